@@ -1,0 +1,2 @@
+list(APPEND CORE_SOURCES app/apppath.h app/apppath.cpp)
+list(APPEND UI_SOURCES app/placeholder.cpp)

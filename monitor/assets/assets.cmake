@@ -1,0 +1,1 @@
+# Copies the program folder contents next to the executables.

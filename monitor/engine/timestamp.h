@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+#include <optional>
+
+// Time stamps "H:M:S.mmm" of the local wall clock, as written into ReplyTime.
+
+QString FormatStamp(const QTime &time);
+QString NowStamp();
+
+// Milliseconds from time1 to time2, floored; any negative result is 100 (no wrap at
+// midnight). nullopt when either text has fewer than two ':'.
+std::optional<double> TimeDiff(const QString &time1, const QString &time2);

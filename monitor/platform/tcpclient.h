@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+
+// The TCP client component: one connection at a time, asynchronous connect with name
+// resolution, and three events. Text goes out and comes in in the system code page.
+//
+// State() numbers the states as the monitor shows them:
+// 0 closed, 1 open, 2 listening, 3 connection pending, 4 resolving host,
+// 5 host resolved, 6 connecting, 7 connected, 8 closing, 9 error.
+class TcpClient final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TcpClient)
+
+public:
+    explicit TcpClient(QObject *parent = nullptr);
+    ~TcpClient() override;
+
+    // Drops the connection and any event not yet delivered; harmless when closed.
+    void Close();
+    // Returns at once; the outcome arrives as Connected or Error. A request that cannot
+    // even start (empty host, port outside 1..65535) reports Error from the event loop.
+    void Connect(const QString &host, double port);
+    // Sends text converted to the system code page; false when nothing could be sent.
+    bool SendData(const QString &text);
+    bool SendData(const QByteArray &bytes);
+    // All data received so far, as text in the system code page.
+    QString GetData();
+    int State() const;
+    QString RemoteHostIP() const;
+    int RemotePort() const;
+
+signals:
+    void Connected();
+    void DataArrival(qint64 bytes);
+    void Error(const QString &description);
+
+private:
+    QTcpSocket *m_socket = nullptr;
+    bool m_failed = false;
+    quint64 m_generation = 0; // Close() invalidates queued events of earlier attempts
+};

@@ -1,0 +1,6 @@
+#!/bin/sh
+# Configures and builds into ./build; the program folder is build/program.
+set -eu
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel "$(nproc)"
