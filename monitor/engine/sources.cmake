@@ -1,4 +1,9 @@
 list(APPEND CORE_SOURCES
     engine/timestamp.h engine/timestamp.cpp
     engine/monitorscreen.h
-    engine/colorbands.h engine/colorbands.cpp)
+    engine/colorbands.h engine/colorbands.cpp
+    engine/requestencoding.h engine/requestencoding.cpp
+    engine/wskstate.h engine/wskstate.cpp
+    engine/pingstats.h engine/pingstats.cpp
+    engine/monitorengine.h engine/monitorengine.cpp
+    engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)

@@ -163,7 +163,7 @@ bool MonitorTable::SortBy(int columnPosition, bool descending)
         return false;
     const int index = columnPosition - 1;
     if (notifying())
-        emit aboutToReset();
+        emit aboutToReorder();
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [index, descending](const MonitorRow &a, const MonitorRow &b) {
                          const int order = QString::compare(a.cells[index].text,
@@ -172,7 +172,7 @@ bool MonitorTable::SortBy(int columnPosition, bool descending)
                          return descending ? order > 0 : order < 0;
                      });
     if (notifying())
-        emit resetDone();
+        emit reordered();
     return true;
 }
 

@@ -65,7 +65,8 @@ public:
     std::optional<bool> IsTicked(int position) const;
     bool SetTicked(int position, bool value);
 
-    // Stable reorder by the display text of one column (1-based), letter case ignored.
+    // Stable reorder by the display text of one column (1-based), letter case ignored;
+    // announced as a reorder, not a reset.
     bool SortBy(int columnPosition, bool descending);
 
     // Cell text := shortest decimal form of its numeric value + 1.
@@ -100,6 +101,8 @@ public:
 signals:
     void aboutToReset();
     void resetDone();
+    void aboutToReorder();
+    void reordered();
     void aboutToAppendRow(int position);
     void rowAppended(int position);
     void aboutToRemoveRow(int position);

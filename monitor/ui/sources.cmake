@@ -1,1 +1,3 @@
 # Sources of monitor/ui
+list(APPEND UI_SOURCES
+    ui/monitortablemodel.h ui/monitortablemodel.cpp)

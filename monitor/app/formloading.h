@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class FormMain;
+
+// The splash window: loads the main window hidden, then shows it one second after the
+// splash was created and goes away.
+class FormLoading final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FormLoading)
+
+public:
+    explicit FormLoading(QWidget *parent = nullptr);
+
+    FormMain *MainWindow() const { return m_main; }
+    // The splash timer's single tick.
+    void Timer1_Timer();
+
+private:
+    QTimer m_timer;
+    FormMain *m_main = nullptr;
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "engine/monitorengine.h"
+#include "engine/monitorscreen.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTreeView;
+class MonitorTableModel;
+
+// The main window: the result list over the monitor table, the command buttons, the
+// status panels, the notification-area menu, and the start-up and shut-down steps.
+class FormMain final : public QMainWindow, public MonitorScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FormMain)
+
+public:
+    explicit FormMain(QWidget *parent = nullptr);
+    ~FormMain() override;
+
+    // The load sequence; runs once, before the window is first shown.
+    void Form_Load();
+
+    MonitorEngine &Engine() { return m_engine; }
+    MonitorTable &Table() { return m_engine.table; }
+    MonitorTableModel &Model() { return *m_model; }
+
+    // MonitorScreen
+    void SetPanelText(int panel, const QString &text) override;
+    void SetCaption(const QString &text) override;
+    void SetTrayTip(const QString &text) override;
+    void SetStartCaption(const QString &text) override;
+    void ShowMsg(const QString &text, const QString &title) override;
+    void SetColor() override;
+
+    QString PanelText(int panel) const;
+
+    void loadINI();
+    void SaveINI();
+
+    // Commands
+    void CmdExit_Click();
+    void CmdLoad_Click();
+    void CmdListErr_Click();
+    void Menu_InUse_Click();
+    void Menu_All_Click();
+    void Menu_NoUse_Click();
+    void TimerTrayFlash_Timer();
+    // Brings the window back from the notification area.
+    void RestoreFromTray();
+
+    // Column widths in twips as last loaded or resized.
+    double ColumnTwips(int column) const { return m_columnTwips[size_t(column - 1)]; }
+
+    // The last step of the exit: ends the process at once. Tests replace it.
+    void SetProcessEnderForTesting(std::function<void()> ender) { m_endProcess = std::move(ender); }
+
+    bool bExitApp = false;
+    bool bShowHideTip = false;
+    bool bTrayFlash = false;
+
+    QPushButton *CmdLoad = nullptr;
+    QPushButton *CmdListErr = nullptr;
+    QPushButton *CmdFind = nullptr;
+    QPushButton *CmdStart = nullptr;
+    QPushButton *CmdSetup = nullptr;
+    QPushButton *CmdExit = nullptr;
+    QPushButton *CmdServer = nullptr;
+    QTreeView *LstResult = nullptr;
+    QMenu *Menu_System = nullptr;
+    QAction *Menu_Start = nullptr;
+    QAction *Menu_Setup = nullptr;
+    QAction *Menu_Exit = nullptr;
+    QMenu *Menu_Right = nullptr;
+    QAction *Menu_InUse = nullptr;
+    QAction *Menu_All = nullptr;
+    QAction *Menu_NoUse = nullptr;
+    QTimer TimerTrayFlash;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildButtons();
+    void buildResultList();
+    void buildStatusBar();
+    void buildMenus();
+    void onActivated();
+    void onResized();
+    void fitResultList();
+    void tearDown();
+    void loadList(const QString &which);
+
+    MonitorEngine m_engine;
+    MonitorTableModel *m_model = nullptr;
+    std::array<QLabel *, 5> m_panels{};
+    std::array<double, 13> m_columnTwips{};
+    double m_heightTwips = 0;
+    double m_widthTwips = 0;
+    std::function<void()> m_endProcess;
+};

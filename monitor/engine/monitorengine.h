@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/wskstate.h"
+#include "table/connectionslots.h"
+#include "table/monitortable.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+class MonitorScreen;
+class TcpClient;
+
+// The monitoring options the main window works with. Zero until the settings file
+// has been read.
+struct MonitorSettings
+{
+    double iTimerN = 0;    // seconds of countdown between task runs
+    double iReplyLim = 0;  // socket failures that raise an alarm
+    qint16 iPingLim = 0;   // ping failures that raise an alarm
+    qint16 bPlaySnd = 0;   // nonzero: play the alert sound
+    qint16 iTimeOut = 0;   // socket time-out of a task run, ms
+};
+
+// Everything the monitor does without a window: the table, one TCP client per row
+// position, the task timer and its counters, the socket probe's handlers and the alarm
+// checks. It reaches the screen only through MonitorScreen.
+class MonitorEngine final : public QObject, public ConnectionSlots
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MonitorEngine)
+
+public:
+    explicit MonitorEngine(MonitorScreen &screen, QObject *parent = nullptr);
+    ~MonitorEngine() override;
+
+    MonitorTable table;
+    MonitorSettings settings;
+    WskStateNames sWskState;
+    QString MeCaption;
+    QString sTips;
+    qint16 iTimerNCount = 0;
+    QTimer TimerProc;
+
+    // Connection slots of the rows (index = position; 0 belongs to no row).
+    void ReleaseConnection(int position) override;
+    void CreateConnection(int position) override;
+    TcpClient *Connection(int position) const;
+    int LiveConnectionCount() const;
+
+    // Task cycle.
+    void CmdStart();
+    void TimerProc_Timer();
+    bool TaskRunInProgress() const { return m_taskRunning; }
+
+    // Socket probe.
+    void WskWeb_Connect(int index);
+    void WskWeb_DataArrival(int index);
+    void WskWeb_Error(int index, const QString &description);
+
+    // Alarm checks after a counted failure.
+    void CheckReplyState(int index);
+    void CheckPingState(int index);
+
+private:
+    void countdownTick();
+    void taskRun();
+    bool recordTimeout(int position);
+    void probeRow(int position);
+    void pingRow(int position);
+    void checkState(int index, QStringView countKey, double limit, const QString &title);
+
+    MonitorScreen &m_screen;
+    std::vector<TcpClient *> m_connections{nullptr};
+    bool m_taskRunning = false;
+};

@@ -1,0 +1,91 @@
+// The socket probe: the events of the per-row TCP clients. Each handler works on the
+// row that stands at the client's position when the event arrives.
+
+#include "engine/monitorengine.h"
+#include "engine/monitorscreen.h"
+#include "engine/requestencoding.h"
+#include "engine/timestamp.h"
+#include "platform/tcpclient.h"
+#include "table/numerictext.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+void MonitorEngine::WskWeb_Connect(int index)
+{
+    TcpClient *client = Connection(index);
+    const auto request = table.CellText(index, u"PostData");
+    if (client && request) {
+        const RequestSends sends = EncodeRequest(*request);
+        if (sends.whole) {
+            client->SendData(sends.text);
+        } else {
+            for (const QByteArray &bytes : sends.bytes)
+                client->SendData(bytes);
+        }
+    }
+    table.SetCellText(index, u"Status", QStringLiteral("已发送数据包,等待回应..."));
+}
+
+void MonitorEngine::WskWeb_DataArrival(int index)
+{
+    // Only the first data of a connection is read and graded.
+    QString received;
+    if (TcpClient *client = Connection(index)) {
+        received = client->GetData();
+        client->Close();
+    }
+
+    if (const auto start = table.CellText(index, u"ReplyTime"); start && start->contains(u':')) {
+        if (const auto elapsed = TimeDiff(*start, NowStamp()))
+            table.SetCellText(index, u"ReplyTime", ShortestDecimal(*elapsed) + QStringLiteral("ms"));
+    }
+
+    AddToInt16(table.iReplyCount);
+    table.SetCellToolTip(index, u"ReplyData", received);
+
+    const int rows = table.RowCount();
+    if (rows > 0) {
+        const double percent = std::floor(double(table.iReplyCount) / rows * 100);
+        m_screen.SetPanelText(2, QStringLiteral("SOCKET回应:%1/%2[%3%]")
+                                     .arg(table.iReplyCount)
+                                     .arg(rows)
+                                     .arg(ShortestDecimal(percent)));
+    }
+    QCoreApplication::processEvents();
+
+    // The colours drawn here still show this row as graded in the previous run.
+    if (table.iReplyCount == table.RowCount())
+        m_screen.SetColor();
+
+    const auto expected = table.CellText(index, u"ReplyData");
+    if (!expected)
+        return; // the row has gone while events ran
+    const bool correct = expected->isEmpty() ? !received.isEmpty()
+                                             : received.contains(*expected, Qt::CaseInsensitive);
+    if (correct) {
+        table.SetCellText(index, u"Status", QStringLiteral("已收到正确的回应包"));
+        table.SetCellText(index, u"ReplyErr", QStringLiteral("0"));
+        table.SetCellToolTip(index, u"ReplyErr", QStringLiteral("累计错误数:0"));
+        table.SetCellTag(index, u"ReplyErr", QStringLiteral("0"));
+        return;
+    }
+    table.SetCellText(index, u"Status", QStringLiteral("应答包错误：") + received);
+    table.CountFailure(index, u"ReplyErr");
+    if (const auto count = table.CellText(index, u"ReplyErr"))
+        table.SetCellToolTip(index, u"ReplyErr", QStringLiteral("累计错误数:") + *count);
+    table.SetCellTag(index, u"ReplyErr", QStringLiteral("1"));
+    AddToInt16(table.iSockErrCount);
+    CheckReplyState(index);
+}
+
+void MonitorEngine::WskWeb_Error(int index, const QString &description)
+{
+    // The client stays open and ReplyTime keeps its stamp, so the next task run also
+    // records this attempt as timed out.
+    table.SetCellText(index, u"Status", QStringLiteral("SOCKET错误:") + description);
+    table.CountFailure(index, u"ReplyErr");
+    table.SetCellTag(index, u"ReplyErr", QStringLiteral("1"));
+    AddToInt16(table.iSockErrCount);
+    CheckReplyState(index);
+}

@@ -1,0 +1,193 @@
+// The task cycle: the countdown between task runs and the task run over every row.
+
+#include "engine/moduleping.h"
+#include "engine/monitorengine.h"
+#include "engine/monitorscreen.h"
+#include "engine/pingstats.h"
+#include "engine/timestamp.h"
+#include "platform/tcpclient.h"
+#include "table/numerictext.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+// The time of day in the system's long time format, without a time-zone name.
+QString timeOfDayText()
+{
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(u't');
+    return QLocale::system().toString(QTime::currentTime(), format.trimmed());
+}
+
+const QString crlf = QStringLiteral("\r\n");
+
+} // namespace
+
+void MonitorEngine::CmdStart()
+{
+    if (TimerProc.isActive())
+        TimerProc.stop();
+    else
+        TimerProc.start();
+
+    if (TimerProc.isActive()) {
+        if (const auto count = RoundToInt16(settings.iTimerN))
+            iTimerNCount = *count; // the first tick runs a task at once
+        m_screen.SetStartCaption(QStringLiteral("停止监控"));
+        m_screen.SetTrayTip(sTips + crlf + QStringLiteral("正在监控..."));
+    } else {
+        m_screen.SetStartCaption(QStringLiteral("开始监控"));
+        m_screen.SetPanelText(3, QStringLiteral("任务等待开始"));
+        m_screen.SetCaption(MeCaption + QStringLiteral("[等待开始任务]"));
+        m_screen.SetTrayTip(sTips + crlf + QStringLiteral("等待开始任务..."));
+    }
+}
+
+void MonitorEngine::TimerProc_Timer()
+{
+    // A stop and start clicked while a run lets events run restarts the timer, whose
+    // tick would otherwise enter the run a second time.
+    if (m_taskRunning)
+        return;
+    if (iTimerNCount < settings.iTimerN)
+        countdownTick();
+    else
+        taskRun();
+}
+
+void MonitorEngine::countdownTick()
+{
+    m_screen.SetPanelText(4, QStringLiteral("Socket异常:%1").arg(table.iSockErrCount));
+    m_screen.SetPanelText(5, QStringLiteral("Ping异常:%1").arg(table.iPingErrCount));
+    AddToInt16(iTimerNCount);
+    const QString seconds = ShortestDecimal(settings.iTimerN - iTimerNCount);
+    m_screen.SetPanelText(3, QStringLiteral("下次开始任务:") + seconds + QStringLiteral("秒后"));
+    m_screen.SetCaption(MeCaption + QStringLiteral("[ ") + seconds + QStringLiteral(" 秒后开始下次任务]"));
+    m_screen.SetTrayTip(sTips + crlf + QStringLiteral("下次开始任务:") + seconds
+                        + QStringLiteral("秒后"));
+}
+
+void MonitorEngine::taskRun()
+{
+    m_taskRunning = true;
+    table.iPingErrCount = 0;
+    table.iSockErrCount = 0;
+    const QString now = timeOfDayText();
+    m_screen.SetPanelText(3, QStringLiteral("任务正在进行:") + now);
+    m_screen.SetTrayTip(sTips + crlf + QStringLiteral("任务正在进行:") + now);
+    m_screen.SetCaption(MeCaption + QStringLiteral("[任务正在进行...]"));
+    iTimerNCount = 0;
+    table.iReplyCount = 0;
+    m_screen.SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(table.RowCount()));
+
+    const int n = table.RowCount(); // rows added by a reload during the run wait for the next
+    for (int i = 1; i <= n; ++i) {
+        // A timed-out row is neither reconnected nor pinged in this run.
+        bool pastLastRow = false;
+        while (recordTimeout(i)) {
+            ++i;
+            if (i > table.RowCount()) {
+                pastLastRow = true;
+                break;
+            }
+        }
+        if (pastLastRow)
+            break;
+        probeRow(i);
+        if (!TimerProc.isActive()) {
+            // Stopped while events ran: the run is abandoned here.
+            m_taskRunning = false;
+            return;
+        }
+    }
+    m_screen.SetColor();
+    ++table.iRound;
+    m_taskRunning = false;
+}
+
+bool MonitorEngine::recordTimeout(int position)
+{
+    const auto stamp = table.CellText(position, u"ReplyTime");
+    if (!stamp || !stamp->contains(u':'))
+        return false;
+    const auto elapsed = TimeDiff(*stamp, NowStamp());
+    if (!elapsed || *elapsed <= settings.iTimeOut)
+        return false;
+    const QString timeout = QString::number(settings.iTimeOut);
+    table.SetCellText(position, u"ReplyTime", QStringLiteral("超过") + timeout + QStringLiteral("ms"));
+    table.SetCellText(position, u"Status", QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
+    table.CountFailure(position, u"ReplyErr");
+    table.SetCellTag(position, u"ReplyErr", QStringLiteral("1"));
+    AddToInt16(table.iSockErrCount);
+    CheckReplyState(position);
+    if (TcpClient *client = Connection(position))
+        client->Close();
+    return true;
+}
+
+void MonitorEngine::probeRow(int position)
+{
+    if (TcpClient *client = Connection(position)) {
+        client->Close();
+        const auto address = table.CellText(position, u"IPAddress");
+        const auto port = table.CellText(position, u"Port");
+        if (address && port)
+            client->Connect(*address, NumericValue(*port));
+    }
+    table.SetCellText(position, u"Status", QStringLiteral("正在尝试连接服务器"));
+    table.SetCellText(position, u"ReplyTime", NowStamp());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    pingRow(position);
+}
+
+void MonitorEngine::pingRow(int position)
+{
+    const auto address = table.CellText(position, u"IPAddress");
+    if (!address)
+        return; // the row has gone while events ran
+    EchoReply reply{};
+    if (!PingHost(*address, reply)) {
+        // An address text that cannot be converted is a failed echo, not a 0 ms success.
+        reply.Status = IpBadDestination;
+        reply.RoundTripTime = NoReplyRoundTripTime;
+    }
+
+    const size_t at = size_t(position);
+    const bool haveStats = at < table.iPingFail.size() && at < table.iPingAvg.size();
+    if (reply.RoundTripTime > 10000) {
+        table.SetCellText(position, u"PingTime", EchoStatusText(reply.Status));
+        table.CountFailure(position, u"PingErr");
+        if (haveStats)
+            AddToInt16(table.iPingFail[at]);
+        table.SetCellTag(position, u"PingErr", QStringLiteral("1"));
+        AddToInt16(table.iPingErrCount);
+        CheckPingState(position);
+    } else {
+        table.SetCellText(position, u"PingTime",
+                          QString::number(reply.RoundTripTime) + QStringLiteral(" ms"));
+        table.SetCellText(position, u"PingErr", QStringLiteral("0"));
+        table.SetCellTag(position, u"PingErr", QStringLiteral("0"));
+        if (haveStats) {
+            const qint64 k = qint64(table.iRound) - table.iPingFail[at];
+            if (const auto mean = NextPingAverage(table.iPingAvg[at], k, reply.RoundTripTime))
+                table.iPingAvg[at] = *mean;
+        }
+    }
+
+    if (!haveStats)
+        return;
+    if (const auto loss = PingLossPercent(table.iPingFail[at], table.iRound)) {
+        const QString state = QStringLiteral("平均延时:%1ms  丢包率:%2%")
+                                  .arg(table.iPingAvg[at])
+                                  .arg(ShortestDecimal(*loss));
+        table.SetCellText(position, u"PingState", state);
+    }
+    if (const auto state = table.CellText(position, u"PingState"))
+        table.SetCellToolTip(
+            position, u"PingState",
+            *state + QStringLiteral("(%1/%2)").arg(table.iPingFail[at]).arg(table.iRound));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+// A loopback TCP server on a free port that answers each connection by a script.
+class ScriptedServer final : public QObject
+{
+public:
+    enum class Behaviour {
+        Answer,        // after the first data, send `reply`
+        AnswerTwice,   // after the first data, send `reply`, then `second` 200 ms later
+        Silent,        // accept and never answer
+        CloseAtOnce,   // accept and close without data
+        GreetFirst,    // send `reply` as soon as the client connects
+    };
+
+    explicit ScriptedServer(Behaviour behaviour, QByteArray reply = {}, QByteArray second = {})
+        : m_behaviour(behaviour)
+        , m_reply(std::move(reply))
+        , m_second(std::move(second))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    // Every byte received on any connection, in order.
+    QByteArray received;
+    int connections = 0;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++connections;
+            socket->setParent(this);
+            if (m_behaviour == Behaviour::CloseAtOnce) {
+                socket->disconnectFromHost();
+                continue;
+            }
+            if (m_behaviour == Behaviour::GreetFirst)
+                socket->write(m_reply);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                const bool first = socket->property("answered").isNull();
+                received += socket->readAll();
+                if (!first)
+                    return;
+                socket->setProperty("answered", true);
+                if (m_behaviour == Behaviour::Answer || m_behaviour == Behaviour::AnswerTwice)
+                    socket->write(m_reply);
+                if (m_behaviour == Behaviour::AnswerTwice) {
+                    QPointer<QTcpSocket> guarded(socket);
+                    QTimer::singleShot(200, this, [guarded, this] {
+                        if (guarded)
+                            guarded->write(m_second);
+                    });
+                }
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    Behaviour m_behaviour;
+    QByteArray m_reply;
+    QByteArray m_second;
+};
