@@ -4,6 +4,10 @@
 #include "app/twips.h"
 #include "config/moduleini.h"
 #include "engine/moduleping.h"
+#include "store/failedservers.h"
+#include "store/loadserverlist.h"
+#include "store/moduledb.h"
+#include "store/statements.h"
 #include "table/numerictext.h"
 #include "ui/monitortablemodel.h"
 #include "version.h"
@@ -169,11 +173,14 @@ void FormMain::Form_Load()
 {
     m_engine.sWskState = FillWskStateNames();
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
+    ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     loadINI();
+    ModuleDB::OpenDB(*this);
     setWindowTitle(designCaption + QStringLiteral("[版本:") + versionText() + u']');
     m_engine.MeCaption = windowTitle();
     m_engine.sTips = QStringLiteral("服务器监控系统") + crlf + QStringLiteral("版本:") + versionText()
                      + crlf + QStringLiteral("[作者:Yelmar工作室]");
+    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
     StartWinsock();
     m_engine.table.iReplyCount = 0;
     bShowHideTip = true;
@@ -283,30 +290,28 @@ void FormMain::SaveINI()
 
 void FormMain::CmdLoad_Click()
 {
-    loadList(QStringLiteral("inuse"));
+    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
 }
 
 void FormMain::Menu_InUse_Click()
 {
-    loadList(QStringLiteral("inuse"));
+    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
 }
 
 void FormMain::Menu_All_Click()
 {
-    loadList(QStringLiteral("all"));
+    LoadServerList(m_engine.table, m_engine, SelectAllServers());
 }
 
 void FormMain::Menu_NoUse_Click()
 {
-    loadList(QStringLiteral("nouse"));
+    LoadServerList(m_engine.table, m_engine, SelectUnmonitoredServers());
 }
 
 void FormMain::CmdListErr_Click()
 {
-}
-
-void FormMain::loadList(const QString &)
-{
+    KeepFailedServers(m_engine.table);
+    SetColor();
 }
 
 void FormMain::TimerTrayFlash_Timer()
@@ -354,6 +359,7 @@ void FormMain::closeEvent(QCloseEvent *event)
 void FormMain::tearDown()
 {
     SaveINI();
+    ModuleDB::CloseDB();
     StopWinsock();
     deleteLater();
     m_endProcess();

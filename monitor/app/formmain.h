@@ -99,7 +99,6 @@ private:
     void onResized();
     void fitResultList();
     void tearDown();
-    void loadList(const QString &which);
 
     MonitorEngine m_engine;
     MonitorTableModel *m_model = nullptr;

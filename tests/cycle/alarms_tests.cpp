@@ -16,6 +16,11 @@ struct SeriesCase
     std::vector<int> alarmsAfter;
 };
 
+void PrintTo(const SeriesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ReplyAlarmTest : public ::testing::TestWithParam<SeriesCase>
 {
 };

@@ -12,6 +12,11 @@ struct EncodingCase
     QList<QByteArray> bytes;
 };
 
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RequestEncodingTest : public ::testing::TestWithParam<EncodingCase>
 {
 };

@@ -76,6 +76,11 @@ struct GradeCase
     qint16 sockErrors;
 };
 
+void PrintTo(const GradeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class GradeTest : public SocketProbeTest, public ::testing::WithParamInterface<GradeCase>
 {
 };
@@ -186,6 +191,11 @@ struct RequestCase
     QByteArray bytes; // what the server receives
 };
 
+void PrintTo(const RequestCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RequestBytesTest : public SocketProbeTest, public ::testing::WithParamInterface<RequestCase>
 {
 };
@@ -197,8 +207,9 @@ TEST_P(RequestBytesTest, ServerReceivesTheEncodedRequest)
     const int i = addRow(server.port(), c.request, QStringLiteral("ok"));
     startAttempt(i);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell(i, u"Status") == sentWaiting; }, 5000));
-    if (!c.bytes.isEmpty())
+    if (!c.bytes.isEmpty()) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() >= c.bytes.size(); }, 5000));
+    }
     QTest::qWait(100);
     EXPECT_EQ(server.received.toHex(' '), c.bytes.toHex(' '));
 }
@@ -239,7 +250,8 @@ TEST_F(SocketProbeTest, ReplyLandsOnWhateverRowHoldsThePosition)
 
 TEST_F(SocketProbeTest, ReplyForARemovedPositionChangesNothing)
 {
-    ScriptedServer answering(Behaviour::Answer, "pong");
+    // The server speaks first: with the row gone there is no request to answer.
+    ScriptedServer answering(Behaviour::GreetFirst, "pong");
     addRow(answering.port(), QStringLiteral("a"), QStringLiteral("pong"));
     const int second = addRow(answering.port(), QStringLiteral("b"), QStringLiteral("pong"));
     startAttempt(second);
