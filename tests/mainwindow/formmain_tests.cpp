@@ -3,6 +3,8 @@
 #include "app/twips.h"
 #include "ui/monitortablemodel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
