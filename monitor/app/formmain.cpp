@@ -89,11 +89,11 @@ void FormMain::buildButtons()
         {&CmdExit, u"退出系统"},
     };
     int x = int(std::lround(listLeftTwips / TwipsPerPixelX(*this)));
-    for (const ButtonSpec &spec : buttons) {
-        auto *button = new QPushButton(QString::fromUtf16(spec.caption), centralWidget());
+    for (const ButtonSpec &entry : buttons) {
+        auto *button = new QPushButton(QString::fromUtf16(entry.caption), centralWidget());
         button->setGeometry(x, 16, 96, 40);
         x += 104;
-        *spec.button = button;
+        *entry.button = button;
     }
     connect(CmdLoad, &QPushButton::clicked, this, &FormMain::CmdLoad_Click);
     connect(CmdListErr, &QPushButton::clicked, this, &FormMain::CmdListErr_Click);
