@@ -2,6 +2,7 @@
 
 #include "app/apppath.h"
 #include "app/twips.h"
+#include "config/formsetup.h"
 #include "config/moduleini.h"
 #include "engine/moduleping.h"
 #include "store/failedservers.h"
@@ -10,6 +11,7 @@
 #include "store/statements.h"
 #include "table/numerictext.h"
 #include "ui/monitortablemodel.h"
+#include "ui/trayimages.h"
 #include "version.h"
 
 #include <QAction>
@@ -59,6 +61,7 @@ FormMain::FormMain(QWidget *parent)
     , m_engine(*this)
 {
     setWindowTitle(designCaption);
+    setWindowIcon(TrayPicture(TrayPictureIndex::Program));
     setCentralWidget(new QWidget(this));
     m_columnTwips.fill(1000);
     buildButtons();
@@ -74,7 +77,10 @@ FormMain::FormMain(QWidget *parent)
     resize(800, 600);
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain()
+{
+    delete m_setup;
+}
 
 void FormMain::buildButtons()
 {
@@ -178,8 +184,15 @@ void FormMain::Form_Load()
     ModuleDB::OpenDB(*this);
     setWindowTitle(designCaption + QStringLiteral("[版本:") + versionText() + u']');
     m_engine.MeCaption = windowTitle();
+    // The settings dialog's window owns the icon; it stays hidden until it is opened.
+    m_setup = new FormSetup;
+    connect(m_setup, &FormSetup::RestoreMainWindowRequested, this, &FormMain::RestoreFromTray);
+    connect(m_setup, &FormSetup::SystemMenuRequested, this,
+            [this](const QPoint &at) { Menu_System->popup(at); });
+    m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.MeCaption);
     m_engine.sTips = QStringLiteral("服务器监控系统") + crlf + QStringLiteral("版本:") + versionText()
                      + crlf + QStringLiteral("[作者:Yelmar工作室]");
+    m_tray.SetTrayTip(m_setup, m_engine.sTips);
     LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
     StartWinsock();
     m_engine.table.iReplyCount = 0;
@@ -208,8 +221,9 @@ void FormMain::SetCaption(const QString &text)
     setWindowTitle(text);
 }
 
-void FormMain::SetTrayTip(const QString &)
+void FormMain::SetTrayTip(const QString &text)
 {
+    m_tray.SetTrayTip(m_setup, text);
 }
 
 void FormMain::SetStartCaption(const QString &text)
@@ -218,8 +232,11 @@ void FormMain::SetStartCaption(const QString &text)
     Menu_Start->setText(text);
 }
 
-void FormMain::ShowMsg(const QString &, const QString &)
+void FormMain::ShowMsg(const QString &text, const QString &title)
 {
+    if (m_engine.settings.bPlaySnd != 0)
+        m_sound.PlaySnd(GetAppPath() + QStringLiteral("Sound/NewMessage.wav"));
+    m_tray.ShowBalloonTip(m_setup, text, title);
     TimerTrayFlash.start();
 }
 
@@ -317,11 +334,13 @@ void FormMain::CmdListErr_Click()
 void FormMain::TimerTrayFlash_Timer()
 {
     bTrayFlash = !bTrayFlash;
+    m_tray.SetTrayIcon(bTrayFlash ? TrayPictureIndex::Transparent : TrayPictureIndex::Envelope);
 }
 
 void FormMain::RestoreFromTray()
 {
     TimerTrayFlash.stop();
+    m_tray.SetTrayIcon(TrayPictureIndex::Program);
     setVisible(true);
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     show();
@@ -358,10 +377,11 @@ void FormMain::closeEvent(QCloseEvent *event)
 
 void FormMain::tearDown()
 {
+    m_tray.DelTrayIcon();
     SaveINI();
     ModuleDB::CloseDB();
     StopWinsock();
-    deleteLater();
+    deleteLater(); // the settings dialog goes with the main window
     m_endProcess();
 }
 
@@ -383,11 +403,14 @@ void FormMain::resizeEvent(QResizeEvent *event)
 void FormMain::onActivated()
 {
     TimerTrayFlash.stop();
+    m_tray.SetTrayIcon(TrayPictureIndex::Program);
 }
 
 void FormMain::onResized()
 {
-    if (windowState() & Qt::WindowMinimized)
+    // Without a notification area a hidden window could not be brought back, so it
+    // then stays minimised in the task bar.
+    if ((windowState() & Qt::WindowMinimized) && ModuleTrayIcon::TrayAvailable())
         hide();
     else
         fitResultList();

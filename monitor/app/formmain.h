@@ -2,6 +2,8 @@
 
 #include "engine/monitorengine.h"
 #include "engine/monitorscreen.h"
+#include "ui/moduleplaysnd.h"
+#include "ui/moduletrayicon.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -14,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QTreeView;
 class MonitorTableModel;
+class FormSetup;
 
 // The main window: the result list over the monitor table, the command buttons, the
 // status panels, the notification-area menu, and the start-up and shut-down steps.
@@ -32,6 +35,10 @@ public:
     MonitorEngine &Engine() { return m_engine; }
     MonitorTable &Table() { return m_engine.table; }
     MonitorTableModel &Model() { return *m_model; }
+    ModuleTrayIcon &Tray() { return m_tray; }
+    ModulePlaySnd &Sound() { return m_sound; }
+    // The hidden settings dialog that owns the notification-area icon.
+    FormSetup *Setup() const { return m_setup; }
 
     // MonitorScreen
     void SetPanelText(int panel, const QString &text) override;
@@ -101,6 +108,9 @@ private:
     void tearDown();
 
     MonitorEngine m_engine;
+    ModuleTrayIcon m_tray;
+    ModulePlaySnd m_sound;
+    FormSetup *m_setup = nullptr;
     MonitorTableModel *m_model = nullptr;
     std::array<QLabel *, 5> m_panels{};
     std::array<double, 13> m_columnTwips{};

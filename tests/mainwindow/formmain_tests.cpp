@@ -1,14 +1,22 @@
 #include "app/apppath.h"
 #include "app/formmain.h"
 #include "app/twips.h"
+#include "config/formsetup.h"
+#include "ui/traydata.h"
+#include "ui/trayimages.h"
+#include "ui/traymessage.h"
 #include "ui/monitortablemodel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -151,6 +159,7 @@ TEST_F(FormMainTest, HandWrittenFileLoadsAndKeepsEveryForeignLine)
 
 TEST_F(FormMainTest, CloseHidesTheWindowOnceWithAnExplanationAndKeepsRunning)
 {
+    ModuleTrayIcon::SetTrayAvailableForTesting(true);
     auto window = loadedWindow();
     window->show();
     window->Engine().CmdStart();
@@ -169,16 +178,96 @@ TEST_F(FormMainTest, CloseHidesTheWindowOnceWithAnExplanationAndKeepsRunning)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(processEnds, 0);
     window->Engine().TimerProc.stop();
+    ModuleTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+}
+
+TEST_F(FormMainTest, WithoutANotificationAreaCloseOnlyMinimises)
+{
+    ModuleTrayIcon::SetTrayAvailableForTesting(false);
+    auto window = loadedWindow();
+    window->show();
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "a hidden window could not be brought back";
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(processEnds, 0);
+    ModuleTrayIcon::SetTrayAvailableForTesting(std::nullopt);
 }
 
 TEST_F(FormMainTest, ExitFromTheTrayMenuSavesAndEnds)
 {
     auto window = loadedWindow();
+    EXPECT_TRUE(window->Tray().IconAdded());
     window->Menu_Exit->trigger();
     EXPECT_EQ(processEnds, 1);
+    EXPECT_FALSE(window->Tray().IconAdded()) << "the icon is removed at exit";
     EXPECT_TRUE(readIni().contains("LSTRESULT13= 1000"));
     window.release()->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool showsPicture(FormMain &window, int picture)
+{
+    return window.Tray().Data().icon.pixmap(16).toImage() == TrayPicture(picture).pixmap(16).toImage();
+}
+
+TEST_F(FormMainTest, AlertShowsTheBalloonAndBlinksUntilTheWindowIsActivated)
+{
+    auto window = loadedWindow();
+    window->Engine().settings.bPlaySnd = 0;
+    EXPECT_EQ(TrayFieldText(window->Tray().Data().tip), window->Engine().sTips);
+
+    window->ShowMsg(QStringLiteral("IP:127.0.0.1\r\n状态:x"), QStringLiteral("注意:服务器测试返回异常"));
+    EXPECT_EQ(TrayFieldText(window->Tray().Data().infoTitle), QStringLiteral("注意:服务器测试返回异常"));
+    EXPECT_EQ(TrayFieldText(window->Tray().Data().info), QStringLiteral("IP:127.0.0.1\r\n状态:x"));
+    ASSERT_TRUE(window->TimerTrayFlash.isActive());
+
+    // The frames alternate; the flag is never reset, so the next series goes on from it.
+    window->TimerTrayFlash_Timer();
+    EXPECT_TRUE(showsPicture(*window, TrayPictureIndex::Transparent));
+    window->TimerTrayFlash_Timer();
+    EXPECT_TRUE(showsPicture(*window, TrayPictureIndex::Envelope));
+    window->TimerTrayFlash_Timer();
+    EXPECT_TRUE(showsPicture(*window, TrayPictureIndex::Transparent));
+
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, 2000));
+    EXPECT_FALSE(window->TimerTrayFlash.isActive());
+    EXPECT_TRUE(showsPicture(*window, TrayPictureIndex::Program));
+
+    window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
+    window->TimerTrayFlash_Timer();
+    EXPECT_TRUE(showsPicture(*window, TrayPictureIndex::Envelope)) << "the flag was not reset";
+}
+
+TEST_F(FormMainTest, IconMessagesRestoreTheWindowOrOpenTheSystemMenu)
+{
+    ModuleTrayIcon::SetTrayAvailableForTesting(true);
+    auto window = loadedWindow();
+    window->show();
+    window->close(); // hidden in the notification area
+    ASSERT_FALSE(window->isVisible());
+    window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
+
+    for (int nothing : {TrayMessage::MouseMove, TrayMessage::LeftButtonUp, TrayMessage::MiddleButtonUp})
+        window->Setup()->TrayMouseMessage(nothing);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->TimerTrayFlash.isActive());
+
+    window->Setup()->TrayMouseMessage(TrayMessage::RightButtonUp);
+    EXPECT_TRUE(window->Menu_System->isVisible());
+    window->Menu_System->hide();
+
+    for (int restore : {TrayMessage::LeftDoubleClick, TrayMessage::BalloonClick}) {
+        window->close();
+        window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
+        window->Setup()->TrayMouseMessage(restore);
+        EXPECT_TRUE(window->isVisible()) << restore;
+        EXPECT_FALSE(window->isMinimized()) << restore;
+        EXPECT_FALSE(window->TimerTrayFlash.isActive()) << restore;
+        EXPECT_TRUE(showsPicture(*window, TrayPictureIndex::Program)) << restore;
+    }
+    ModuleTrayIcon::SetTrayAvailableForTesting(std::nullopt);
 }
 
 } // namespace
