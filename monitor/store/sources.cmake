@@ -1,1 +1,14 @@
 # Sources of monitor/store
+list(APPEND CORE_SOURCES
+    store/sqlcommand.h
+    store/dbstate.h
+    store/integertext.h store/integertext.cpp
+    store/spacetrim.h store/spacetrim.cpp
+    store/storefunctions.h store/storefunctions.cpp
+    store/dbconnection.h store/dbconnection.cpp
+    store/recordset.h store/recordset.cpp
+    store/moduledb.h store/moduledb.cpp
+    store/statements.h store/statements.cpp
+    store/modulegetpostdata.h store/modulegetpostdata.cpp
+    store/loadserverlist.h store/loadserverlist.cpp
+    store/failedservers.h store/failedservers.cpp)

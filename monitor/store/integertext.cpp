@@ -1,0 +1,24 @@
+#include "store/integertext.h"
+
+#include <QString>
+
+std::optional<qint64> IntegerFromText(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    const QStringView body = text.sliced(begin, end - begin);
+    const qsizetype digitsFrom = (!body.isEmpty() && (body[0] == u'+' || body[0] == u'-')) ? 1 : 0;
+    if (body.size() == digitsFrom)
+        return std::nullopt;
+    for (qsizetype i = digitsFrom; i < body.size(); ++i) {
+        if (body[i] < u'0' || body[i] > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = body.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}

@@ -1,0 +1,101 @@
+#include "store/loadserverlist.h"
+
+#include "store/moduledb.h"
+#include "store/spacetrim.h"
+#include "table/connectionslots.h"
+#include "table/monitortable.h"
+
+#include <QStringView>
+
+namespace {
+
+// A stored column shown as cell text, and as its tooltip too where the row shows one.
+struct StoredCell
+{
+    QStringView key;
+    bool withToolTip;
+};
+
+constexpr StoredCell NameCells[] = {
+    {u"DisplayName", true},
+    {u"IPAddress", true},
+    {u"Port", true},
+};
+
+constexpr StoredCell TextCells[] = {
+    {u"PostData", true},
+    {u"ReplyData", true},
+    {u"AddTime", false},
+};
+
+// Cells that every freshly loaded row starts with.
+struct InitialCell
+{
+    QStringView key;
+    QStringView text;
+};
+
+constexpr InitialCell InitialCells[] = {
+    {u"Status", u"初始化完成"}, {u"ReplyTime", u"0"}, {u"ReplyErr", u"0"},
+    {u"PingTime", u"0"},        {u"PingErr", u"0"},
+};
+
+void writeStored(MonitorTable &table, int position, const RecordSet &rs, const StoredCell &cell)
+{
+    const auto value = rs.FieldText(cell.key);
+    if (!value)
+        return; // a null column leaves the cell and its tooltip empty
+    const QString text = TrimSpaces(*value);
+    table.SetCellText(position, cell.key, text);
+    if (cell.withToolTip)
+        table.SetCellToolTip(position, cell.key, text);
+}
+
+bool inUse(const RecordSet &rs)
+{
+    const auto value = rs.Field(u"InUse");
+    if (!value)
+        return false;
+    bool ok = false;
+    const double number = value->toDouble(&ok);
+    return ok && number != 0;
+}
+
+} // namespace
+
+void LoadServerList(MonitorTable &table, ConnectionSlots &connections, const SqlCommand &sSqlCmd)
+{
+    RecordSet &rs = ModuleDB::Rs;
+    if (rs.State() == DbState::Open)
+        rs.Close();
+    const bool opened = rs.Open(sSqlCmd, ModuleDB::Conn) && rs.State() == DbState::Open;
+
+    const MonitorTable::LoadBatch batch(table);
+    const int oldRowCount = table.RowCount();
+    for (int i = 1; i <= oldRowCount; ++i)
+        connections.ReleaseConnection(i);
+    table.iRound = 1;
+    table.ClearRows();
+    if (!opened)
+        return;
+
+    const size_t statCount = size_t(rs.RecordCount()) + 1;
+    table.iPingFail.assign(statCount, 0);
+    table.iPingAvg.assign(statCount, 0);
+
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const int position = table.AppendRow(rs.FieldText(u"ID").value_or(QString()), false);
+        if (size_t(position) < statCount) {
+            table.iPingFail[size_t(position)] = 0;
+            table.iPingAvg[size_t(position)] = 0;
+        }
+        for (const StoredCell &cell : NameCells)
+            writeStored(table, position, rs, cell);
+        for (const InitialCell &cell : InitialCells)
+            table.SetCellText(position, cell.key, cell.text.toString());
+        for (const StoredCell &cell : TextCells)
+            writeStored(table, position, rs, cell);
+        table.SetTicked(position, inUse(rs));
+        connections.CreateConnection(position);
+    }
+}

@@ -1,0 +1,56 @@
+#include "store/moduledb.h"
+
+#include "engine/monitorscreen.h"
+#include "store/sqlcommand.h"
+
+namespace ModuleDB {
+
+QString sDBPath;
+QString sConnStr;
+DbConnection Conn;
+RecordSet Rs;
+
+namespace {
+constexpr int DatabasePanel = 1;
+} // namespace
+
+QString GetConnStr()
+{
+    sConnStr = QStringLiteral("Data Source=") + sDBPath;
+    return sConnStr;
+}
+
+void OpenDB(MonitorScreen &screen)
+{
+    if (Conn.State() == DbState::Open)
+        Conn.Close();
+    Conn.Open(GetConnStr());
+    screen.SetPanelText(DatabasePanel, Conn.State() == DbState::Open
+                                           ? QStringLiteral("数据库：连接成功")
+                                           : QStringLiteral("数据库：连接失败"));
+}
+
+void CloseDB()
+{
+    if (Conn.State() == DbState::Open)
+        Conn.Close();
+}
+
+QString ExecuteSQL(const SqlCommand &command)
+{
+    if (Rs.State() == DbState::Open)
+        Rs.Close();
+    if (!Rs.Open(command, Conn))
+        return FailureText(command.text, Rs.ErrorDescription());
+    if (Rs.State() == DbState::Open)
+        Rs.Close();
+    return QString();
+}
+
+QString FailureText(const QString &statement, const QString &description)
+{
+    return QStringLiteral("数据库操作失败:") + statement + QStringLiteral("\r\n")
+           + QStringLiteral("错误描述:") + description;
+}
+
+} // namespace ModuleDB
