@@ -7,3 +7,5 @@ list(APPEND CORE_SOURCES
     engine/pingstats.h engine/pingstats.cpp
     engine/monitorengine.h engine/monitorengine.cpp
     engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)
+list(APPEND CORE_SOURCES
+    engine/moduleping.h engine/moduleping.cpp)

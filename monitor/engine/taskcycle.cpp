@@ -14,12 +14,9 @@
 
 namespace {
 
-// The time of day in the system's long time format, without a time-zone name.
 QString timeOfDayText()
 {
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(u't');
-    return QLocale::system().toString(QTime::currentTime(), format.trimmed());
+    return LongTimeText(QTime::currentTime(), QLocale::system());
 }
 
 const QString crlf = QStringLiteral("\r\n");

@@ -32,3 +32,10 @@ std::optional<double> TimeDiff(const QString &time1, const QString &time2)
         return std::nullopt;
     return result < 0 ? 100.0 : result;
 }
+
+QString LongTimeText(const QTime &time, const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(u't');
+    return locale.toString(time, format.trimmed());
+}

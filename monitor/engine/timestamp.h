@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QLocale>
 #include <QTime>
 #include <optional>
 
@@ -12,3 +13,7 @@ QString NowStamp();
 // Milliseconds from time1 to time2, floored; any negative result is 100 (no wrap at
 // midnight). nullopt when either text has fewer than two ':'.
 std::optional<double> TimeDiff(const QString &time1, const QString &time2);
+
+// A time of day in the locale's long time format without the time-zone name, as the
+// program shows clock times.
+QString LongTimeText(const QTime &time, const QLocale &locale);

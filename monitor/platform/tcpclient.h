@@ -41,7 +41,13 @@ signals:
     void Error(const QString &description);
 
 private:
+    template<typename Event>
+    void deliverLater(Event event);
+
     QTcpSocket *m_socket = nullptr;
     bool m_failed = false;
     quint64 m_generation = 0; // Close() invalidates queued events of earlier attempts
+    bool m_peerClosed = false;
+    QString m_remoteHostIP;
+    int m_remotePort = 0;
 };
