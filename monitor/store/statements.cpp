@@ -1,5 +1,7 @@
 #include "store/statements.h"
 
+#include "engine/timestamp.h"
+
 SqlCommand SelectMonitoredServers()
 {
     return {QStringLiteral("select * from serverlist where inuse=1"), {}};
@@ -68,5 +70,5 @@ SqlCommand DeleteServer(const QString &id)
 QString AddTimeText(const QDateTime &moment, const QLocale &locale)
 {
     return locale.toString(moment.date(), QLocale::ShortFormat) + u' '
-           + locale.toString(moment.time(), QLocale::LongFormat);
+           + LongTimeText(moment.time(), locale);
 }
