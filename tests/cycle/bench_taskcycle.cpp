@@ -1,6 +1,7 @@
 // Benchmark of whole task runs: wall time of the run, the longest stall of the event
-// loop while it runs, and peak memory; and a run over addresses that never answer
-// echoes, against the 200 ms per echo that the design costs.
+// loop while it runs, and peak memory; probes through the socket probe's handlers; and a
+// run over addresses that never answer echoes, against the 200 ms per echo that the
+// design costs.
 //
 //   bench_taskcycle              all measurements (the silent run needs root and unshare)
 //   bench_taskcycle --serve      internal: the answering server process
@@ -8,6 +9,8 @@
 
 #include "engine/monitorengine.h"
 #include "engine/monitorscreen.h"
+#include "engine/timestamp.h"
+#include "platform/tcpclient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -120,6 +123,32 @@ void fillRows(MonitorEngine &engine, int rows, quint16 port)
     }
 }
 
+// Probes only, without echoes: every row connects, sends, and has its reply graded by
+// the socket probe's handlers.
+void measureProbes(quint16 port, int rows)
+{
+    NullScreen screen;
+    MonitorEngine engine(screen);
+    fillRows(engine, rows, port);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= rows; ++i) {
+        TcpClient *client = engine.Connection(i);
+        client->Close();
+        client->Connect(QStringLiteral("127.0.0.1"), port);
+        engine.table.SetCellText(i, u"ReplyTime", NowStamp());
+    }
+    while (engine.table.iReplyCount < rows && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const qint64 ms = clock.elapsed();
+    int correct = 0;
+    for (int i = 1; i <= rows; ++i)
+        correct += engine.table.CellText(i, u"Status") == QStringLiteral("已收到正确的回应包");
+    std::printf("%d probes through TcpClient and the probe handlers: %lld ms, %.1f us per probe, "
+                "%d graded correct\n",
+                rows, static_cast<long long>(ms), ms * 1000.0 / rows, correct);
+}
+
 int silentRun(int rows)
 {
     // Inside a fresh network namespace: loopback up, echoes ignored.
@@ -181,6 +210,7 @@ int main(int argc, char **argv)
                     static_cast<long long>(f.longestStallMs),
                     static_cast<long long>(f.allAnsweredMs), peakKiB());
     }
+    measureProbes(port, 1000);
     server.kill();
     server.waitForFinished();
     std::fflush(stdout);

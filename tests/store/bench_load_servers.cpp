@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTreeView>
 #include <cstdio>
 #include <sqlite3.h>
@@ -134,6 +135,21 @@ int main(int argc, char **argv)
         std::printf("load %d: %d rows, LoadServerList %lld ms, view %lld ms, peak %ld kB\n", round,
                     table.RowCount(), loadMs, viewMs, peakKilobytes());
     }
+    // Scroll the whole list a page at a time, painting each page, and report the slowest page.
+    QScrollBar *bar = view.verticalScrollBar();
+    qint64 slowestPageMs = 0;
+    int pages = 0;
+    timer.restart();
+    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep())) {
+        QElapsedTimer page;
+        page.start();
+        bar->setValue(value);
+        view.viewport()->repaint();
+        slowestPageMs = std::max(slowestPageMs, page.elapsed());
+        ++pages;
+    }
+    std::printf("scrolled %d pages in %lld ms, slowest page %lld ms\n", pages,
+                static_cast<long long>(timer.elapsed()), static_cast<long long>(slowestPageMs));
     if (table.RowCount() != ServerCount || connections.live != ServerCount) {
         std::fprintf(stderr, "wrong row or connection count\n");
         return 1;
