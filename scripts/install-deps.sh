@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need.
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
-qt6-multimedia-dev fonts-wqy-microhei iproute2"
+qt6-multimedia-dev fonts-wqy-microhei iproute2 sqlite3"
 
 missing=""
 for p in $PACKAGES; do

@@ -90,8 +90,8 @@ void FormMain::buildButtons()
         const char16_t *caption;
     };
     const ButtonSpec buttons[] = {
-        {&CmdLoad, u"监控列表"},   {&CmdListErr, u"异常服务器"}, {&CmdFind, u"搜索服务器"},
-        {&CmdServer, u"添加服务器"}, {&CmdStart, u"开始监控"},   {&CmdSetup, u"系统设置"},
+        {&CmdLoad, u"监控列表"},     {&CmdListErr, u"异常服务器"}, {&CmdFind, u"搜索服务器"},
+        {&CmdServer, u"添加服务器"}, {&CmdStart, u"开始监控"},     {&CmdSetup, u"系统设置"},
         {&CmdExit, u"退出系统"},
     };
     int x = int(std::lround(listLeftTwips / TwipsPerPixelX(*this)));
@@ -190,8 +190,8 @@ void FormMain::Form_Load()
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
     m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.MeCaption);
-    m_engine.sTips = QStringLiteral("服务器监控系统") + crlf + QStringLiteral("版本:") + versionText()
-                     + crlf + QStringLiteral("[作者:Yelmar工作室]");
+    m_engine.sTips = QStringLiteral("服务器监控系统") + crlf + QStringLiteral("版本:")
+                     + versionText() + crlf + QStringLiteral("[作者:Yelmar工作室]");
     m_tray.SetTrayTip(m_setup, m_engine.sTips);
     LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
     StartWinsock();
@@ -254,11 +254,13 @@ void FormMain::loadINI()
     const QString setting = QStringLiteral("SETTING");
     const QString setup = QStringLiteral("SETUP");
 
-    if (const auto h = ReadIniInt(setting, QStringLiteral("MAINHEIGHT"), qint32(std::lround(600 * tppY)))) {
+    if (const auto h =
+            ReadIniInt(setting, QStringLiteral("MAINHEIGHT"), qint32(std::lround(600 * tppY)))) {
         m_heightTwips = *h;
         resize(width(), int(std::lround(*h / tppY)));
     }
-    if (const auto w = ReadIniInt(setting, QStringLiteral("MAINWIDTH"), qint32(std::lround(800 * tppX)))) {
+    if (const auto w =
+            ReadIniInt(setting, QStringLiteral("MAINWIDTH"), qint32(std::lround(800 * tppX)))) {
         m_widthTwips = *w;
         resize(int(std::lround(*w / tppX)), height());
     }
@@ -289,10 +291,10 @@ void FormMain::SaveINI()
         // A size the user did not change is written back as it was read.
         const double tppY = TwipsPerPixelY(*this);
         const double tppX = TwipsPerPixelX(*this);
-        const double h = std::lround(m_heightTwips / tppY) == height() ? m_heightTwips
-                                                                         : height() * tppY;
-        const double w = std::lround(m_widthTwips / tppX) == width() ? m_widthTwips
-                                                                       : width() * tppX;
+        const double h =
+            std::lround(m_heightTwips / tppY) == height() ? m_heightTwips : height() * tppY;
+        const double w =
+            std::lround(m_widthTwips / tppX) == width() ? m_widthTwips : width() * tppX;
         WriteIniString(setting, QStringLiteral("MAINHEIGHT"), singleText(h));
         WriteIniString(setting, QStringLiteral("MAINWIDTH"), singleText(w));
     }

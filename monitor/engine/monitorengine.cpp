@@ -45,9 +45,8 @@ void MonitorEngine::CreateConnection(int position)
     connect(client, &TcpClient::Connected, this, [this, position] { WskWeb_Connect(position); });
     connect(client, &TcpClient::DataArrival, this,
             [this, position] { WskWeb_DataArrival(position); });
-    connect(client, &TcpClient::Error, this, [this, position](const QString &description) {
-        WskWeb_Error(position, description);
-    });
+    connect(client, &TcpClient::Error, this,
+            [this, position](const QString &description) { WskWeb_Error(position, description); });
 }
 
 TcpClient *MonitorEngine::Connection(int position) const

@@ -16,11 +16,11 @@ class TcpClient;
 // has been read.
 struct MonitorSettings
 {
-    double iTimerN = 0;    // seconds of countdown between task runs
-    double iReplyLim = 0;  // socket failures that raise an alarm
-    qint16 iPingLim = 0;   // ping failures that raise an alarm
-    qint16 bPlaySnd = 0;   // nonzero: play the alert sound
-    qint16 iTimeOut = 0;   // socket time-out of a task run, ms
+    double iTimerN = 0;   // seconds of countdown between task runs
+    double iReplyLim = 0; // socket failures that raise an alarm
+    qint16 iPingLim = 0;  // ping failures that raise an alarm
+    qint16 bPlaySnd = 0;  // nonzero: play the alert sound
+    qint16 iTimeOut = 0;  // socket time-out of a task run, ms
 };
 
 // Everything the monitor does without a window: the table, one TCP client per row

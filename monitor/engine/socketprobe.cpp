@@ -38,7 +38,8 @@ void MonitorEngine::WskWeb_DataArrival(int index)
 
     if (const auto start = table.CellText(index, u"ReplyTime"); start && start->contains(u':')) {
         if (const auto elapsed = TimeDiff(*start, NowStamp()))
-            table.SetCellText(index, u"ReplyTime", ShortestDecimal(*elapsed) + QStringLiteral("ms"));
+            table.SetCellText(index, u"ReplyTime",
+                              ShortestDecimal(*elapsed) + QStringLiteral("ms"));
     }
 
     AddToInt16(table.iReplyCount);

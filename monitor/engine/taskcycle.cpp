@@ -62,7 +62,8 @@ void MonitorEngine::countdownTick()
     AddToInt16(iTimerNCount);
     const QString seconds = ShortestDecimal(settings.iTimerN - iTimerNCount);
     m_screen.SetPanelText(3, QStringLiteral("下次开始任务:") + seconds + QStringLiteral("秒后"));
-    m_screen.SetCaption(MeCaption + QStringLiteral("[ ") + seconds + QStringLiteral(" 秒后开始下次任务]"));
+    m_screen.SetCaption(MeCaption + QStringLiteral("[ ") + seconds
+                        + QStringLiteral(" 秒后开始下次任务]"));
     m_screen.SetTrayTip(sTips + crlf + QStringLiteral("下次开始任务:") + seconds
                         + QStringLiteral("秒后"));
 }
@@ -114,8 +115,10 @@ bool MonitorEngine::recordTimeout(int position)
     if (!elapsed || *elapsed <= settings.iTimeOut)
         return false;
     const QString timeout = QString::number(settings.iTimeOut);
-    table.SetCellText(position, u"ReplyTime", QStringLiteral("超过") + timeout + QStringLiteral("ms"));
-    table.SetCellText(position, u"Status", QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
+    table.SetCellText(position, u"ReplyTime",
+                      QStringLiteral("超过") + timeout + QStringLiteral("ms"));
+    table.SetCellText(position, u"Status",
+                      QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
     table.CountFailure(position, u"ReplyErr");
     table.SetCellTag(position, u"ReplyErr", QStringLiteral("1"));
     AddToInt16(table.iSockErrCount);

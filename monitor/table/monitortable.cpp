@@ -26,8 +26,7 @@ const std::array<MonitorColumn, MonitorColumnCount> &MonitorColumns()
 
 MonitorTable::MonitorTable(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void MonitorTable::ClearRows()
 {
@@ -166,9 +165,8 @@ bool MonitorTable::SortBy(int columnPosition, bool descending)
         emit aboutToReorder();
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [index, descending](const MonitorRow &a, const MonitorRow &b) {
-                         const int order = QString::compare(a.cells[index].text,
-                                                            b.cells[index].text,
-                                                            Qt::CaseInsensitive);
+                         const int order = QString::compare(
+                             a.cells[index].text, b.cells[index].text, Qt::CaseInsensitive);
                          return descending ? order > 0 : order < 0;
                      });
     if (notifying())

@@ -12,11 +12,11 @@ class ScriptedServer final : public QObject
 {
 public:
     enum class Behaviour {
-        Answer,        // after the first data, send `reply`
-        AnswerTwice,   // after the first data, send `reply`, then `second` 200 ms later
-        Silent,        // accept and never answer
-        CloseAtOnce,   // accept and close without data
-        GreetFirst,    // send `reply` as soon as the client connects
+        Answer,      // after the first data, send `reply`
+        AnswerTwice, // after the first data, send `reply`, then `second` 200 ms later
+        Silent,      // accept and never answer
+        CloseAtOnce, // accept and close without data
+        GreetFirst,  // send `reply` as soon as the client connects
     };
 
     explicit ScriptedServer(Behaviour behaviour, QByteArray reply = {}, QByteArray second = {})

@@ -69,7 +69,8 @@ TEST(PingAlarm, QuotesTheSocketStatusAndPaintsBeforeTheBalloon)
     engine.CheckPingState(i);
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(messagesWhenPainted, 0u);
-    EXPECT_EQ(screen.messages[0].first, QStringLiteral("IP:192.168.7.7\r\n状态:已收到正确的回应包"));
+    EXPECT_EQ(screen.messages[0].first,
+              QStringLiteral("IP:192.168.7.7\r\n状态:已收到正确的回应包"));
     EXPECT_EQ(screen.messages[0].second, QStringLiteral("注意:服务器PING异常"));
 }
 

@@ -184,7 +184,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--serve")))
         return serve();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--silent")); at >= 0 && at + 1 < args.size())
+    if (const qsizetype at = args.indexOf(QStringLiteral("--silent"));
+        at >= 0 && at + 1 < args.size())
         return silentRun(args[at + 1].toInt());
 
     raiseFileLimit();
@@ -216,8 +217,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     if (QProcess::execute(QStringLiteral("unshare"),
-                          {QStringLiteral("-n"), app.applicationFilePath(), QStringLiteral("--silent"),
-                           QStringLiteral("20")})
+                          {QStringLiteral("-n"), app.applicationFilePath(),
+                           QStringLiteral("--silent"), QStringLiteral("20")})
         != 0)
         std::printf("silent run skipped: needs root and unshare(1) for a network namespace\n");
     return 0;

@@ -28,7 +28,10 @@ protected:
     }
     ~TaskCycleTest() override { engine.TimerProc.stop(); }
 
-    QString cell(int i, QStringView key) { return engine.table.CellText(i, key).value_or("<none>"); }
+    QString cell(int i, QStringView key)
+    {
+        return engine.table.CellText(i, key).value_or("<none>");
+    }
 
     // Starts monitoring; the timer itself never fires in these tests, the ticks are driven.
     void start()
@@ -57,9 +60,11 @@ TEST_F(TaskCycleTest, StartRunsAtOnceThenCountsDownAndRunsEveryNPlusOneTicks)
     const QStringList expected = {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
     for (const QString &s : expected) {
         engine.TimerProc_Timer();
-        EXPECT_EQ(screen.captions.last(), QStringLiteral("Cap[ ") + s + QStringLiteral(" 秒后开始下次任务]"));
+        EXPECT_EQ(screen.captions.last(),
+                  QStringLiteral("Cap[ ") + s + QStringLiteral(" 秒后开始下次任务]"));
         EXPECT_EQ(screen.panels[2], QStringLiteral("下次开始任务:") + s + QStringLiteral("秒后"));
-        EXPECT_EQ(screen.trayTips.last(), QStringLiteral("Tips\r\n下次开始任务:") + s + QStringLiteral("秒后"));
+        EXPECT_EQ(screen.trayTips.last(),
+                  QStringLiteral("Tips\r\n下次开始任务:") + s + QStringLiteral("秒后"));
         EXPECT_EQ(screen.panels[3], QStringLiteral("Socket异常:0"));
         EXPECT_EQ(screen.panels[4], QStringLiteral("Ping异常:0"));
     }
@@ -96,8 +101,10 @@ TEST_F(TaskCycleTest, PendingAttemptPastTheTimeOutIsRecordedAndNotRetriedThisRun
     EXPECT_EQ(cell(late, u"PingTime"), QStringLiteral("0")) << "no echo for a timed-out row";
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].first, QStringLiteral("IP:127.0.0.1\r\n状态:SOCKET超时:1000ms"));
-    EXPECT_TRUE(cell(answered, u"ReplyTime").contains(u':') || cell(answered, u"ReplyTime").endsWith(u"ms"));
-    EXPECT_NE(cell(answered, u"ReplyTime"), QStringLiteral("118ms")) << "answered rows are reconnected";
+    EXPECT_TRUE(cell(answered, u"ReplyTime").contains(u':')
+                || cell(answered, u"ReplyTime").endsWith(u"ms"));
+    EXPECT_NE(cell(answered, u"ReplyTime"), QStringLiteral("118ms"))
+        << "answered rows are reconnected";
     EXPECT_EQ(engine.table.iRound, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 1; }, 5000));
     QTest::qWait(100);
@@ -167,9 +174,8 @@ TEST_F(TaskCycleTest, RowCountIsReadOnceAndEveryRowIsVisitedTickedOrNot)
     engine.table.SetTicked(unticked, false);
     start();
     // A row appended while the first row lets events run waits for the next run.
-    QTimer::singleShot(0, &engine, [this] {
-        AddMonitorRow(engine, QStringLiteral("127.0.0.1"), 1);
-    });
+    QTimer::singleShot(0, &engine,
+                       [this] { AddMonitorRow(engine, QStringLiteral("127.0.0.1"), 1); });
     engine.TimerProc_Timer();
     EXPECT_NE(cell(unticked, u"Status"), QStringLiteral("初始化完成"));
     EXPECT_EQ(cell(3, u"Status"), QStringLiteral("初始化完成"));
@@ -183,7 +189,8 @@ TEST_F(TaskCycleTest, EchoToLoopbackFillsThePingColumns)
     engine.TimerProc_Timer();
     if (cell(i, u"PingTime") == QStringLiteral("ip general failure"))
         GTEST_SKIP() << "this machine allows no ICMP socket";
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ ms$")).match(cell(i, u"PingTime")).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+ ms$")).match(cell(i, u"PingTime")).hasMatch())
         << cell(i, u"PingTime").toStdString();
     EXPECT_EQ(cell(i, u"PingErr"), QStringLiteral("0"));
     EXPECT_EQ(engine.table.CellTag(i, u"PingErr"), QStringLiteral("0"));

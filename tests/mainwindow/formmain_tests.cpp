@@ -2,15 +2,15 @@
 #include "app/formmain.h"
 #include "app/twips.h"
 #include "config/formsetup.h"
+#include "ui/monitortablemodel.h"
 #include "ui/traydata.h"
 #include "ui/trayimages.h"
 #include "ui/traymessage.h"
-#include "ui/monitortablemodel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -70,15 +70,18 @@ TEST_F(FormMainTest, ShowsTheVersionedCaptionColumnsPanelsAndButtons)
     const QString caption = QStringLiteral("Qorvin服务器监控[Yelmar工作室][版本:1.0.0]");
     EXPECT_EQ(window->windowTitle(), caption);
     EXPECT_EQ(window->Engine().MeCaption, caption);
-    EXPECT_TRUE(window->Engine().sTips.startsWith(QStringLiteral("服务器监控系统\r\n版本:1.0.0\r\n[作者:")));
+    EXPECT_TRUE(window->Engine().sTips.startsWith(
+        QStringLiteral("服务器监控系统\r\n版本:1.0.0\r\n[作者:")));
     EXPECT_TRUE(window->Engine().sTips.endsWith(u']'));
 
-    const QStringList captions = {"启用", "服务器名称", "IP地址", "端口", "状态", "SOCKET时间",
-                                  "SOCKET错误", "Ping延时", "Ping错误", "Ping明细",
-                                  "WinSock发送数据", "正确应答数据", "入库时间"};
+    const QStringList captions = {"启用",     "服务器名称", "IP地址",          "端口",
+                                  "状态",     "SOCKET时间", "SOCKET错误",      "Ping延时",
+                                  "Ping错误", "Ping明细",   "WinSock发送数据", "正确应答数据",
+                                  "入库时间"};
     ASSERT_EQ(window->Model().columnCount(), 13);
     for (int i = 0; i < 13; ++i)
-        EXPECT_EQ(window->Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), captions[i]);
+        EXPECT_EQ(window->Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
+                  captions[i]);
 
     EXPECT_EQ(window->PanelText(2), QStringLiteral("SOCKET回应:0/0"));
     EXPECT_EQ(window->PanelText(3), QStringLiteral("任务等待开始"));
@@ -130,7 +133,8 @@ TEST_F(FormMainTest, MaximizedExitKeepsTheSizeButStoresResizedColumns)
     const QByteArray ini = readIni();
     EXPECT_TRUE(ini.contains("MAINHEIGHT=5000\r\n"));
     EXPECT_TRUE(ini.contains("MAINWIDTH=7000\r\n"));
-    EXPECT_TRUE(ini.contains("LSTRESULT3= " + QByteArray::number(qRound(100 * tppX)))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("LSTRESULT3= " + QByteArray::number(qRound(100 * tppX))))
+        << ini.toStdString();
     EXPECT_TRUE(ini.contains("LSTRESULT1= 1000"));
 }
 
@@ -207,7 +211,8 @@ TEST_F(FormMainTest, ExitFromTheTrayMenuSavesAndEnds)
 
 bool showsPicture(FormMain &window, int picture)
 {
-    return window.Tray().Data().icon.pixmap(16).toImage() == TrayPicture(picture).pixmap(16).toImage();
+    return window.Tray().Data().icon.pixmap(16).toImage()
+           == TrayPicture(picture).pixmap(16).toImage();
 }
 
 TEST_F(FormMainTest, AlertShowsTheBalloonAndBlinksUntilTheWindowIsActivated)
@@ -216,8 +221,10 @@ TEST_F(FormMainTest, AlertShowsTheBalloonAndBlinksUntilTheWindowIsActivated)
     window->Engine().settings.bPlaySnd = 0;
     EXPECT_EQ(TrayFieldText(window->Tray().Data().tip), window->Engine().sTips);
 
-    window->ShowMsg(QStringLiteral("IP:127.0.0.1\r\n状态:x"), QStringLiteral("注意:服务器测试返回异常"));
-    EXPECT_EQ(TrayFieldText(window->Tray().Data().infoTitle), QStringLiteral("注意:服务器测试返回异常"));
+    window->ShowMsg(QStringLiteral("IP:127.0.0.1\r\n状态:x"),
+                    QStringLiteral("注意:服务器测试返回异常"));
+    EXPECT_EQ(TrayFieldText(window->Tray().Data().infoTitle),
+              QStringLiteral("注意:服务器测试返回异常"));
     EXPECT_EQ(TrayFieldText(window->Tray().Data().info), QStringLiteral("IP:127.0.0.1\r\n状态:x"));
     ASSERT_TRUE(window->TimerTrayFlash.isActive());
 
@@ -249,7 +256,8 @@ TEST_F(FormMainTest, IconMessagesRestoreTheWindowOrOpenTheSystemMenu)
     ASSERT_FALSE(window->isVisible());
     window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
 
-    for (int nothing : {TrayMessage::MouseMove, TrayMessage::LeftButtonUp, TrayMessage::MiddleButtonUp})
+    for (int nothing :
+         {TrayMessage::MouseMove, TrayMessage::LeftButtonUp, TrayMessage::MiddleButtonUp})
         window->Setup()->TrayMouseMessage(nothing);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->TimerTrayFlash.isActive());

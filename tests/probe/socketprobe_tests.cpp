@@ -50,7 +50,10 @@ protected:
         t.SetCellText(i, u"ReplyTime", NowStamp());
     }
 
-    QString cell(int i, QStringView key) { return engine.table.CellText(i, key).value_or("<none>"); }
+    QString cell(int i, QStringView key)
+    {
+        return engine.table.CellText(i, key).value_or("<none>");
+    }
 
     bool waitForStatusOtherThan(int i, const QStringList &transient)
     {
@@ -99,7 +102,8 @@ TEST_P(GradeTest, FirstReplyIsGradedByCaseInsensitiveContainment)
     EXPECT_EQ(engine.table.CellToolTip(i, u"ReplyErr"), c.replyErrTip);
     EXPECT_EQ(engine.table.CellTag(i, u"ReplyErr"), c.tag);
     EXPECT_EQ(engine.table.CellToolTip(i, u"ReplyData"), QString::fromUtf8(c.reply));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ms$")).match(cell(i, u"ReplyTime")).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+ms$")).match(cell(i, u"ReplyTime")).hasMatch())
         << cell(i, u"ReplyTime").toStdString();
     EXPECT_EQ(engine.table.iReplyCount, 1);
     EXPECT_EQ(engine.table.iSockErrCount, c.sockErrors);
@@ -107,22 +111,54 @@ TEST_P(GradeTest, FirstReplyIsGradedByCaseInsensitiveContainment)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, GradeTest,
-    ::testing::Values(
-        GradeCase{"CaseDiffers", Behaviour::Answer, "HELLO WORLD\r\nmore lines\r\n", {},
-                  QStringLiteral("hello"), QStringLiteral("4"), QStringLiteral("已收到正确的回应包"),
-                  QStringLiteral("0"), QStringLiteral("累计错误数:0"), QStringLiteral("0"), 0},
-        GradeCase{"WrongReply", Behaviour::Answer, "nope", {}, QStringLiteral("hello"),
-                  QStringLiteral("2"), QStringLiteral("应答包错误：nope"), QStringLiteral("3"),
-                  QStringLiteral("累计错误数:3"), QStringLiteral("1"), 1},
-        GradeCase{"OnlyFirstPartGraded", Behaviour::AnswerTwice, "hel", "lo", QStringLiteral("hello"),
-                  QStringLiteral("0"), QStringLiteral("应答包错误：hel"), QStringLiteral("1"),
-                  QStringLiteral("累计错误数:1"), QStringLiteral("1"), 1},
-        GradeCase{"EmptyExpectedMatchesAnyData", Behaviour::Answer, "anything", {}, QString(),
-                  QStringLiteral("1"), QStringLiteral("已收到正确的回应包"), QStringLiteral("0"),
-                  QStringLiteral("累计错误数:0"), QStringLiteral("0"), 0},
-        GradeCase{"ServerSpeaksFirst", Behaviour::GreetFirst, "220 ftp ready\r\n", {},
-                  QStringLiteral("220"), QStringLiteral("0"), QStringLiteral("已收到正确的回应包"),
-                  QStringLiteral("0"), QStringLiteral("累计错误数:0"), QStringLiteral("0"), 0}),
+    ::testing::Values(GradeCase{"CaseDiffers",
+                                Behaviour::Answer,
+                                "HELLO WORLD\r\nmore lines\r\n",
+                                {},
+                                QStringLiteral("hello"),
+                                QStringLiteral("4"),
+                                QStringLiteral("已收到正确的回应包"),
+                                QStringLiteral("0"),
+                                QStringLiteral("累计错误数:0"),
+                                QStringLiteral("0"),
+                                0},
+                      GradeCase{"WrongReply",
+                                Behaviour::Answer,
+                                "nope",
+                                {},
+                                QStringLiteral("hello"),
+                                QStringLiteral("2"),
+                                QStringLiteral("应答包错误：nope"),
+                                QStringLiteral("3"),
+                                QStringLiteral("累计错误数:3"),
+                                QStringLiteral("1"),
+                                1},
+                      GradeCase{"OnlyFirstPartGraded", Behaviour::AnswerTwice, "hel", "lo",
+                                QStringLiteral("hello"), QStringLiteral("0"),
+                                QStringLiteral("应答包错误：hel"), QStringLiteral("1"),
+                                QStringLiteral("累计错误数:1"), QStringLiteral("1"), 1},
+                      GradeCase{"EmptyExpectedMatchesAnyData",
+                                Behaviour::Answer,
+                                "anything",
+                                {},
+                                QString(),
+                                QStringLiteral("1"),
+                                QStringLiteral("已收到正确的回应包"),
+                                QStringLiteral("0"),
+                                QStringLiteral("累计错误数:0"),
+                                QStringLiteral("0"),
+                                0},
+                      GradeCase{"ServerSpeaksFirst",
+                                Behaviour::GreetFirst,
+                                "220 ftp ready\r\n",
+                                {},
+                                QStringLiteral("220"),
+                                QStringLiteral("0"),
+                                QStringLiteral("已收到正确的回应包"),
+                                QStringLiteral("0"),
+                                QStringLiteral("累计错误数:0"),
+                                QStringLiteral("0"),
+                                0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SocketProbeTest, SilentServerLeavesTheAttemptPending)
@@ -208,7 +244,8 @@ TEST_P(RequestBytesTest, ServerReceivesTheEncodedRequest)
     startAttempt(i);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell(i, u"Status") == sentWaiting; }, 5000));
     if (!c.bytes.isEmpty()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() >= c.bytes.size(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server.received.size() >= c.bytes.size(); }, 5000));
     }
     QTest::qWait(100);
     EXPECT_EQ(server.received.toHex(' '), c.bytes.toHex(' '));

@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
 #include <sqlite3.h>
