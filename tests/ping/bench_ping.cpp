@@ -3,6 +3,7 @@
 // connect/send/receive round trip through TcpClient. Everything goes to 127.0.0.1.
 
 #include "engine/moduleping.h"
+#include "icmpsockets.h"
 #include "platform/tcpclient.h"
 
 #include <QCoreApplication>
@@ -22,18 +23,6 @@
 namespace {
 
 constexpr int Rounds = 1000;
-
-bool icmpSocketsAllowed()
-{
-    for (int type : {SOCK_DGRAM, SOCK_RAW}) {
-        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
-}
 
 void benchPingHost()
 {

@@ -1,9 +1,11 @@
 #include "engine/moduleping.h"
 #include "isolatednetwork.h"
 
+#include "icmpsockets.h"
 #include <QtEndian>
 #include <array>
 #include <cstring>
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -11,24 +13,6 @@
 #include <netinet/in.h>
 
 namespace {
-
-// Echoes need one of the two ICMP socket kinds.
-bool icmpSocketsAllowed()
-{
-    for (int type : {SOCK_DGRAM, SOCK_RAW}) {
-        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
-}
-
-#define SKIP_WITHOUT_ICMP_SOCKETS()                                                                \
-    if (!icmpSocketsAllowed())                                                                     \
-    GTEST_SKIP() << "neither a datagram nor a raw ICMP socket is allowed here, so no echo "        \
-                    "can be sent"
 
 // The value's memory image on a little-endian machine, lowest address first.
 std::array<quint8, 4> memoryImage(qint32 value)

@@ -1,7 +1,9 @@
 #include "isolatednetwork.h"
 #include "platform/icmpecho.h"
 
+#include "icmpsockets.h"
 #include <QByteArray>
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -13,24 +15,6 @@ namespace {
 const quint32 Loopback = htonl(INADDR_LOOPBACK);
 constexpr int TimeoutMs = 200;
 const QByteArray Payload("My Request");
-
-// Echoes need one of the two ICMP socket kinds.
-bool icmpSocketsAllowed()
-{
-    for (int type : {SOCK_DGRAM, SOCK_RAW}) {
-        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
-}
-
-#define SKIP_WITHOUT_ICMP_SOCKETS()                                                                \
-    if (!icmpSocketsAllowed())                                                                     \
-    GTEST_SKIP() << "neither a datagram nor a raw ICMP socket is allowed here, so no echo "        \
-                    "can be sent"
 
 void expectLoopbackEcho(int returned, const EchoReply &reply, const QByteArray &payload)
 {
