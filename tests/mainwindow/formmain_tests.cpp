@@ -161,6 +161,21 @@ TEST_F(FormMainTest, HandWrittenFileLoadsAndKeepsEveryForeignLine)
     EXPECT_TRUE(ini.contains("LSTRESULT2= 1500"));
 }
 
+TEST_F(FormMainTest, BinarySettingsFileStartsWithDefaultsAndLosesNothing)
+{
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 7919 + 13) % 256);
+    writeIni(garbage);
+    auto window = loadedWindow();
+    EXPECT_EQ(window->Engine().settings.iTimerN, 30);
+    EXPECT_EQ(window->Engine().settings.iTimeOut, 10000);
+    EXPECT_EQ(window->size(), QSize(800, 600));
+    exitWindow(window);
+    EXPECT_EQ(processEnds, 1);
+    EXPECT_GE(readIni().size(), garbage.size()) << "the file is never cut short";
+}
+
 TEST_F(FormMainTest, CloseHidesTheWindowOnceWithAnExplanationAndKeepsRunning)
 {
     ModuleTrayIcon::SetTrayAvailableForTesting(true);
