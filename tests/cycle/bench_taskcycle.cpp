@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -152,10 +153,10 @@ void measureProbes(quint16 port, int rows)
 int silentRun(int rows)
 {
     // Inside a fresh network namespace: loopback up, echoes ignored.
+    QFile ignoreEchoes(QStringLiteral("/proc/sys/net/ipv4/icmp_echo_ignore_all"));
     if (QProcess::execute(QStringLiteral("ip"), {"link", "set", "lo", "up"}) != 0
-        || QProcess::execute(QStringLiteral("sysctl"),
-                             {"-q", "-w", "net.ipv4.icmp_echo_ignore_all=1"})
-               != 0) {
+        || !ignoreEchoes.open(QIODevice::WriteOnly) || ignoreEchoes.write("1\n") != 2
+        || !ignoreEchoes.flush()) {
         std::printf("silent run: could not prepare the namespace\n");
         return 1;
     }
