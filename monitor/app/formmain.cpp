@@ -383,7 +383,11 @@ void FormMain::tearDown()
     SaveINI();
     ModuleDB::CloseDB();
     StopWinsock();
-    deleteLater(); // the settings dialog goes with the main window
+    // The windows go at once; the process ends next, so nothing runs after them. A
+    // deferred delete here could be carried out by a task run still on the stack.
+    if (m_setup)
+        m_setup->hide();
+    hide();
     m_endProcess();
 }
 

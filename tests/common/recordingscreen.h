@@ -18,6 +18,8 @@ public:
         if (panel >= 1 && panel <= 5)
             panels[size_t(panel - 1)] = text;
         panelHistory.append(QString::number(panel) + u'|' + text);
+        if (onPanelText)
+            onPanelText(panel);
     }
     void SetCaption(const QString &text) override { captions.append(text); }
     void SetTrayTip(const QString &text) override { trayTips.append(text); }
@@ -41,4 +43,5 @@ public:
     std::vector<std::pair<QString, QString>> messages;
     int colorCalls = 0;
     std::function<void()> onSetColor;
+    std::function<void(int panel)> onPanelText;
 };

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -56,8 +57,8 @@ protected:
     void exitWindow(std::unique_ptr<FormMain> &window)
     {
         window->CmdExit_Click();
-        window.release()->deleteLater(); // the exit destroys the window itself
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
     }
 
     QTemporaryDir dir;
@@ -220,8 +221,29 @@ TEST_F(FormMainTest, ExitFromTheTrayMenuSavesAndEnds)
     EXPECT_EQ(processEnds, 1);
     EXPECT_FALSE(window->Tray().IconAdded()) << "the icon is removed at exit";
     EXPECT_TRUE(readIni().contains("LSTRESULT13= 1000"));
-    window.release()->deleteLater();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FormMainTest, ExitDuringATaskRunSavesAndEndsAtOnce)
+{
+    auto window = loadedWindow();
+    MonitorTable &t = window->Table();
+    for (int i = 0; i < 3; ++i) {
+        const int row = t.AppendRow(QString::number(i + 1), true);
+        t.SetCellText(row, u"IPAddress", QStringLiteral("127.0.0.1"));
+        t.SetCellText(row, u"Port", QStringLiteral("1"));
+    }
+    window->Engine().CmdStart();
+    int rowsStartedAtExit = -1;
+    QTimer::singleShot(0, window.get(), [&] {
+        rowsStartedAtExit = 0;
+        for (int i = 1; i <= t.RowCount(); ++i)
+            rowsStartedAtExit += t.CellText(i, u"Status") == QStringLiteral("正在尝试连接服务器");
+        window->CmdExit_Click();
+    });
+    window->Engine().TimerProc_Timer();
+    EXPECT_EQ(processEnds, 1);
+    EXPECT_EQ(rowsStartedAtExit, 1) << "the exit came while the first row let events run";
+    EXPECT_TRUE(readIni().contains("LSTRESULT1= 1000"));
 }
 
 bool showsPicture(FormMain &window, int picture)

@@ -5,8 +5,10 @@
 #include "recordingscreen.h"
 #include "scriptedserver.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -329,6 +331,43 @@ TEST_F(SocketProbeTest, ColoursDrawnWhenAllAnsweredShowThePreviousGradeOfTheLast
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], RowBand::Red);
     EXPECT_EQ(ComputeColorBands(engine.table)[0], RowBand::None);
+}
+
+TEST_F(SocketProbeTest, ReloadWhileAReplyIsHandledReleasesTheClientSafely)
+{
+    ScriptedServer greeting(Behaviour::GreetFirst, "pong");
+    const int i = addRow(greeting.port(), QStringLiteral("a"), QStringLiteral("pong"));
+    // A reload clicked while the reply handler lets events run releases every client,
+    // the one whose event is being handled included.
+    bool reloaded = false;
+    QString statusWhenDestroyed = QStringLiteral("not destroyed");
+    screen.onPanelText = [&](int panel) {
+        if (panel != 2 || reloaded)
+            return;
+        reloaded = true;
+        QTimer::singleShot(0, &engine, [&] {
+            QObject::connect(engine.Connection(i), &QObject::destroyed,
+                             [&] { statusWhenDestroyed = cell(i, u"Status"); });
+            engine.ReleaseConnection(i);
+            engine.CreateConnection(i);
+        });
+    };
+    // Inside a running event loop, as in the program.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] { startAttempt(i); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (engine.table.iReplyCount == 1 && statusWhenDestroyed != QStringLiteral("not destroyed"))
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(cell(i, u"Status"), QStringLiteral("已收到正确的回应包"));
+    EXPECT_EQ(statusWhenDestroyed, QStringLiteral("已收到正确的回应包"))
+        << "the released client lives until its handler has finished";
+    EXPECT_EQ(engine.LiveConnectionCount(), 1);
 }
 
 TEST_F(SocketProbeTest, ReleasedConnectionsAreNotReusedAndCreateReusesLiveOnes)
