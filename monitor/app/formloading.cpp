@@ -10,6 +10,7 @@
 FormLoading::FormLoading(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
+    setObjectName(QStringLiteral("FormLoading"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_timer.setInterval(1000);
     m_timer.setSingleShot(true);

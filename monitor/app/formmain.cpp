@@ -1,17 +1,19 @@
 #include "app/formmain.h"
 
-#include "app/apppath.h"
-#include "app/twips.h"
-#include "config/formsetup.h"
 #include "config/moduleini.h"
+#include "config/settings.h"
+#include "config/twips.h"
 #include "engine/moduleping.h"
-#include "store/failedservers.h"
+#include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
 #include "store/statements.h"
+#include "table/failedservers.h"
 #include "table/numerictext.h"
-#include "ui/monitortablemodel.h"
-#include "ui/trayimages.h"
+#include "table/programmercheck.h"
+#include "ui/dialogs/formsetup.h"
+#include "ui/resultlist/monitortablemodel.h"
+#include "ui/tray/trayimages.h"
 #include "version.h"
 
 #include <QAction>
@@ -48,22 +50,18 @@ QString versionText()
         .arg(QorvinVersionRevision);
 }
 
-// A size in the settings file: a single-precision number, no decimal point when whole.
-QString singleText(double value)
-{
-    return QString::number(double(float(value)), 'g', 7);
-}
-
 } // namespace
 
 FormMain::FormMain(QWidget *parent)
     : QMainWindow(parent)
     , m_engine(*this)
 {
+    setObjectName(QStringLiteral("FormMain"));
+    TimerTrayFlash.setObjectName(QStringLiteral("TimerTrayFlash"));
     setWindowTitle(designCaption);
     setWindowIcon(TrayPicture(TrayPictureIndex::Program));
     setCentralWidget(new QWidget(this));
-    m_columnTwips.fill(1000);
+    m_columnTwips.fill(SettingsKey::DefaultColumnTwips);
     buildButtons();
     buildResultList();
     buildStatusBar();
@@ -87,16 +85,19 @@ void FormMain::buildButtons()
     struct ButtonSpec
     {
         QPushButton **button;
+        const char16_t *name;
         const char16_t *caption;
     };
     const ButtonSpec buttons[] = {
-        {&CmdLoad, u"监控列表"},     {&CmdListErr, u"异常服务器"}, {&CmdFind, u"搜索服务器"},
-        {&CmdServer, u"添加服务器"}, {&CmdStart, u"开始监控"},     {&CmdSetup, u"系统设置"},
-        {&CmdExit, u"退出系统"},
+        {&CmdLoad, u"CmdLoad", u"监控列表"},   {&CmdListErr, u"CmdListErr", u"异常服务器"},
+        {&CmdFind, u"CmdFind", u"搜索服务器"}, {&CmdServer, u"CmdServer", u"添加服务器"},
+        {&CmdStart, u"CmdStart", u"开始监控"}, {&CmdSetup, u"CmdSetup", u"系统设置"},
+        {&CmdExit, u"CmdExit", u"退出系统"},
     };
-    int x = int(std::lround(listLeftTwips / TwipsPerPixelX(*this)));
+    int x = int(std::lround(listLeftTwips / twipsPerPixelX()));
     for (const ButtonSpec &entry : buttons) {
         auto *button = new QPushButton(QString::fromUtf16(entry.caption), centralWidget());
+        button->setObjectName(QString::fromUtf16(entry.name));
         button->setGeometry(x, 16, 96, 40);
         x += 104;
         *entry.button = button;
@@ -115,6 +116,7 @@ void FormMain::buildResultList()
 {
     m_model = new MonitorTableModel(m_engine.table, this);
     LstResult = new QTreeView(centralWidget());
+    LstResult->setObjectName(QStringLiteral("LstResult"));
     LstResult->setModel(m_model);
     LstResult->setRootIsDecorated(false);
     LstResult->setUniformRowHeights(true); // keeps 10,000 rows cheap to lay out
@@ -129,11 +131,11 @@ void FormMain::buildResultList()
                     return;
                 // Keep the stored twips while the pixel width still matches them, so a
                 // width survives load and save unchanged.
-                const double tpp = TwipsPerPixelX(*this);
+                const double tpp = twipsPerPixelX();
                 if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
                     m_columnTwips[size_t(logical)] = newSize * tpp;
             });
-    const double tpp = TwipsPerPixelX(*this);
+    const double tpp = twipsPerPixelX();
     for (int i = 0; i < MonitorColumnCount; ++i)
         LstResult->header()->resizeSection(i, int(std::lround(m_columnTwips[size_t(i)] / tpp)));
 }
@@ -152,6 +154,7 @@ void FormMain::buildStatusBar()
         statusBar()->addWidget(panel, stretch[i]);
         m_panels[size_t(i)] = panel;
     }
+    statusBar()->setObjectName(QStringLiteral("SB"));
     statusBar()->setSizeGripEnabled(true);
 }
 
@@ -162,6 +165,10 @@ void FormMain::buildMenus()
     Menu_Setup = Menu_System->addAction(QStringLiteral("系统设置(&E)"));
     Menu_System->addSeparator();
     Menu_Exit = Menu_System->addAction(QStringLiteral("退出系统"));
+    Menu_System->setObjectName(QStringLiteral("Menu_System"));
+    Menu_Start->setObjectName(QStringLiteral("Menu_Start"));
+    Menu_Setup->setObjectName(QStringLiteral("Menu_Setup"));
+    Menu_Exit->setObjectName(QStringLiteral("Menu_Exit"));
     connect(Menu_Start, &QAction::triggered, this, [this] { m_engine.CmdStart(); });
     connect(Menu_Exit, &QAction::triggered, this, &FormMain::CmdExit_Click);
     Menu_Setup->setEnabled(false); // the settings dialog is not part of the program yet
@@ -170,6 +177,10 @@ void FormMain::buildMenus()
     Menu_InUse = Menu_Right->addAction(QStringLiteral("载入已监控(&I)"));
     Menu_All = Menu_Right->addAction(QStringLiteral("载入所有项(&V)"));
     Menu_NoUse = Menu_Right->addAction(QStringLiteral("载入未监控(&N)"));
+    Menu_Right->setObjectName(QStringLiteral("Menu_Right"));
+    Menu_InUse->setObjectName(QStringLiteral("Menu_InUse"));
+    Menu_All->setObjectName(QStringLiteral("Menu_All"));
+    Menu_NoUse->setObjectName(QStringLiteral("Menu_NoUse"));
     connect(Menu_InUse, &QAction::triggered, this, &FormMain::Menu_InUse_Click);
     connect(Menu_All, &QAction::triggered, this, &FormMain::Menu_All_Click);
     connect(Menu_NoUse, &QAction::triggered, this, &FormMain::Menu_NoUse_Click);
@@ -204,14 +215,14 @@ void FormMain::Form_Load()
 
 void FormMain::SetPanelText(int panel, const QString &text)
 {
-    if (panel < 1 || panel > 5)
+    if (!QORVIN_EXPECT(panel >= 1 && panel <= 5))
         return;
     m_panels[size_t(panel - 1)]->setText(text);
 }
 
 QString FormMain::PanelText(int panel) const
 {
-    if (panel < 1 || panel > 5)
+    if (!QORVIN_EXPECT(panel >= 1 && panel <= 5))
         return {};
     return m_panels[size_t(panel - 1)]->text();
 }
@@ -247,62 +258,52 @@ void FormMain::SetColor()
 
 // --- Settings --------------------------------------------------------------------------
 
+double FormMain::twipsPerPixelX() const
+{
+    return TwipsPerPixel(logicalDpiX());
+}
+
+double FormMain::twipsPerPixelY() const
+{
+    return TwipsPerPixel(logicalDpiY());
+}
+
 void FormMain::loadINI()
 {
-    const double tppX = TwipsPerPixelX(*this);
-    const double tppY = TwipsPerPixelY(*this);
-    const QString setting = QStringLiteral("SETTING");
-    const QString setup = QStringLiteral("SETUP");
-
-    if (const auto h =
-            ReadIniInt(setting, QStringLiteral("MAINHEIGHT"), qint32(std::lround(600 * tppY)))) {
+    const double tppX = twipsPerPixelX();
+    const double tppY = twipsPerPixelY();
+    if (const auto h = ReadMainHeightTwips(tppY)) {
         m_heightTwips = *h;
-        resize(width(), int(std::lround(*h / tppY)));
+        resize(width(), TwipsToPixels(*h, tppY));
     }
-    if (const auto w =
-            ReadIniInt(setting, QStringLiteral("MAINWIDTH"), qint32(std::lround(800 * tppX)))) {
+    if (const auto w = ReadMainWidthTwips(tppX)) {
         m_widthTwips = *w;
-        resize(int(std::lround(*w / tppX)), height());
+        resize(TwipsToPixels(*w, tppX), height());
     }
-    MonitorSettings &s = m_engine.settings;
-    if (const auto v = ReadIniInt(setting, QStringLiteral("ITIMERN"), 30))
-        s.iTimerN = *v;
-    if (const auto v = ReadIniInt(setting, QStringLiteral("IREPLYLIM"), 5))
-        s.iReplyLim = *v;
-    if (const auto v = ReadIniInt(setting, QStringLiteral("IPINGLIM"), 5))
-        s.iPingLim = *v;
-    if (const auto v = ReadIniInt(setup, QStringLiteral("PLAYSND"), 1))
-        s.bPlaySnd = *v;
-    if (const auto v = ReadIniInt(setup, QStringLiteral("ITIMEOUT"), 10000))
-        s.iTimeOut = *v;
+    ReadMonitorSettings(m_engine.settings);
     for (int i = 1; i <= MonitorColumnCount; ++i) {
-        const auto twips = ReadIniInt(setting, QStringLiteral("LSTRESULT%1").arg(i), 1000);
+        const auto twips = ReadColumnTwips(i);
         if (!twips)
             continue;
         m_columnTwips[size_t(i - 1)] = *twips;
-        LstResult->header()->resizeSection(i - 1, int(std::lround(*twips / tppX)));
+        LstResult->header()->resizeSection(i - 1, TwipsToPixels(*twips, tppX));
     }
 }
 
 void FormMain::SaveINI()
 {
-    const QString setting = QStringLiteral("SETTING");
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // A size the user did not change is written back as it was read.
-        const double tppY = TwipsPerPixelY(*this);
-        const double tppX = TwipsPerPixelX(*this);
+        const double tppY = twipsPerPixelY();
+        const double tppX = twipsPerPixelX();
         const double h =
-            std::lround(m_heightTwips / tppY) == height() ? m_heightTwips : height() * tppY;
+            TwipsToPixels(m_heightTwips, tppY) == height() ? m_heightTwips : height() * tppY;
         const double w =
-            std::lround(m_widthTwips / tppX) == width() ? m_widthTwips : width() * tppX;
-        WriteIniString(setting, QStringLiteral("MAINHEIGHT"), singleText(h));
-        WriteIniString(setting, QStringLiteral("MAINWIDTH"), singleText(w));
+            TwipsToPixels(m_widthTwips, tppX) == width() ? m_widthTwips : width() * tppX;
+        WriteMainSizeTwips(h, w);
     }
-    for (int i = 1; i <= MonitorColumnCount; ++i) {
-        const double twips = std::nearbyint(m_columnTwips[size_t(i - 1)]); // halves to even
-        if (std::fabs(twips) < 2147483647.0)
-            WriteIniInt(setting, QStringLiteral("LSTRESULT%1").arg(i), qint32(twips));
-    }
+    for (int i = 1; i <= MonitorColumnCount; ++i)
+        WriteColumnTwips(i, m_columnTwips[size_t(i - 1)]);
 }
 
 // --- Commands --------------------------------------------------------------------------
@@ -425,8 +426,8 @@ void FormMain::onResized()
 
 void FormMain::fitResultList()
 {
-    const double tppX = TwipsPerPixelX(*this);
-    const double tppY = TwipsPerPixelY(*this);
+    const double tppX = twipsPerPixelX();
+    const double tppY = twipsPerPixelY();
     const int left = int(std::lround(listLeftTwips / tppX));
     const int top = int(std::lround(listTopTwips / tppY));
     const int clientWidth = centralWidget()->width();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/monitorengine.h"
-#include "engine/monitorscreen.h"
-#include "ui/moduleplaysnd.h"
-#include "ui/moduletrayicon.h"
+#include "table/monitorscreen.h"
+#include "ui/tray/moduleplaysnd.h"
+#include "ui/tray/moduletrayicon.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -74,6 +74,26 @@ public:
     bool bShowHideTip = false;
     bool bTrayFlash = false;
 
+    QTimer TimerTrayFlash;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildButtons();
+    void buildResultList();
+    void buildStatusBar();
+    void buildMenus();
+    double twipsPerPixelX() const;
+    double twipsPerPixelY() const;
+    void onActivated();
+    void onResized();
+    void fitResultList();
+    void tearDown();
+
+    // The named controls; each also carries its name as objectName, for skins and tests.
     QPushButton *CmdLoad = nullptr;
     QPushButton *CmdListErr = nullptr;
     QPushButton *CmdFind = nullptr;
@@ -90,22 +110,6 @@ public:
     QAction *Menu_InUse = nullptr;
     QAction *Menu_All = nullptr;
     QAction *Menu_NoUse = nullptr;
-    QTimer TimerTrayFlash;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void buildButtons();
-    void buildResultList();
-    void buildStatusBar();
-    void buildMenus();
-    void onActivated();
-    void onResized();
-    void fitResultList();
-    void tearDown();
 
     MonitorEngine m_engine;
     ModuleTrayIcon m_tray;

@@ -1,5 +1,4 @@
-list(APPEND CORE_SOURCES app/apppath.h app/apppath.cpp)
+# Sources of monitor/app (qorvinmon_ui); main.cpp alone makes the executable.
 list(APPEND UI_SOURCES
-    app/twips.h app/twips.cpp
     app/formmain.h app/formmain.cpp
     app/formloading.h app/formloading.cpp)

@@ -1,7 +1,7 @@
 #include "config/moduleini.h"
 
-#include "app/apppath.h"
 #include "config/profilefile.h"
+#include "platform/apppath.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-# Sources of monitor/config
+# Sources of monitor/config (qorvinmon_core)
 list(APPEND CORE_SOURCES
     config/profilefile.h config/profilefile.cpp
-    config/moduleini.h config/moduleini.cpp)
-list(APPEND UI_SOURCES
-    config/formsetup.h config/formsetup.cpp)
+    config/moduleini.h config/moduleini.cpp
+    config/twips.h config/twips.cpp
+    config/settings.h config/settings.cpp)

@@ -1,28 +1,29 @@
 #include "engine/monitorengine.h"
-#include "engine/monitorscreen.h"
+#include "table/monitorscreen.h"
 #include "table/numerictext.h"
 
 // A count rises by one per failure and returns to 0 on success, so equality with the
 // threshold fires once per series of failures.
-void MonitorEngine::checkState(int index, QStringView countKey, double limit, const QString &title)
+void MonitorEngine::checkState(int index, Column countColumn, double limit, const QString &title)
 {
-    const auto count = table.CellText(index, countKey);
+    const auto count = table.CellText(index, countColumn);
     if (!count)
         return; // the row has gone
     if (NumericValue(*count) != limit)
         return;
     m_screen.SetColor();
-    const QString address = table.CellText(index, u"IPAddress").value_or(QString());
-    const QString status = table.CellText(index, u"Status").value_or(QString());
+    const QString address = table.CellText(index, Column::IPAddress).value_or(QString());
+    const QString status = table.CellText(index, Column::Status).value_or(QString());
     m_screen.ShowMsg(QStringLiteral("IP:") + address + QStringLiteral("\r\n状态:") + status, title);
 }
 
 void MonitorEngine::CheckReplyState(int index)
 {
-    checkState(index, u"ReplyErr", settings.iReplyLim, QStringLiteral("注意:服务器测试返回异常"));
+    checkState(index, Column::ReplyErr, settings.iReplyLim,
+               QStringLiteral("注意:服务器测试返回异常"));
 }
 
 void MonitorEngine::CheckPingState(int index)
 {
-    checkState(index, u"PingErr", settings.iPingLim, QStringLiteral("注意:服务器PING异常"));
+    checkState(index, Column::PingErr, settings.iPingLim, QStringLiteral("注意:服务器PING异常"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/settings.h"
 #include "engine/wskstate.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
@@ -11,17 +12,6 @@
 
 class MonitorScreen;
 class TcpClient;
-
-// The monitoring options the main window works with. Zero until the settings file
-// has been read.
-struct MonitorSettings
-{
-    double iTimerN = 0;   // seconds of countdown between task runs
-    double iReplyLim = 0; // socket failures that raise an alarm
-    qint16 iPingLim = 0;  // ping failures that raise an alarm
-    qint16 bPlaySnd = 0;  // nonzero: play the alert sound
-    qint16 iTimeOut = 0;  // socket time-out of a task run, ms
-};
 
 // Everything the monitor does without a window: the table, one TCP client per row
 // position, the task timer and its counters, the socket probe's handlers and the alarm
@@ -69,7 +59,7 @@ private:
     bool recordTimeout(int position);
     void probeRow(int position);
     void pingRow(int position);
-    void checkState(int index, QStringView countKey, double limit, const QString &title);
+    void checkState(int index, Column countColumn, double limit, const QString &title);
 
     MonitorScreen &m_screen;
     std::vector<TcpClient *> m_connections{nullptr};

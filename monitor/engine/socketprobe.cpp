@@ -2,11 +2,11 @@
 // row that stands at the client's position when the event arrives.
 
 #include "engine/monitorengine.h"
-#include "engine/monitorscreen.h"
 #include "engine/requestencoding.h"
-#include "engine/timestamp.h"
 #include "platform/tcpclient.h"
+#include "table/monitorscreen.h"
 #include "table/numerictext.h"
+#include "table/timestamp.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -14,7 +14,7 @@
 void MonitorEngine::WskWeb_Connect(int index)
 {
     TcpClient *client = Connection(index);
-    const auto request = table.CellText(index, u"PostData");
+    const auto request = table.CellText(index, Column::PostData);
     if (client && request) {
         const RequestSends sends = EncodeRequest(*request);
         if (sends.whole) {
@@ -24,7 +24,7 @@ void MonitorEngine::WskWeb_Connect(int index)
                 client->SendData(bytes);
         }
     }
-    table.SetCellText(index, u"Status", QStringLiteral("已发送数据包,等待回应..."));
+    table.SetCellText(index, Column::Status, QStringLiteral("已发送数据包,等待回应..."));
 }
 
 void MonitorEngine::WskWeb_DataArrival(int index)
@@ -36,14 +36,15 @@ void MonitorEngine::WskWeb_DataArrival(int index)
         client->Close();
     }
 
-    if (const auto start = table.CellText(index, u"ReplyTime"); start && start->contains(u':')) {
+    if (const auto start = table.CellText(index, Column::ReplyTime);
+        start && start->contains(u':')) {
         if (const auto elapsed = TimeDiff(*start, NowStamp()))
-            table.SetCellText(index, u"ReplyTime",
+            table.SetCellText(index, Column::ReplyTime,
                               ShortestDecimal(*elapsed) + QStringLiteral("ms"));
     }
 
     AddToInt16(table.iReplyCount);
-    table.SetCellToolTip(index, u"ReplyData", received);
+    table.SetCellToolTip(index, Column::ReplyData, received);
 
     const int rows = table.RowCount();
     if (rows > 0) {
@@ -59,23 +60,23 @@ void MonitorEngine::WskWeb_DataArrival(int index)
     if (table.iReplyCount == table.RowCount())
         m_screen.SetColor();
 
-    const auto expected = table.CellText(index, u"ReplyData");
+    const auto expected = table.CellText(index, Column::ReplyData);
     if (!expected)
         return; // the row has gone while events ran
     const bool correct = expected->isEmpty() ? !received.isEmpty()
                                              : received.contains(*expected, Qt::CaseInsensitive);
     if (correct) {
-        table.SetCellText(index, u"Status", QStringLiteral("已收到正确的回应包"));
-        table.SetCellText(index, u"ReplyErr", QStringLiteral("0"));
-        table.SetCellToolTip(index, u"ReplyErr", QStringLiteral("累计错误数:0"));
-        table.SetCellTag(index, u"ReplyErr", QStringLiteral("0"));
+        table.SetCellText(index, Column::Status, QStringLiteral("已收到正确的回应包"));
+        table.SetCellText(index, Column::ReplyErr, QStringLiteral("0"));
+        table.SetCellToolTip(index, Column::ReplyErr, QStringLiteral("累计错误数:0"));
+        table.SetCellTag(index, Column::ReplyErr, QStringLiteral("0"));
         return;
     }
-    table.SetCellText(index, u"Status", QStringLiteral("应答包错误：") + received);
-    table.CountFailure(index, u"ReplyErr");
-    if (const auto count = table.CellText(index, u"ReplyErr"))
-        table.SetCellToolTip(index, u"ReplyErr", QStringLiteral("累计错误数:") + *count);
-    table.SetCellTag(index, u"ReplyErr", QStringLiteral("1"));
+    table.SetCellText(index, Column::Status, QStringLiteral("应答包错误：") + received);
+    table.CountFailure(index, Column::ReplyErr);
+    if (const auto count = table.CellText(index, Column::ReplyErr))
+        table.SetCellToolTip(index, Column::ReplyErr, QStringLiteral("累计错误数:") + *count);
+    table.SetCellTag(index, Column::ReplyErr, QStringLiteral("1"));
     AddToInt16(table.iSockErrCount);
     CheckReplyState(index);
 }
@@ -84,9 +85,9 @@ void MonitorEngine::WskWeb_Error(int index, const QString &description)
 {
     // The client stays open and ReplyTime keeps its stamp, so the next task run also
     // records this attempt as timed out.
-    table.SetCellText(index, u"Status", QStringLiteral("SOCKET错误:") + description);
-    table.CountFailure(index, u"ReplyErr");
-    table.SetCellTag(index, u"ReplyErr", QStringLiteral("1"));
+    table.SetCellText(index, Column::Status, QStringLiteral("SOCKET错误:") + description);
+    table.CountFailure(index, Column::ReplyErr);
+    table.SetCellTag(index, Column::ReplyErr, QStringLiteral("1"));
     AddToInt16(table.iSockErrCount);
     CheckReplyState(index);
 }

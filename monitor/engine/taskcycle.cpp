@@ -2,11 +2,11 @@
 
 #include "engine/moduleping.h"
 #include "engine/monitorengine.h"
-#include "engine/monitorscreen.h"
 #include "engine/pingstats.h"
-#include "engine/timestamp.h"
 #include "platform/tcpclient.h"
+#include "table/monitorscreen.h"
 #include "table/numerictext.h"
+#include "table/timestamp.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -108,19 +108,19 @@ void MonitorEngine::taskRun()
 
 bool MonitorEngine::recordTimeout(int position)
 {
-    const auto stamp = table.CellText(position, u"ReplyTime");
+    const auto stamp = table.CellText(position, Column::ReplyTime);
     if (!stamp || !stamp->contains(u':'))
         return false;
     const auto elapsed = TimeDiff(*stamp, NowStamp());
     if (!elapsed || *elapsed <= settings.iTimeOut)
         return false;
     const QString timeout = QString::number(settings.iTimeOut);
-    table.SetCellText(position, u"ReplyTime",
+    table.SetCellText(position, Column::ReplyTime,
                       QStringLiteral("超过") + timeout + QStringLiteral("ms"));
-    table.SetCellText(position, u"Status",
+    table.SetCellText(position, Column::Status,
                       QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
-    table.CountFailure(position, u"ReplyErr");
-    table.SetCellTag(position, u"ReplyErr", QStringLiteral("1"));
+    table.CountFailure(position, Column::ReplyErr);
+    table.SetCellTag(position, Column::ReplyErr, QStringLiteral("1"));
     AddToInt16(table.iSockErrCount);
     CheckReplyState(position);
     if (TcpClient *client = Connection(position))
@@ -132,13 +132,13 @@ void MonitorEngine::probeRow(int position)
 {
     if (TcpClient *client = Connection(position)) {
         client->Close();
-        const auto address = table.CellText(position, u"IPAddress");
-        const auto port = table.CellText(position, u"Port");
+        const auto address = table.CellText(position, Column::IPAddress);
+        const auto port = table.CellText(position, Column::Port);
         if (address && port)
             client->Connect(*address, NumericValue(*port));
     }
-    table.SetCellText(position, u"Status", QStringLiteral("正在尝试连接服务器"));
-    table.SetCellText(position, u"ReplyTime", NowStamp());
+    table.SetCellText(position, Column::Status, QStringLiteral("正在尝试连接服务器"));
+    table.SetCellText(position, Column::ReplyTime, NowStamp());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     pingRow(position);
@@ -146,7 +146,7 @@ void MonitorEngine::probeRow(int position)
 
 void MonitorEngine::pingRow(int position)
 {
-    const auto address = table.CellText(position, u"IPAddress");
+    const auto address = table.CellText(position, Column::IPAddress);
     if (!address)
         return; // the row has gone while events ran
     EchoReply reply{};
@@ -159,18 +159,18 @@ void MonitorEngine::pingRow(int position)
     const size_t at = size_t(position);
     const bool haveStats = at < table.iPingFail.size() && at < table.iPingAvg.size();
     if (reply.RoundTripTime > 10000) {
-        table.SetCellText(position, u"PingTime", EchoStatusText(reply.Status));
-        table.CountFailure(position, u"PingErr");
+        table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
+        table.CountFailure(position, Column::PingErr);
         if (haveStats)
             AddToInt16(table.iPingFail[at]);
-        table.SetCellTag(position, u"PingErr", QStringLiteral("1"));
+        table.SetCellTag(position, Column::PingErr, QStringLiteral("1"));
         AddToInt16(table.iPingErrCount);
         CheckPingState(position);
     } else {
-        table.SetCellText(position, u"PingTime",
+        table.SetCellText(position, Column::PingTime,
                           QString::number(reply.RoundTripTime) + QStringLiteral(" ms"));
-        table.SetCellText(position, u"PingErr", QStringLiteral("0"));
-        table.SetCellTag(position, u"PingErr", QStringLiteral("0"));
+        table.SetCellText(position, Column::PingErr, QStringLiteral("0"));
+        table.SetCellTag(position, Column::PingErr, QStringLiteral("0"));
         if (haveStats) {
             const qint64 k = qint64(table.iRound) - table.iPingFail[at];
             if (const auto mean = NextPingAverage(table.iPingAvg[at], k, reply.RoundTripTime))
@@ -184,10 +184,10 @@ void MonitorEngine::pingRow(int position)
         const QString state = QStringLiteral("平均延时:%1ms  丢包率:%2%")
                                   .arg(table.iPingAvg[at])
                                   .arg(ShortestDecimal(*loss));
-        table.SetCellText(position, u"PingState", state);
+        table.SetCellText(position, Column::PingState, state);
     }
-    if (const auto state = table.CellText(position, u"PingState"))
+    if (const auto state = table.CellText(position, Column::PingState))
         table.SetCellToolTip(
-            position, u"PingState",
+            position, Column::PingState,
             *state + QStringLiteral("(%1/%2)").arg(table.iPingFail[at]).arg(table.iRound));
 }

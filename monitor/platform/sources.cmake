@@ -1,5 +1,14 @@
-# Sources of monitor/platform
+# Sources of monitor/platform (qorvinmon_core). The system's own files are chosen by the
+# system the build is for; there is one for Linux.
 list(APPEND CORE_SOURCES
+    platform/apppath.h platform/apppath.cpp
     platform/tcpclient.h platform/tcpclient.cpp
-    platform/icmpecho.h platform/icmpecho_linux.cpp
-    platform/hostlookup.h platform/hostlookup.cpp)
+    platform/hostlookup.h platform/hostlookup.cpp
+    platform/icmpecho.h)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp)
+else()
+    message(FATAL_ERROR
+        "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer for "
+        "${CMAKE_SYSTEM_NAME}. Add platform/icmpecho_<system>.cpp and choose it here.")
+endif()

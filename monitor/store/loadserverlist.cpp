@@ -12,43 +12,43 @@ namespace {
 // A stored column shown as cell text, and as its tooltip too where the row shows one.
 struct StoredCell
 {
-    QStringView key;
+    Column column;
     bool withToolTip;
 };
 
 constexpr StoredCell NameCells[] = {
-    {u"DisplayName", true},
-    {u"IPAddress", true},
-    {u"Port", true},
+    {Column::DisplayName, true},
+    {Column::IPAddress, true},
+    {Column::Port, true},
 };
 
 constexpr StoredCell TextCells[] = {
-    {u"PostData", true},
-    {u"ReplyData", true},
-    {u"AddTime", false},
+    {Column::PostData, true},
+    {Column::ReplyData, true},
+    {Column::AddTime, false},
 };
 
 // Cells that every freshly loaded row starts with.
 struct InitialCell
 {
-    QStringView key;
+    Column column;
     QStringView text;
 };
 
 constexpr InitialCell InitialCells[] = {
-    {u"Status", u"初始化完成"}, {u"ReplyTime", u"0"}, {u"ReplyErr", u"0"},
-    {u"PingTime", u"0"},        {u"PingErr", u"0"},
+    {Column::Status, u"初始化完成"}, {Column::ReplyTime, u"0"}, {Column::ReplyErr, u"0"},
+    {Column::PingTime, u"0"},        {Column::PingErr, u"0"},
 };
 
 void writeStored(MonitorTable &table, int position, const RecordSet &rs, const StoredCell &cell)
 {
-    const auto value = rs.FieldText(cell.key);
+    const auto value = rs.FieldText(ColumnKey(cell.column));
     if (!value)
         return; // a null column leaves the cell and its tooltip empty
     const QString text = TrimSpaces(*value);
-    table.SetCellText(position, cell.key, text);
+    table.SetCellText(position, cell.column, text);
     if (cell.withToolTip)
-        table.SetCellToolTip(position, cell.key, text);
+        table.SetCellToolTip(position, cell.column, text);
 }
 
 bool inUse(const RecordSet &rs)
@@ -84,7 +84,8 @@ void LoadServerList(MonitorTable &table, ConnectionSlots &connections, const Sql
     table.iPingAvg.assign(statCount, 0);
 
     for (; !rs.Eof(); rs.MoveNext()) {
-        const int position = table.AppendRow(rs.FieldText(u"ID").value_or(QString()), false);
+        const int position =
+            table.AppendRow(rs.FieldText(ColumnKey(Column::ID)).value_or(QString()), false);
         if (size_t(position) < statCount) {
             table.iPingFail[size_t(position)] = 0;
             table.iPingAvg[size_t(position)] = 0;
@@ -92,7 +93,7 @@ void LoadServerList(MonitorTable &table, ConnectionSlots &connections, const Sql
         for (const StoredCell &cell : NameCells)
             writeStored(table, position, rs, cell);
         for (const InitialCell &cell : InitialCells)
-            table.SetCellText(position, cell.key, cell.text.toString());
+            table.SetCellText(position, cell.column, cell.text.toString());
         for (const StoredCell &cell : TextCells)
             writeStored(table, position, rs, cell);
         table.SetTicked(position, inUse(rs));

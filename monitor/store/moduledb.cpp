@@ -1,7 +1,7 @@
 #include "store/moduledb.h"
 
-#include "engine/monitorscreen.h"
 #include "store/sqlcommand.h"
+#include "table/monitorscreen.h"
 
 namespace ModuleDB {
 

@@ -1,4 +1,4 @@
-# Sources of monitor/store
+# Sources of monitor/store (qorvinmon_core)
 list(APPEND CORE_SOURCES
     store/sqlcommand.h
     store/dbstate.h
@@ -10,5 +10,4 @@ list(APPEND CORE_SOURCES
     store/moduledb.h store/moduledb.cpp
     store/statements.h store/statements.cpp
     store/modulegetpostdata.h store/modulegetpostdata.cpp
-    store/loadserverlist.h store/loadserverlist.cpp
-    store/failedservers.h store/failedservers.cpp)
+    store/loadserverlist.h store/loadserverlist.cpp)

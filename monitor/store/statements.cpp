@@ -1,6 +1,6 @@
 #include "store/statements.h"
 
-#include "engine/timestamp.h"
+#include "table/timestamp.h"
 
 SqlCommand SelectMonitoredServers()
 {

@@ -1,28 +1,9 @@
 #include "table/monitortable.h"
 
 #include "table/numerictext.h"
+#include "table/programmercheck.h"
 
 #include <algorithm>
-
-const std::array<MonitorColumn, MonitorColumnCount> &MonitorColumns()
-{
-    static const std::array<MonitorColumn, MonitorColumnCount> columns{{
-        {u"ID", u"启用"},
-        {u"DisplayName", u"服务器名称"},
-        {u"IPAddress", u"IP地址"},
-        {u"Port", u"端口"},
-        {u"Status", u"状态"},
-        {u"ReplyTime", u"SOCKET时间"},
-        {u"ReplyErr", u"SOCKET错误"},
-        {u"PingTime", u"Ping延时"},
-        {u"PingErr", u"Ping错误"},
-        {u"PingState", u"Ping明细"},
-        {u"PostData", u"WinSock发送数据"},
-        {u"ReplyData", u"正确应答数据"},
-        {u"AddTime", u"入库时间"},
-    }};
-    return columns;
-}
 
 MonitorTable::MonitorTable(QObject *parent)
     : QObject(parent)
@@ -63,76 +44,67 @@ bool MonitorTable::RemoveRow(int position)
     return true;
 }
 
-std::optional<int> MonitorTable::ColumnPosition(QStringView key) const
+MonitorCell *MonitorTable::cell(int position, Column column)
 {
-    const auto &columns = MonitorColumns();
-    for (int i = 0; i < MonitorColumnCount; ++i) {
-        if (columns[i].key == key)
-            return i + 1;
-    }
-    return std::nullopt;
-}
-
-MonitorCell *MonitorTable::cell(int position, QStringView key)
-{
-    const auto column = ColumnPosition(key);
-    if (!column || !inRange(position))
+    if (!QORVIN_EXPECT(int(column) >= 0 && int(column) < MonitorColumnCount))
         return nullptr;
-    return &m_rows[position - 1].cells[*column - 1];
+    if (!inRange(position))
+        return nullptr;
+    return &m_rows[size_t(position - 1)].cells[size_t(column)];
 }
 
-const MonitorCell *MonitorTable::cell(int position, QStringView key) const
+const MonitorCell *MonitorTable::cell(int position, Column column) const
 {
-    return const_cast<MonitorTable *>(this)->cell(position, key);
+    return const_cast<MonitorTable *>(this)->cell(position, column);
 }
 
-void MonitorTable::notifyCell(int position, QStringView key)
+void MonitorTable::notifyCell(int position, Column column)
 {
     if (notifying())
-        emit cellChanged(position, *ColumnPosition(key));
+        emit cellChanged(position, ColumnPosition(column));
 }
 
-std::optional<QString> MonitorTable::CellText(int position, QStringView key) const
+std::optional<QString> MonitorTable::CellText(int position, Column column) const
 {
-    const MonitorCell *c = cell(position, key);
+    const MonitorCell *c = cell(position, column);
     return c ? std::optional<QString>(c->text) : std::nullopt;
 }
 
-bool MonitorTable::SetCellText(int position, QStringView key, const QString &text)
+bool MonitorTable::SetCellText(int position, Column column, const QString &text)
 {
-    MonitorCell *c = cell(position, key);
+    MonitorCell *c = cell(position, column);
     if (!c)
         return false;
     c->text = text;
-    notifyCell(position, key);
+    notifyCell(position, column);
     return true;
 }
 
-std::optional<QString> MonitorTable::CellToolTip(int position, QStringView key) const
+std::optional<QString> MonitorTable::CellToolTip(int position, Column column) const
 {
-    const MonitorCell *c = cell(position, key);
+    const MonitorCell *c = cell(position, column);
     return c ? std::optional<QString>(c->toolTip) : std::nullopt;
 }
 
-bool MonitorTable::SetCellToolTip(int position, QStringView key, const QString &text)
+bool MonitorTable::SetCellToolTip(int position, Column column, const QString &text)
 {
-    MonitorCell *c = cell(position, key);
+    MonitorCell *c = cell(position, column);
     if (!c)
         return false;
     c->toolTip = text;
-    notifyCell(position, key);
+    notifyCell(position, column);
     return true;
 }
 
-std::optional<QString> MonitorTable::CellTag(int position, QStringView key) const
+std::optional<QString> MonitorTable::CellTag(int position, Column column) const
 {
-    const MonitorCell *c = cell(position, key);
+    const MonitorCell *c = cell(position, column);
     return c ? std::optional<QString>(c->tag) : std::nullopt;
 }
 
-bool MonitorTable::SetCellTag(int position, QStringView key, const QString &text)
+bool MonitorTable::SetCellTag(int position, Column column, const QString &text)
 {
-    MonitorCell *c = cell(position, key);
+    MonitorCell *c = cell(position, column);
     if (!c)
         return false;
     c->tag = text; // tags are not displayed
@@ -158,7 +130,7 @@ bool MonitorTable::SetTicked(int position, bool value)
 
 bool MonitorTable::SortBy(int columnPosition, bool descending)
 {
-    if (columnPosition < 1 || columnPosition > MonitorColumnCount)
+    if (!QORVIN_EXPECT(columnPosition >= 1 && columnPosition <= MonitorColumnCount))
         return false;
     const int index = columnPosition - 1;
     if (notifying())
@@ -174,13 +146,13 @@ bool MonitorTable::SortBy(int columnPosition, bool descending)
     return true;
 }
 
-bool MonitorTable::CountFailure(int position, QStringView key)
+bool MonitorTable::CountFailure(int position, Column column)
 {
-    MonitorCell *c = cell(position, key);
+    MonitorCell *c = cell(position, column);
     if (!c)
         return false;
     c->text = ShortestDecimal(NumericValue(c->text) + 1);
-    notifyCell(position, key);
+    notifyCell(position, column);
     return true;
 }
 

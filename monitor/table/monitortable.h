@@ -1,23 +1,13 @@
 #pragma once
 
+#include "table/columns.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringView>
 #include <array>
 #include <optional>
 #include <vector>
-
-// Key and caption of one result-list column.
-struct MonitorColumn
-{
-    QStringView key;
-    QStringView caption;
-};
-
-inline constexpr int MonitorColumnCount = 13;
-
-// The thirteen columns in display order; position = index + 1.
-const std::array<MonitorColumn, MonitorColumnCount> &MonitorColumns();
 
 struct MonitorCell
 {
@@ -26,7 +16,7 @@ struct MonitorCell
     QString tag;
 };
 
-// One server's live state: thirteen keyed cells and the check state.
+// One server's live state: thirteen cells and the check state.
 struct MonitorRow
 {
     std::array<MonitorCell, MonitorColumnCount> cells;
@@ -35,7 +25,7 @@ struct MonitorRow
 
 // The live data model of the monitor: rows addressed by 1-based position, cells by
 // column key, plus the per-position statistics and the table-wide counters. Every
-// operation on a position outside 1..RowCount or an unknown key fails without effect,
+// operation on a position outside 1..RowCount fails without effect,
 // so a late event for a row that has gone changes nothing.
 //
 // Views follow the table through the signals; LoadBatch suppresses the per-row signals
@@ -53,14 +43,12 @@ public:
     bool RemoveRow(int position);
     int RowCount() const { return int(m_rows.size()); }
 
-    std::optional<int> ColumnPosition(QStringView key) const;
-
-    std::optional<QString> CellText(int position, QStringView key) const;
-    bool SetCellText(int position, QStringView key, const QString &text);
-    std::optional<QString> CellToolTip(int position, QStringView key) const;
-    bool SetCellToolTip(int position, QStringView key, const QString &text);
-    std::optional<QString> CellTag(int position, QStringView key) const;
-    bool SetCellTag(int position, QStringView key, const QString &text);
+    std::optional<QString> CellText(int position, Column column) const;
+    bool SetCellText(int position, Column column, const QString &text);
+    std::optional<QString> CellToolTip(int position, Column column) const;
+    bool SetCellToolTip(int position, Column column, const QString &text);
+    std::optional<QString> CellTag(int position, Column column) const;
+    bool SetCellTag(int position, Column column, const QString &text);
 
     std::optional<bool> IsTicked(int position) const;
     bool SetTicked(int position, bool value);
@@ -70,7 +58,7 @@ public:
     bool SortBy(int columnPosition, bool descending);
 
     // Cell text := shortest decimal form of its numeric value + 1.
-    bool CountFailure(int position, QStringView key);
+    bool CountFailure(int position, Column column);
 
     // Read access for views: row by 1-based position, nullptr when out of range.
     const MonitorRow *Row(int position) const;
@@ -111,11 +99,11 @@ signals:
     void tickChanged(int position);
 
 private:
-    MonitorCell *cell(int position, QStringView key);
-    const MonitorCell *cell(int position, QStringView key) const;
+    MonitorCell *cell(int position, Column column);
+    const MonitorCell *cell(int position, Column column) const;
     bool inRange(int position) const { return position >= 1 && position <= RowCount(); }
     bool notifying() const { return m_batchDepth == 0; }
-    void notifyCell(int position, QStringView key);
+    void notifyCell(int position, Column column);
 
     std::vector<MonitorRow> m_rows;
     int m_batchDepth = 0;

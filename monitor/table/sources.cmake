@@ -1,3 +1,10 @@
+# Sources of monitor/table (qorvinmon_core)
 list(APPEND CORE_SOURCES
+    table/programmercheck.h table/programmercheck.cpp
+    table/columns.h table/columns.cpp
     table/numerictext.h table/numerictext.cpp
-    table/monitortable.h table/monitortable.cpp)
+    table/timestamp.h table/timestamp.cpp
+    table/monitortable.h table/monitortable.cpp
+    table/failedservers.h table/failedservers.cpp
+    table/connectionslots.h
+    table/monitorscreen.h)

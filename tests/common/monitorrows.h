@@ -9,14 +9,14 @@ inline int AddMonitorRow(MonitorEngine &engine, const QString &address, quint16 
 {
     MonitorTable &t = engine.table;
     const int i = t.AppendRow(QString::number(t.RowCount() + 1), true);
-    t.SetCellText(i, u"DisplayName", QStringLiteral("row%1").arg(i));
-    t.SetCellText(i, u"IPAddress", address);
-    t.SetCellText(i, u"Port", QString::number(port));
-    t.SetCellText(i, u"Status", QStringLiteral("初始化完成"));
-    for (auto key : {u"ReplyTime", u"ReplyErr", u"PingTime", u"PingErr"})
+    t.SetCellText(i, Column::DisplayName, QStringLiteral("row%1").arg(i));
+    t.SetCellText(i, Column::IPAddress, address);
+    t.SetCellText(i, Column::Port, QString::number(port));
+    t.SetCellText(i, Column::Status, QStringLiteral("初始化完成"));
+    for (Column key : {Column::ReplyTime, Column::ReplyErr, Column::PingTime, Column::PingErr})
         t.SetCellText(i, key, QStringLiteral("0"));
-    t.SetCellText(i, u"PostData", request);
-    t.SetCellText(i, u"ReplyData", expected);
+    t.SetCellText(i, Column::PostData, request);
+    t.SetCellText(i, Column::ReplyData, expected);
     t.iPingFail.resize(size_t(i) + 1, 0);
     t.iPingAvg.resize(size_t(i) + 1, 0);
     if (withClient)

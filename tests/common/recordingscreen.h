@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/monitorscreen.h"
+#include "table/monitorscreen.h"
 
 #include <QString>
 #include <QStringList>

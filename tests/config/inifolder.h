@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/apppath.h"
 #include "config/moduleini.h"
+#include "platform/apppath.h"
 
 #include <QDir>
 #include <QFile>

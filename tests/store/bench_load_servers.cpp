@@ -6,9 +6,9 @@
 #include "store/statements.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
-#include "ui/monitortablemodel.h"
+#include "ui/resultlist/monitortablemodel.h"
 
-#include "engine/monitorscreen.h"
+#include "table/monitorscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -23,11 +23,11 @@ protected:
             all.insert(i);
         return all;
     }
-    QString text(int position, QStringView key) const
+    QString text(int position, Column key) const
     {
         return m_table.CellText(position, key).value_or(QStringLiteral("<none>"));
     }
-    QString tip(int position, QStringView key) const
+    QString tip(int position, Column key) const
     {
         return m_table.CellToolTip(position, key).value_or(QStringLiteral("<none>"));
     }
@@ -35,7 +35,7 @@ protected:
 
 struct CellExpectation
 {
-    QStringView key;
+    Column key;
     QString text;
     QString toolTip;
 };
@@ -51,22 +51,22 @@ TEST_F(LoadServerListTest, WritesEveryCellAndTooltipOfANewRow)
 
     ASSERT_EQ(m_table.RowCount(), 1);
     const CellExpectation expected[] = {
-        {u"ID", id, {}},
-        {u"DisplayName", QStringLiteral("Mail  server"), QStringLiteral("Mail  server")},
-        {u"IPAddress", QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.7")},
-        {u"Port", QStringLiteral("25"), QStringLiteral("25")},
-        {u"Status", QStringLiteral("初始化完成"), {}},
-        {u"ReplyTime", QStringLiteral("0"), {}},
-        {u"ReplyErr", QStringLiteral("0"), {}},
-        {u"PingTime", QStringLiteral("0"), {}},
-        {u"PingErr", QStringLiteral("0"), {}},
-        {u"PingState", {}, {}},
-        {u"PostData", QStringLiteral("QUIT\r\n"), QStringLiteral("QUIT\r\n")},
-        {u"ReplyData", QStringLiteral("220 \r\n"), QStringLiteral("220 \r\n")},
-        {u"AddTime", QStringLiteral("2024/3/5 9:07:01"), {}},
+        {Column::ID, id, {}},
+        {Column::DisplayName, QStringLiteral("Mail  server"), QStringLiteral("Mail  server")},
+        {Column::IPAddress, QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.7")},
+        {Column::Port, QStringLiteral("25"), QStringLiteral("25")},
+        {Column::Status, QStringLiteral("初始化完成"), {}},
+        {Column::ReplyTime, QStringLiteral("0"), {}},
+        {Column::ReplyErr, QStringLiteral("0"), {}},
+        {Column::PingTime, QStringLiteral("0"), {}},
+        {Column::PingErr, QStringLiteral("0"), {}},
+        {Column::PingState, {}, {}},
+        {Column::PostData, QStringLiteral("QUIT\r\n"), QStringLiteral("QUIT\r\n")},
+        {Column::ReplyData, QStringLiteral("220 \r\n"), QStringLiteral("220 \r\n")},
+        {Column::AddTime, QStringLiteral("2024/3/5 9:07:01"), {}},
     };
     for (const CellExpectation &cell : expected) {
-        SCOPED_TRACE(cell.key.toString().toStdString());
+        SCOPED_TRACE(ColumnKey(cell.key).toString().toStdString());
         EXPECT_EQ(text(1, cell.key), cell.text);
         EXPECT_EQ(tip(1, cell.key), cell.toolTip);
         EXPECT_EQ(m_table.CellTag(1, cell.key), QString());
@@ -87,13 +87,13 @@ TEST_F(LoadServerListTest, NullColumnsLeaveTheirCellsEmptyAndTheRestExact)
     LoadServerList(m_table, m_connections, SelectAllServers());
 
     ASSERT_EQ(m_table.RowCount(), 1);
-    EXPECT_EQ(text(1, u"ReplyData"), QString());
-    EXPECT_EQ(tip(1, u"ReplyData"), QString());
-    EXPECT_EQ(text(1, u"AddTime"), QString());
-    EXPECT_EQ(text(1, u"PostData"), QStringLiteral("GET /"));
-    EXPECT_EQ(tip(1, u"PostData"), QStringLiteral("GET /"));
-    EXPECT_EQ(text(1, u"Port"), QStringLiteral("80"));
-    EXPECT_EQ(text(1, u"Status"), QStringLiteral("初始化完成"));
+    EXPECT_EQ(text(1, Column::ReplyData), QString());
+    EXPECT_EQ(tip(1, Column::ReplyData), QString());
+    EXPECT_EQ(text(1, Column::AddTime), QString());
+    EXPECT_EQ(text(1, Column::PostData), QStringLiteral("GET /"));
+    EXPECT_EQ(tip(1, Column::PostData), QStringLiteral("GET /"));
+    EXPECT_EQ(text(1, Column::Port), QStringLiteral("80"));
+    EXPECT_EQ(text(1, Column::Status), QStringLiteral("初始化完成"));
     EXPECT_EQ(m_table.IsTicked(1), false); // null InUse
 }
 
@@ -119,7 +119,7 @@ TEST_F(LoadServerListTest, FiltersSelectByInUseAndSetTheCheckBoxes)
         QStringList names;
         std::vector<bool> ticks;
         for (int i = 1; i <= m_table.RowCount(); ++i) {
-            names << text(i, u"DisplayName");
+            names << text(i, Column::DisplayName);
             ticks.push_back(m_table.IsTicked(i).value_or(false));
         }
         EXPECT_EQ(names, filter.names);
@@ -137,8 +137,8 @@ TEST_F(LoadServerListTest, ReloadingStartsThePerRowStateAfresh)
     m_table.iRound = 9;
     m_table.iPingFail = {0, 4, 5, 6, 7, 8};
     m_table.iPingAvg = {0, 40, 50, 60, 70, 80};
-    m_table.SetCellText(2, u"ReplyErr", QStringLiteral("3"));
-    m_table.SetCellTag(2, u"ReplyErr", QStringLiteral("1"));
+    m_table.SetCellText(2, Column::ReplyErr, QStringLiteral("3"));
+    m_table.SetCellTag(2, Column::ReplyErr, QStringLiteral("1"));
 
     LoadServerList(m_table, m_connections, SelectMonitoredServers());
 
@@ -147,11 +147,11 @@ TEST_F(LoadServerListTest, ReloadingStartsThePerRowStateAfresh)
     EXPECT_EQ(m_table.iRound, 1);
     EXPECT_EQ(m_table.iPingFail, (std::vector<qint16>{0, 0, 0, 0}));
     EXPECT_EQ(m_table.iPingAvg, (std::vector<qint16>{0, 0, 0, 0}));
-    EXPECT_EQ(text(2, u"ReplyErr"), QStringLiteral("0"));
-    EXPECT_EQ(m_table.CellTag(2, u"ReplyErr"), QString());
+    EXPECT_EQ(text(2, Column::ReplyErr), QStringLiteral("0"));
+    EXPECT_EQ(m_table.CellTag(2, Column::ReplyErr), QString());
 
     // fewer rows: the connections of the rows that went are released
-    ASSERT_EQ(ModuleDB::ExecuteSQL(DisableServer(text(3, u"ID"))), QString());
+    ASSERT_EQ(ModuleDB::ExecuteSQL(DisableServer(text(3, Column::ID))), QString());
     LoadServerList(m_table, m_connections, SelectMonitoredServers());
     EXPECT_EQ(m_connections.live, positions(2));
 }
@@ -242,10 +242,11 @@ TEST_F(LoadServerListTest, TheShippedSampleServerLoadsAsMonitored)
 
     LoadServerList(m_table, m_connections, SelectMonitoredServers());
     ASSERT_EQ(m_table.RowCount(), 1);
-    EXPECT_EQ(text(1, u"IPAddress"), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(text(1, u"Port"), QStringLiteral("631"));
-    EXPECT_EQ(text(1, u"PostData"), QStringLiteral("HEAD / HTTP/1.0\r\nHost: localhost\r\n\r\n"));
-    EXPECT_FALSE(text(1, u"AddTime").isEmpty());
+    EXPECT_EQ(text(1, Column::IPAddress), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(text(1, Column::Port), QStringLiteral("631"));
+    EXPECT_EQ(text(1, Column::PostData),
+              QStringLiteral("HEAD / HTTP/1.0\r\nHost: localhost\r\n\r\n"));
+    EXPECT_FALSE(text(1, Column::AddTime).isEmpty());
     EXPECT_EQ(m_table.IsTicked(1), true);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/monitorscreen.h"
 #include "store/moduledb.h"
 #include "table/connectionslots.h"
+#include "table/monitorscreen.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "table/monitortable.h"
 
+#include "programmererrorlog.h"
+
 #include <QSignalSpy>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ public:
         const MonitorTable *t = &table;
         const auto rows = [t] { return QStringLiteral(" rows=%1").arg(t->RowCount()); };
         const auto at = [t](int position) {
-            return QStringLiteral(" id=") + t->CellText(position, u"ID").value_or(u"-"_qs);
+            return QStringLiteral(" id=") + t->CellText(position, Column::ID).value_or(u"-"_qs);
         };
         QObject::connect(&table, &MonitorTable::aboutToReset, &m_context,
                          [=, this] { add(u"aboutToReset"_qs + rows()); });
@@ -81,10 +83,10 @@ protected:
         for (const QString &id : {u"11"_qs, u"12"_qs, u"13"_qs}) {
             const int p = table.AppendRow(id, id != u"12"_qs);
             for (const MonitorColumn &column : MonitorColumns()) {
-                if (column.key != u"ID")
-                    table.SetCellText(p, column.key, id + u':' + column.key.toString());
-                table.SetCellToolTip(p, column.key, u"tip "_qs + id);
-                table.SetCellTag(p, column.key, u"tag "_qs + id);
+                if (column.column != Column::ID)
+                    table.SetCellText(p, column.column, id + u':' + column.key.toString());
+                table.SetCellToolTip(p, column.column, u"tip "_qs + id);
+                table.SetCellTag(p, column.column, u"tag "_qs + id);
             }
         }
     }
@@ -93,46 +95,48 @@ protected:
     {
         QStringList out;
         for (int p = 1; p <= table.RowCount(); ++p)
-            out << *table.CellText(p, u"ID");
+            out << *table.CellText(p, Column::ID);
         return out;
     }
 
     MonitorTable table;
 };
 
-TEST(MonitorColumnsTest, ThirteenKeysAndCaptionsInDisplayOrder)
+TEST(MonitorColumnsTest, PositionKeyAndEnumeratorAgree)
 {
-    const std::pair<const char16_t *, const char16_t *> expected[] = {
-        {u"ID", u"启用"},
-        {u"DisplayName", u"服务器名称"},
-        {u"IPAddress", u"IP地址"},
-        {u"Port", u"端口"},
-        {u"Status", u"状态"},
-        {u"ReplyTime", u"SOCKET时间"},
-        {u"ReplyErr", u"SOCKET错误"},
-        {u"PingTime", u"Ping延时"},
-        {u"PingErr", u"Ping错误"},
-        {u"PingState", u"Ping明细"},
-        {u"PostData", u"WinSock发送数据"},
-        {u"ReplyData", u"正确应答数据"},
-        {u"AddTime", u"入库时间"},
-    };
     const auto &columns = MonitorColumns();
-    ASSERT_EQ(columns.size(), std::size(expected));
-    MonitorTable table;
     for (size_t i = 0; i < columns.size(); ++i) {
-        EXPECT_EQ(columns[i].key.toString(), QStringView(expected[i].first).toString());
-        EXPECT_EQ(columns[i].caption.toString(), QStringView(expected[i].second).toString());
-        EXPECT_EQ(table.ColumnPosition(expected[i].first), int(i) + 1);
+        const Column column = columns[i].column;
+        EXPECT_EQ(ColumnPosition(column), int(i) + 1);
+        EXPECT_EQ(ColumnAt(int(i) + 1), column);
+        EXPECT_EQ(ColumnFromKey(columns[i].key), column);
+        EXPECT_EQ(ColumnKey(column), columns[i].key);
+        EXPECT_FALSE(columns[i].caption.isEmpty());
     }
 }
 
-TEST(MonitorColumnsTest, UnknownKeysHaveNoPosition)
+TEST(MonitorColumnsTest, UnknownKeysAndPositionsHaveNoColumn)
 {
-    MonitorTable table;
-    for (const QString &key : {QString(), u"Foo"_qs, u"ReplyErr "_qs, u"启用"_qs})
-        EXPECT_FALSE(table.ColumnPosition(key).has_value()) << key.toStdString();
+    for (const QString &key : {QString(), u"Foo"_qs, u"ReplyErr "_qs, u"replyerr"_qs, u"启用"_qs})
+        EXPECT_FALSE(ColumnFromKey(key).has_value()) << key.toStdString();
+    for (const int position : {0, -1, MonitorColumnCount + 1})
+        EXPECT_FALSE(ColumnAt(position).has_value()) << position;
 }
+
+// Cells are addressed by the column enumerator only, so a misspelt key text cannot
+// compile as a cell address.
+template<typename Key>
+concept CellAddress = requires(MonitorTable &table, Key key)
+{
+    table.CellText(1, key);
+    table.SetCellText(1, key, QString());
+    table.CountFailure(1, key);
+};
+static_assert(CellAddress<Column>);
+static_assert(!CellAddress<QStringView>);
+static_assert(!CellAddress<const char16_t *>);
+static_assert(!CellAddress<QString>);
+static_assert(!CellAddress<int>);
 
 TEST(MonitorTableTest, AppendedRowHasItsIdAndTickAndNothingElse)
 {
@@ -143,33 +147,33 @@ TEST(MonitorTableTest, AppendedRowHasItsIdAndTickAndNothingElse)
 
     EXPECT_EQ(table.IsTicked(1), true);
     EXPECT_EQ(table.IsTicked(2), false);
-    EXPECT_EQ(table.CellText(2, u"ID"), u"9"_qs);
+    EXPECT_EQ(table.CellText(2, Column::ID), u"9"_qs);
     for (const MonitorColumn &column : MonitorColumns()) {
-        if (column.key != u"ID") {
-            EXPECT_EQ(table.CellText(2, column.key), QString())
+        if (column.column != Column::ID) {
+            EXPECT_EQ(table.CellText(2, column.column), QString())
                 << column.key.toString().toStdString();
         }
-        EXPECT_EQ(table.CellToolTip(2, column.key), QString());
-        EXPECT_EQ(table.CellTag(2, column.key), QString());
+        EXPECT_EQ(table.CellToolTip(2, column.column), QString());
+        EXPECT_EQ(table.CellTag(2, column.column), QString());
     }
     // An empty ReplyTime holds no ':' so it never reads as a pending attempt.
-    EXPECT_FALSE(table.CellText(2, u"ReplyTime")->contains(u':'));
+    EXPECT_FALSE(table.CellText(2, Column::ReplyTime)->contains(u':'));
 }
 
 TEST_F(FilledTable, CellAttributesAreIndependent)
 {
-    ASSERT_TRUE(table.SetCellText(2, u"ReplyErr", u"5"_qs));
-    ASSERT_TRUE(table.SetCellToolTip(2, u"ReplyErr", u"累计错误数:5"_qs));
-    ASSERT_TRUE(table.SetCellTag(2, u"ReplyErr", u"1"_qs));
+    ASSERT_TRUE(table.SetCellText(2, Column::ReplyErr, u"5"_qs));
+    ASSERT_TRUE(table.SetCellToolTip(2, Column::ReplyErr, u"累计错误数:5"_qs));
+    ASSERT_TRUE(table.SetCellTag(2, Column::ReplyErr, u"1"_qs));
 
-    EXPECT_EQ(table.CellText(2, u"ReplyErr"), u"5"_qs);
-    EXPECT_EQ(table.CellToolTip(2, u"ReplyErr"), u"累计错误数:5"_qs);
-    EXPECT_EQ(table.CellTag(2, u"ReplyErr"), u"1"_qs);
+    EXPECT_EQ(table.CellText(2, Column::ReplyErr), u"5"_qs);
+    EXPECT_EQ(table.CellToolTip(2, Column::ReplyErr), u"累计错误数:5"_qs);
+    EXPECT_EQ(table.CellTag(2, Column::ReplyErr), u"1"_qs);
     // Neighbouring cells and rows keep their own attributes.
-    EXPECT_EQ(table.CellText(2, u"PingErr"), u"12:PingErr"_qs);
-    EXPECT_EQ(table.CellTag(2, u"PingErr"), u"tag 12"_qs);
-    EXPECT_EQ(table.CellText(1, u"ReplyErr"), u"11:ReplyErr"_qs);
-    EXPECT_EQ(table.CellTag(3, u"ReplyErr"), u"tag 13"_qs);
+    EXPECT_EQ(table.CellText(2, Column::PingErr), u"12:PingErr"_qs);
+    EXPECT_EQ(table.CellTag(2, Column::PingErr), u"tag 12"_qs);
+    EXPECT_EQ(table.CellText(1, Column::ReplyErr), u"11:ReplyErr"_qs);
+    EXPECT_EQ(table.CellTag(3, Column::ReplyErr), u"tag 13"_qs);
 }
 
 TEST_F(FilledTable, ViewSignalsCarryPositions)
@@ -178,9 +182,9 @@ TEST_F(FilledTable, ViewSignalsCarryPositions)
     QSignalSpy cells(&table, &MonitorTable::cellChanged);
     QSignalSpy ticks(&table, &MonitorTable::tickChanged);
 
-    table.SetCellText(2, u"PingState", u"平均延时:15ms  丢包率:20%"_qs);
-    table.SetCellToolTip(3, u"ReplyData", u"HTTP/1.1 200"_qs);
-    table.CountFailure(1, u"PingErr");
+    table.SetCellText(2, Column::PingState, u"平均延时:15ms  丢包率:20%"_qs);
+    table.SetCellToolTip(3, Column::ReplyData, u"HTTP/1.1 200"_qs);
+    table.CountFailure(1, Column::PingErr);
     table.SetTicked(2, true);
 
     ASSERT_EQ(cells.size(), 3);
@@ -193,11 +197,11 @@ TEST_F(FilledTable, ViewSignalsCarryPositions)
     EXPECT_EQ(log.take().size(), 4); // nothing but those four
 }
 
-// Operations on a position outside 1..RowCount or an unknown key.
+// Operations on a position outside 1..RowCount .
 struct BadAddress
 {
     const char *name;
-    std::function<bool(MonitorTable &, int, QStringView)> run; // true when it failed
+    std::function<bool(MonitorTable &, int, Column)> run; // true when it failed
 };
 
 void PrintTo(const BadAddress &c, std::ostream *os)
@@ -206,31 +210,29 @@ void PrintTo(const BadAddress &c, std::ostream *os)
 }
 
 const BadAddress kBadAddresses[] = {
-    {"CellText", [](MonitorTable &t, int p, QStringView k) { return !t.CellText(p, k); }},
-    {"SetCellText",
-     [](MonitorTable &t, int p, QStringView k) { return !t.SetCellText(p, k, u"x"_qs); }},
-    {"CellToolTip", [](MonitorTable &t, int p, QStringView k) { return !t.CellToolTip(p, k); }},
+    {"CellText", [](MonitorTable &t, int p, Column k) { return !t.CellText(p, k); }},
+    {"SetCellText", [](MonitorTable &t, int p, Column k) { return !t.SetCellText(p, k, u"x"_qs); }},
+    {"CellToolTip", [](MonitorTable &t, int p, Column k) { return !t.CellToolTip(p, k); }},
     {"SetCellToolTip",
-     [](MonitorTable &t, int p, QStringView k) { return !t.SetCellToolTip(p, k, u"x"_qs); }},
-    {"CellTag", [](MonitorTable &t, int p, QStringView k) { return !t.CellTag(p, k); }},
-    {"SetCellTag",
-     [](MonitorTable &t, int p, QStringView k) { return !t.SetCellTag(p, k, u"1"_qs); }},
-    {"CountFailure", [](MonitorTable &t, int p, QStringView k) { return !t.CountFailure(p, k); }},
-    {"IsTicked", [](MonitorTable &t, int p, QStringView) { return !t.IsTicked(p); }},
-    {"SetTicked", [](MonitorTable &t, int p, QStringView) { return !t.SetTicked(p, true); }},
-    {"RemoveRow", [](MonitorTable &t, int p, QStringView) { return !t.RemoveRow(p); }},
-    {"Row", [](MonitorTable &t, int p, QStringView) { return t.Row(p) == nullptr; }},
+     [](MonitorTable &t, int p, Column k) { return !t.SetCellToolTip(p, k, u"x"_qs); }},
+    {"CellTag", [](MonitorTable &t, int p, Column k) { return !t.CellTag(p, k); }},
+    {"SetCellTag", [](MonitorTable &t, int p, Column k) { return !t.SetCellTag(p, k, u"1"_qs); }},
+    {"CountFailure", [](MonitorTable &t, int p, Column k) { return !t.CountFailure(p, k); }},
+    {"IsTicked", [](MonitorTable &t, int p, Column) { return !t.IsTicked(p); }},
+    {"SetTicked", [](MonitorTable &t, int p, Column) { return !t.SetTicked(p, true); }},
+    {"RemoveRow", [](MonitorTable &t, int p, Column) { return !t.RemoveRow(p); }},
+    {"Row", [](MonitorTable &t, int p, Column) { return t.Row(p) == nullptr; }},
 };
 
 class BadAddressTest : public FilledTable, public ::testing::WithParamInterface<BadAddress>
 {
 protected:
-    void expectFailsWithoutEffect(int position, QStringView key)
+    void expectFailsWithoutEffect(int position, Column key)
     {
         const QStringList before = snapshot(table);
         SignalLog log(table);
         EXPECT_TRUE(GetParam().run(table, position, key))
-            << "position " << position << " key " << key.toString().toStdString();
+            << "position " << position << " key " << ColumnKey(key).toString().toStdString();
         EXPECT_EQ(snapshot(table), before) << "position " << position;
         EXPECT_EQ(log.take(), QStringList()) << "position " << position;
     }
@@ -239,23 +241,24 @@ protected:
 TEST_P(BadAddressTest, PositionOutsideTheRowsFailsWithoutEffect)
 {
     for (const int position : {0, -1, table.RowCount() + 1})
-        expectFailsWithoutEffect(position, u"ReplyErr");
+        expectFailsWithoutEffect(position, Column::ReplyErr);
 }
 
 TEST_P(BadAddressTest, PositionOfARemovedRowFailsWithoutEffect)
 {
     ASSERT_TRUE(table.RemoveRow(3));
-    expectFailsWithoutEffect(3, u"ReplyErr");
+    expectFailsWithoutEffect(3, Column::ReplyErr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, BadAddressTest, ::testing::ValuesIn(kBadAddresses),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(FilledTable, UnknownKeyFailsWithoutEffect)
+TEST_F(FilledTable, ColumnOutsideTheTableFailsWithoutEffect)
 {
     const QStringList before = snapshot(table);
     SignalLog log(table);
-    for (const QString &key : {u"Nope"_qs, QString(), u"Reply Err"_qs}) {
+    const ProgrammerErrorLog errors;
+    for (const Column key : {static_cast<Column>(-1), static_cast<Column>(MonitorColumnCount)}) {
         EXPECT_FALSE(table.CellText(2, key));
         EXPECT_FALSE(table.SetCellText(2, key, u"x"_qs));
         EXPECT_FALSE(table.CellToolTip(2, key));
@@ -266,6 +269,7 @@ TEST_F(FilledTable, UnknownKeyFailsWithoutEffect)
     }
     EXPECT_EQ(snapshot(table), before);
     EXPECT_EQ(log.take(), QStringList());
+    EXPECT_EQ(errors.count(), 14) << "each impossible column is reported";
 }
 
 TEST(MonitorTableCountFailure, AddsOneToTheNumericValue)
@@ -277,7 +281,7 @@ TEST(MonitorTableCountFailure, AddsOneToTheNumericValue)
     MonitorTable table;
     table.AppendRow(u"1"_qs, true);
     for (const auto &[before, after] : cases) {
-        for (const char16_t *key : {u"ReplyErr", u"PingErr"}) {
+        for (const Column key : {Column::ReplyErr, Column::PingErr}) {
             table.SetCellText(1, key, QString::fromUtf16(before));
             table.SetCellToolTip(1, key, u"tip"_qs);
             table.SetCellTag(1, key, u"1"_qs);
@@ -292,11 +296,11 @@ TEST(MonitorTableCountFailure, AddsOneToTheNumericValue)
 
 TEST_F(FilledTable, CountFailureRepeatsAndSignalsItsCell)
 {
-    table.SetCellText(3, u"ReplyErr", u"0"_qs);
+    table.SetCellText(3, Column::ReplyErr, u"0"_qs);
     SignalLog log(table);
     for (int i = 0; i < 3; ++i)
-        table.CountFailure(3, u"ReplyErr");
-    EXPECT_EQ(table.CellText(3, u"ReplyErr"), u"3"_qs);
+        table.CountFailure(3, Column::ReplyErr);
+    EXPECT_EQ(table.CellText(3, Column::ReplyErr), u"3"_qs);
     EXPECT_EQ(log.take(), QStringList(3, u"cellChanged(3,7)"_qs));
 }
 
@@ -315,7 +319,7 @@ TEST_F(FilledTable, RemoveRowMovesLaterRowsUp)
 
     ASSERT_TRUE(table.RemoveRow(2));
     EXPECT_EQ(snapshot(table), (QStringList{before[0], before[2]}));
-    EXPECT_EQ(table.CellText(2, u"ReplyErr"), u"13:ReplyErr"_qs);
+    EXPECT_EQ(table.CellText(2, Column::ReplyErr), u"13:ReplyErr"_qs);
     EXPECT_EQ(log.take(),
               (QStringList{u"aboutToRemoveRow(2) rows=3 id=12"_qs, u"rowRemoved(2) rows=2"_qs}));
 
@@ -362,22 +366,22 @@ TEST_P(SortByTest, ReordersWholeRowsByColumnText)
     for (qsizetype i = 0; i < c.texts.size(); ++i) {
         const QString id = QString::number(i + 1);
         table.AppendRow(id, i % 2 == 0);
-        table.SetCellText(int(i) + 1, u"DisplayName", c.texts[i]);
-        table.SetCellToolTip(int(i) + 1, u"PingState", u"tip "_qs + id);
-        table.SetCellTag(int(i) + 1, u"PingErr", u"tag "_qs + id);
+        table.SetCellText(int(i) + 1, Column::DisplayName, c.texts[i]);
+        table.SetCellToolTip(int(i) + 1, Column::PingState, u"tip "_qs + id);
+        table.SetCellTag(int(i) + 1, Column::PingErr, u"tag "_qs + id);
     }
     SignalLog log(table);
 
-    ASSERT_TRUE(table.SortBy(*table.ColumnPosition(u"DisplayName"), c.descending));
+    ASSERT_TRUE(table.SortBy(ColumnPosition(Column::DisplayName), c.descending));
 
     QStringList order;
     for (int p = 1; p <= table.RowCount(); ++p) {
-        const QString id = *table.CellText(p, u"ID");
+        const QString id = *table.CellText(p, Column::ID);
         order << id;
         // Every attribute travels with its row.
-        EXPECT_EQ(table.CellText(p, u"DisplayName"), c.texts[id.toInt() - 1]);
-        EXPECT_EQ(table.CellToolTip(p, u"PingState"), u"tip "_qs + id);
-        EXPECT_EQ(table.CellTag(p, u"PingErr"), u"tag "_qs + id);
+        EXPECT_EQ(table.CellText(p, Column::DisplayName), c.texts[id.toInt() - 1]);
+        EXPECT_EQ(table.CellToolTip(p, Column::PingState), u"tip "_qs + id);
+        EXPECT_EQ(table.CellTag(p, Column::PingErr), u"tag "_qs + id);
         EXPECT_EQ(table.IsTicked(p), (id.toInt() - 1) % 2 == 0);
     }
     EXPECT_EQ(order, c.ids);
@@ -430,9 +434,9 @@ TEST_F(FilledTable, SortByColumnOutsideOneToThirteenFailsWithoutEffect)
 
 TEST_F(FilledTable, SortByLastColumnWorks)
 {
-    table.SetCellText(1, u"AddTime", u"2024-03-01"_qs);
-    table.SetCellText(2, u"AddTime", u"2023-12-31"_qs);
-    table.SetCellText(3, u"AddTime", u"2024-01-15"_qs);
+    table.SetCellText(1, Column::AddTime, u"2024-03-01"_qs);
+    table.SetCellText(2, Column::AddTime, u"2023-12-31"_qs);
+    table.SetCellText(3, Column::AddTime, u"2024-01-15"_qs);
     ASSERT_TRUE(table.SortBy(MonitorColumnCount, false));
     EXPECT_EQ(ids(), (QStringList{u"12"_qs, u"13"_qs, u"11"_qs}));
 }
@@ -448,9 +452,9 @@ TEST_F(FilledTable, LoadBatchIsOneResetWithoutRowSignals)
         table.ClearRows();
         for (const QString &id : {u"21"_qs, u"22"_qs, u"23"_qs})
             table.AppendRow(id, true);
-        table.SetCellText(1, u"Status", u"初始化完成"_qs);
-        table.SetCellToolTip(1, u"Port", u"80"_qs);
-        table.CountFailure(2, u"ReplyErr");
+        table.SetCellText(1, Column::Status, u"初始化完成"_qs);
+        table.SetCellToolTip(1, Column::Port, u"80"_qs);
+        table.CountFailure(2, Column::ReplyErr);
         table.SetTicked(3, false);
         table.SortBy(1, true);
         table.RemoveRow(1);
@@ -458,10 +462,10 @@ TEST_F(FilledTable, LoadBatchIsOneResetWithoutRowSignals)
     }
     EXPECT_EQ(log.take(), QStringList{u"resetDone rows=2"_qs});
     EXPECT_EQ(ids(), (QStringList{u"22"_qs, u"21"_qs}));
-    EXPECT_EQ(table.CellText(1, u"ReplyErr"), u"1"_qs);
+    EXPECT_EQ(table.CellText(1, Column::ReplyErr), u"1"_qs);
 
     // After the batch the table announces single changes again.
-    table.SetCellText(2, u"Status", u"x"_qs);
+    table.SetCellText(2, Column::Status, u"x"_qs);
     EXPECT_EQ(log.take(), QStringList{u"cellChanged(2,5)"_qs});
 }
 

@@ -1,0 +1,20 @@
+#include "table/failedservers.h"
+
+#include "table/monitortable.h"
+
+namespace {
+bool failed(const MonitorTable &table, int position)
+{
+    return table.CellTag(position, Column::ReplyErr) == QStringLiteral("1")
+           || table.CellTag(position, Column::PingErr) == QStringLiteral("1");
+}
+} // namespace
+
+void KeepFailedServers(MonitorTable &table)
+{
+    const MonitorTable::LoadBatch batch(table);
+    for (int position = table.RowCount(); position >= 1; --position) {
+        if (!failed(table, position))
+            table.RemoveRow(position);
+    }
+}

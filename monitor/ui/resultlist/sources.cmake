@@ -1,0 +1,3 @@
+# Sources of monitor/ui/resultlist (qorvinmon_ui)
+list(APPEND UI_SOURCES
+    ui/resultlist/monitortablemodel.h ui/resultlist/monitortablemodel.cpp)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/tray/traydata.h"
+
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <memory>
+#include <optional>
+
+class BalloonWindow;
+
+// The program's one notification-area icon: keeps the icon record, applies the five icon
+// operations to a QSystemTrayIcon, and turns the icon's clicks into mouse-message numbers
+// that it sends to the record's owner window as a TrayMessageEvent.
+//
+// Where the desktop has no notification area, balloons appear in a window of our own
+// (BalloonWindow) whose click counts as a balloon click.
+class ModuleTrayIcon final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModuleTrayIcon)
+
+public:
+    explicit ModuleTrayIcon(QObject *parent = nullptr);
+    ~ModuleTrayIcon() override;
+
+    // A null image leaves the record's icon as it is.
+    void AddTrayIcon(QWidget *owner, const QIcon &image, const QString &tip);
+    void ShowBalloonTip(QWidget *owner, const QString &text, const QString &title,
+                        quint32 icon = TrayBalloonIcon::Information);
+    void DelTrayIcon();
+    void SetTrayTip(QWidget *owner, const QString &tip);
+    void SetTrayIcon(const QIcon &image);
+    // One of the pictures of trayimages.h by number; another number changes nothing
+    // but the flags.
+    void SetTrayIcon(int pictureIndex);
+
+    const TrayData &Data() const { return m_data; }
+    // The last command handed to the notification area, if any.
+    std::optional<TrayCommand> LastCommand() const { return m_lastCommand; }
+    // Whether the icon is in the notification area (added and not deleted).
+    bool IconAdded() const { return m_added; }
+
+    // Whether the desktop has a notification area. Without one the main window
+    // minimises instead of hiding, and balloons use the fallback window.
+    static bool TrayAvailable();
+    // Forces TrayAvailable() on or off; nullopt asks the desktop again.
+    static void SetTrayAvailableForTesting(std::optional<bool> available);
+
+    // The mouse-message number of an icon activation; none for an unknown one.
+    static std::optional<int> MessageForActivation(QSystemTrayIcon::ActivationReason reason);
+
+    // The desktop's icon, and the fallback balloon window once one was needed (else
+    // null); the window is hidden when no balloon is showing.
+    QSystemTrayIcon &PlatformIcon() { return m_tray; }
+    BalloonWindow *FallbackBalloon() const { return m_balloon.get(); }
+
+private:
+    void apply(TrayCommand command);
+    void showBalloon();
+    void closeFallbackBalloon();
+    void deliver(int message);
+
+    TrayData m_data;
+    QSystemTrayIcon m_tray;
+    std::unique_ptr<BalloonWindow> m_balloon;
+    std::optional<TrayCommand> m_lastCommand;
+    bool m_added = false;
+};

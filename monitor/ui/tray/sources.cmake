@@ -1,0 +1,8 @@
+# Sources of monitor/ui/tray (qorvinmon_ui)
+list(APPEND UI_SOURCES
+    ui/tray/traymessage.h ui/tray/traymessage.cpp
+    ui/tray/traydata.h ui/tray/traydata.cpp
+    ui/tray/trayimages.h ui/tray/trayimages.cpp
+    ui/tray/balloonwindow.h ui/tray/balloonwindow.cpp
+    ui/tray/moduletrayicon.h ui/tray/moduletrayicon.cpp
+    ui/tray/moduleplaysnd.h ui/tray/moduleplaysnd.cpp)

@@ -1,0 +1,224 @@
+#include "engine/monitorengine.h"
+#include "monitorrows.h"
+#include "platform/tcpclient.h"
+#include "recordingscreen.h"
+#include "scriptedserver.h"
+#include "table/timestamp.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Behaviour = ScriptedServer::Behaviour;
+
+class TaskCycleTest : public ::testing::Test
+{
+protected:
+    TaskCycleTest()
+    {
+        engine.MeCaption = QStringLiteral("Cap");
+        engine.sTips = QStringLiteral("Tips");
+        engine.settings.iTimerN = 3;
+        engine.settings.iTimeOut = 1000;
+        engine.settings.iReplyLim = 5;
+        engine.settings.iPingLim = 5;
+    }
+    ~TaskCycleTest() override { engine.TimerProc.stop(); }
+
+    QString cell(int i, Column key) { return engine.table.CellText(i, key).value_or("<none>"); }
+
+    // Starts monitoring; the timer itself never fires in these tests, the ticks are driven.
+    void start()
+    {
+        engine.CmdStart();
+        ASSERT_TRUE(engine.TimerProc.isActive());
+    }
+
+    RecordingScreen screen;
+    MonitorEngine engine{screen};
+};
+
+TEST_F(TaskCycleTest, StartRunsAtOnceThenCountsDownAndRunsEveryNPlusOneTicks)
+{
+    start();
+    EXPECT_EQ(screen.startCaption, QStringLiteral("停止监控"));
+    EXPECT_EQ(screen.trayTips.last(), QStringLiteral("Tips\r\n正在监控..."));
+
+    engine.TimerProc_Timer(); // first tick: a task run over the empty table
+    EXPECT_EQ(screen.captions.last(), QStringLiteral("Cap[任务正在进行...]"));
+    EXPECT_EQ(screen.panels[1], QStringLiteral("SOCKET回应:0/0"));
+    EXPECT_TRUE(screen.panels[2].startsWith(QStringLiteral("任务正在进行:")));
+    EXPECT_EQ(engine.table.iRound, 2);
+    EXPECT_EQ(screen.colorCalls, 1);
+
+    const QStringList expected = {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
+    for (const QString &s : expected) {
+        engine.TimerProc_Timer();
+        EXPECT_EQ(screen.captions.last(),
+                  QStringLiteral("Cap[ ") + s + QStringLiteral(" 秒后开始下次任务]"));
+        EXPECT_EQ(screen.panels[2], QStringLiteral("下次开始任务:") + s + QStringLiteral("秒后"));
+        EXPECT_EQ(screen.trayTips.last(),
+                  QStringLiteral("Tips\r\n下次开始任务:") + s + QStringLiteral("秒后"));
+        EXPECT_EQ(screen.panels[3], QStringLiteral("Socket异常:0"));
+        EXPECT_EQ(screen.panels[4], QStringLiteral("Ping异常:0"));
+    }
+    EXPECT_EQ(engine.table.iRound, 2) << "three countdown ticks, no run";
+    engine.TimerProc_Timer();
+    EXPECT_EQ(engine.table.iRound, 3) << "the fourth tick after a run starts the next";
+
+    engine.CmdStart();
+    EXPECT_FALSE(engine.TimerProc.isActive());
+    EXPECT_EQ(screen.startCaption, QStringLiteral("开始监控"));
+    EXPECT_EQ(screen.panels[2], QStringLiteral("任务等待开始"));
+    EXPECT_EQ(screen.captions.last(), QStringLiteral("Cap[等待开始任务]"));
+    EXPECT_EQ(screen.trayTips.last(), QStringLiteral("Tips\r\n等待开始任务..."));
+}
+
+TEST_F(TaskCycleTest, PendingAttemptPastTheTimeOutIsRecordedAndNotRetriedThisRun)
+{
+    if (QTime::currentTime() < QTime(0, 0, 5))
+        GTEST_SKIP() << "a stamp from before midnight cannot time out";
+    ScriptedServer server(Behaviour::Answer, "pong");
+    const int late = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    const int answered = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    engine.table.SetCellText(late, Column::ReplyTime,
+                             FormatStamp(QTime::currentTime().addSecs(-2)));
+    engine.table.SetCellText(late, Column::ReplyErr, QStringLiteral("4"));
+    engine.table.SetCellText(answered, Column::ReplyTime, QStringLiteral("118ms"));
+
+    start();
+    engine.TimerProc_Timer();
+
+    EXPECT_EQ(cell(late, Column::ReplyTime), QStringLiteral("超过1000ms"));
+    EXPECT_EQ(cell(late, Column::Status), QStringLiteral("SOCKET超时:1000ms"));
+    EXPECT_EQ(cell(late, Column::ReplyErr), QStringLiteral("5"));
+    EXPECT_EQ(engine.table.CellTag(late, Column::ReplyErr), QStringLiteral("1"));
+    EXPECT_EQ(cell(late, Column::PingTime), QStringLiteral("0")) << "no echo for a timed-out row";
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].first, QStringLiteral("IP:127.0.0.1\r\n状态:SOCKET超时:1000ms"));
+    EXPECT_TRUE(cell(answered, Column::ReplyTime).contains(u':')
+                || cell(answered, Column::ReplyTime).endsWith(u"ms"));
+    EXPECT_NE(cell(answered, Column::ReplyTime), QStringLiteral("118ms"))
+        << "answered rows are reconnected";
+    EXPECT_EQ(engine.table.iRound, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(server.connections, 1) << "only the answered row connects";
+}
+
+TEST_F(TaskCycleTest, TimedOutLastRowStillEndsTheRunWithColoursAndRound)
+{
+    if (QTime::currentTime() < QTime(0, 0, 5))
+        GTEST_SKIP() << "a stamp from before midnight cannot time out";
+    const int only = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), 1);
+    engine.table.SetCellText(only, Column::ReplyTime,
+                             FormatStamp(QTime::currentTime().addSecs(-2)));
+    start();
+    engine.TimerProc_Timer();
+    EXPECT_EQ(cell(only, Column::Status), QStringLiteral("SOCKET超时:1000ms"));
+    EXPECT_EQ(screen.colorCalls, 1);
+    EXPECT_EQ(engine.table.iRound, 2);
+}
+
+TEST_F(TaskCycleTest, StopDuringARunEndsItAfterTheCurrentRow)
+{
+    ScriptedServer server(Behaviour::Silent);
+    for (int i = 0; i < 3; ++i)
+        AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    start();
+    // The stop click is handled while the first row lets events run.
+    QTimer::singleShot(0, &engine, [this] { engine.CmdStart(); });
+    engine.TimerProc_Timer();
+
+    EXPECT_NE(cell(1, Column::Status), QStringLiteral("初始化完成"));
+    EXPECT_NE(cell(1, Column::PingTime), QStringLiteral("0")) << "the current row is finished";
+    EXPECT_EQ(cell(2, Column::Status), QStringLiteral("初始化完成"));
+    EXPECT_EQ(cell(3, Column::Status), QStringLiteral("初始化完成"));
+    EXPECT_EQ(engine.table.iRound, 1);
+    EXPECT_EQ(screen.colorCalls, 0);
+    EXPECT_EQ(screen.panels[2], QStringLiteral("任务等待开始"));
+    EXPECT_FALSE(engine.TaskRunInProgress());
+}
+
+TEST_F(TaskCycleTest, ATickArrivingDuringARunIsDropped)
+{
+    ScriptedServer server(Behaviour::Silent);
+    for (int i = 0; i < 2; ++i)
+        AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    start();
+    int nested = 0;
+    // Stop and start clicked during the run restart the timer; its tick comes at once.
+    QTimer::singleShot(0, &engine, [&] {
+        engine.CmdStart();
+        engine.CmdStart();
+        ++nested;
+        engine.TimerProc_Timer();
+    });
+    engine.TimerProc_Timer();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(engine.table.iRound, 2) << "one run, not two";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 2; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(server.connections, 2) << "each row connected once";
+}
+
+TEST_F(TaskCycleTest, RowCountIsReadOnceAndEveryRowIsVisitedTickedOrNot)
+{
+    ScriptedServer server(Behaviour::Silent);
+    AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    const int unticked = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    engine.table.SetTicked(unticked, false);
+    start();
+    // A row appended while the first row lets events run waits for the next run.
+    QTimer::singleShot(0, &engine,
+                       [this] { AddMonitorRow(engine, QStringLiteral("127.0.0.1"), 1); });
+    engine.TimerProc_Timer();
+    EXPECT_NE(cell(unticked, Column::Status), QStringLiteral("初始化完成"));
+    EXPECT_EQ(cell(3, Column::Status), QStringLiteral("初始化完成"));
+}
+
+TEST_F(TaskCycleTest, EchoToLoopbackFillsThePingColumns)
+{
+    ScriptedServer server(Behaviour::Silent);
+    const int i = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    start();
+    engine.TimerProc_Timer();
+    if (cell(i, Column::PingTime) == QStringLiteral("ip general failure"))
+        GTEST_SKIP() << "this machine allows no ICMP socket";
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+ ms$")).match(cell(i, Column::PingTime)).hasMatch())
+        << cell(i, Column::PingTime).toStdString();
+    EXPECT_EQ(cell(i, Column::PingErr), QStringLiteral("0"));
+    EXPECT_EQ(engine.table.CellTag(i, Column::PingErr), QStringLiteral("0"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^平均延时:\\d+ms  丢包率:0%$"))
+                    .match(cell(i, Column::PingState))
+                    .hasMatch())
+        << cell(i, Column::PingState).toStdString();
+    EXPECT_TRUE(engine.table.CellToolTip(i, Column::PingState)->endsWith(u"(0/1)"));
+}
+
+TEST_F(TaskCycleTest, FailedEchoAfterASuccessShowsTheLossAndKeepsTheMean)
+{
+    // An address that cannot be converted sends nothing and counts as a failed echo;
+    // no client, so the row makes no connection either.
+    const int i = AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
+    engine.table.iRound = 2;
+    engine.table.iPingAvg[size_t(i)] = 12; // the first run's 12 ms echo
+    engine.settings.iPingLim = 1;
+    start();
+    engine.TimerProc_Timer();
+    EXPECT_EQ(cell(i, Column::PingTime), QStringLiteral("ip bad destination"));
+    EXPECT_EQ(cell(i, Column::PingErr), QStringLiteral("1"));
+    EXPECT_EQ(engine.table.CellTag(i, Column::PingErr), QStringLiteral("1"));
+    EXPECT_EQ(cell(i, Column::PingState), QStringLiteral("平均延时:12ms  丢包率:50%"));
+    EXPECT_EQ(engine.table.CellToolTip(i, Column::PingState),
+              QStringLiteral("平均延时:12ms  丢包率:50%(1/2)"));
+    EXPECT_EQ(engine.table.iPingErrCount, 1);
+    ASSERT_EQ(screen.messages.size(), 1u);
+    EXPECT_EQ(screen.messages[0].second, QStringLiteral("注意:服务器PING异常"));
+}
+
+} // namespace
