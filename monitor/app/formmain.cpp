@@ -8,6 +8,7 @@
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
 #include "store/statements.h"
+#include "table/crlf.h"
 #include "table/failedservers.h"
 #include "table/numerictext.h"
 #include "table/programmercheck.h"
@@ -33,7 +34,6 @@
 namespace {
 
 const QString designCaption = QStringLiteral("Qorvin服务器监控[Yelmar工作室]");
-const QString crlf = QStringLiteral("\r\n");
 
 // The result list's place in the window, in twips: left and top edges, and the room
 // kept free on the right and below it.
@@ -201,8 +201,8 @@ void FormMain::Form_Load()
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
     m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.MeCaption);
-    m_engine.sTips = QStringLiteral("服务器监控系统") + crlf + QStringLiteral("版本:")
-                     + versionText() + crlf + QStringLiteral("[作者:Yelmar工作室]");
+    m_engine.sTips = QStringLiteral("服务器监控系统") + CrLf + QStringLiteral("版本:")
+                     + versionText() + CrLf + QStringLiteral("[作者:Yelmar工作室]");
     m_tray.SetTrayTip(m_setup, m_engine.sTips);
     LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
     StartWinsock();
@@ -369,7 +369,7 @@ void FormMain::closeEvent(QCloseEvent *event)
     // Closing only hides the window; the program and monitoring go on.
     setWindowState(windowState() | Qt::WindowMinimized);
     if (bShowHideTip) {
-        ShowMsg(QStringLiteral("我并没有被关闭！而是被最小化到了这里") + crlf
+        ShowMsg(QStringLiteral("我并没有被关闭！而是被最小化到了这里") + CrLf
                     + QStringLiteral("如果要退出程序，请右键我！然后选择退出"),
                 QStringLiteral("你注意到没？"));
         bShowHideTip = false;

@@ -1,5 +1,7 @@
 #include "config/profilefile.h"
 
+#include "platform/codepagetext.h"
+
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
@@ -109,15 +111,9 @@ ParsedLine parseLine(const QByteArray &bytes, const Line &line)
             trimmed(bytes, {equals + 1, text.end})};
 }
 
-QString decode(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
-}
-
 bool nameMatches(const QByteArray &bytes, Range name, QStringView wanted)
 {
-    const QString text = decode(QByteArrayView(bytes).sliced(name.begin, name.size()));
+    const QString text = FromSystemCodePage(QByteArrayView(bytes).sliced(name.begin, name.size()));
     return text.compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
@@ -209,30 +205,6 @@ std::optional<QByteArray> storedValue(const QString &path, QStringView section, 
     return contents.bytes.mid(value.begin, value.size());
 }
 
-// The longest prefix of whole characters that takes at most maxBytes in the system code page.
-QString cutToBytes(const QString &text, qsizetype maxBytes)
-{
-    if (maxBytes <= 0)
-        return {};
-    QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    if (QByteArray(encoder.encode(text)).size() <= maxBytes)
-        return text;
-    qsizetype used = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype length =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
-                                                                                             : 1;
-        QStringEncoder one(QStringConverter::System, QStringConverter::Flag::Stateless);
-        const QByteArray bytes = one.encode(QStringView(text).sliced(i, length));
-        if (used + bytes.size() > maxBytes)
-            break;
-        used += bytes.size();
-        i += length;
-    }
-    return text.left(i);
-}
-
 qint64 leadingInteger(const QByteArray &text)
 {
     qsizetype i = 0;
@@ -287,7 +259,8 @@ QString ProfileFile::readString(QStringView section, QStringView key, const QStr
                                 int capacity) const
 {
     const std::optional<QByteArray> value = storedValue(m_path, section, key);
-    return cutToBytes(value ? decode(*value) : defaultValue, qsizetype(capacity) - 1);
+    const QString text = value ? FromSystemCodePage(*value) : defaultValue;
+    return text.left(WholeCharactersWithinBytes(text, qsizetype(capacity) - 1));
 }
 
 qint64 ProfileFile::readInt(QStringView section, QStringView key, qint32 defaultValue) const

@@ -4,6 +4,7 @@
 #include "engine/monitorengine.h"
 #include "engine/pingstats.h"
 #include "platform/tcpclient.h"
+#include "table/crlf.h"
 #include "table/monitorscreen.h"
 #include "table/numerictext.h"
 #include "table/timestamp.h"
@@ -19,8 +20,6 @@ QString timeOfDayText()
     return LongTimeText(QTime::currentTime(), QLocale::system());
 }
 
-const QString crlf = QStringLiteral("\r\n");
-
 } // namespace
 
 void MonitorEngine::CmdStart()
@@ -34,12 +33,12 @@ void MonitorEngine::CmdStart()
         if (const auto count = RoundToInt16(settings.iTimerN))
             iTimerNCount = *count; // the first tick runs a task at once
         m_screen.SetStartCaption(QStringLiteral("停止监控"));
-        m_screen.SetTrayTip(sTips + crlf + QStringLiteral("正在监控..."));
+        m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("正在监控..."));
     } else {
         m_screen.SetStartCaption(QStringLiteral("开始监控"));
         m_screen.SetPanelText(3, QStringLiteral("任务等待开始"));
         m_screen.SetCaption(MeCaption + QStringLiteral("[等待开始任务]"));
-        m_screen.SetTrayTip(sTips + crlf + QStringLiteral("等待开始任务..."));
+        m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("等待开始任务..."));
     }
 }
 
@@ -64,7 +63,7 @@ void MonitorEngine::countdownTick()
     m_screen.SetPanelText(3, QStringLiteral("下次开始任务:") + seconds + QStringLiteral("秒后"));
     m_screen.SetCaption(MeCaption + QStringLiteral("[ ") + seconds
                         + QStringLiteral(" 秒后开始下次任务]"));
-    m_screen.SetTrayTip(sTips + crlf + QStringLiteral("下次开始任务:") + seconds
+    m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("下次开始任务:") + seconds
                         + QStringLiteral("秒后"));
 }
 
@@ -75,7 +74,7 @@ void MonitorEngine::taskRun()
     table.iSockErrCount = 0;
     const QString now = timeOfDayText();
     m_screen.SetPanelText(3, QStringLiteral("任务正在进行:") + now);
-    m_screen.SetTrayTip(sTips + crlf + QStringLiteral("任务正在进行:") + now);
+    m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("任务正在进行:") + now);
     m_screen.SetCaption(MeCaption + QStringLiteral("[任务正在进行...]"));
     iTimerNCount = 0;
     table.iReplyCount = 0;

@@ -2,6 +2,7 @@
 # system the build is for; there is one for Linux.
 list(APPEND CORE_SOURCES
     platform/apppath.h platform/apppath.cpp
+    platform/codepagetext.h platform/codepagetext.cpp
     platform/tcpclient.h platform/tcpclient.cpp
     platform/hostlookup.h platform/hostlookup.cpp
     platform/icmpecho.h)

@@ -1,16 +1,12 @@
 #include "store/integertext.h"
 
+#include "table/spacetrim.h"
+
 #include <QString>
 
 std::optional<qint64> IntegerFromText(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    const QStringView body = text.sliced(begin, end - begin);
+    const QStringView body = TrimSpaces(text);
     const qsizetype digitsFrom = (!body.isEmpty() && (body[0] == u'+' || body[0] == u'-')) ? 1 : 0;
     if (body.size() == digitsFrom)
         return std::nullopt;

@@ -1,9 +1,9 @@
 #include "store/loadserverlist.h"
 
 #include "store/moduledb.h"
-#include "store/spacetrim.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
+#include "table/spacetrim.h"
 
 #include <QStringView>
 

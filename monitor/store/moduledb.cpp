@@ -1,5 +1,7 @@
 #include "store/moduledb.h"
 
+#include "table/crlf.h"
+
 #include "store/sqlcommand.h"
 #include "table/monitorscreen.h"
 
@@ -49,8 +51,8 @@ QString ExecuteSQL(const SqlCommand &command)
 
 QString FailureText(const QString &statement, const QString &description)
 {
-    return QStringLiteral("数据库操作失败:") + statement + QStringLiteral("\r\n")
-           + QStringLiteral("错误描述:") + description;
+    return QStringLiteral("数据库操作失败:") + statement + CrLf + QStringLiteral("错误描述:")
+           + description;
 }
 
 } // namespace ModuleDB

@@ -2,8 +2,8 @@
 
 #include "store/integertext.h"
 #include "store/moduledb.h"
-#include "store/spacetrim.h"
 #include "store/statements.h"
+#include "table/spacetrim.h"
 
 PostDataInfo GetPostData(const QString &port)
 {

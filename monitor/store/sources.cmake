@@ -3,7 +3,6 @@ list(APPEND CORE_SOURCES
     store/sqlcommand.h
     store/dbstate.h
     store/integertext.h store/integertext.cpp
-    store/spacetrim.h store/spacetrim.cpp
     store/storefunctions.h store/storefunctions.cpp
     store/dbconnection.h store/dbconnection.cpp
     store/recordset.h store/recordset.cpp

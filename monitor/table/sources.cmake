@@ -3,6 +3,8 @@ list(APPEND CORE_SOURCES
     table/programmercheck.h table/programmercheck.cpp
     table/columns.h table/columns.cpp
     table/numerictext.h table/numerictext.cpp
+    table/spacetrim.h table/spacetrim.cpp
+    table/crlf.h
     table/timestamp.h table/timestamp.cpp
     table/monitortable.h table/monitortable.cpp
     table/failedservers.h table/failedservers.cpp

@@ -8,7 +8,7 @@
 #include "table/monitortable.h"
 #include "ui/resultlist/monitortablemodel.h"
 
-#include "table/monitorscreen.h"
+#include "recordingscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,17 +22,6 @@
 namespace {
 
 constexpr int ServerCount = 10000;
-
-class NoScreen final : public MonitorScreen
-{
-public:
-    void SetPanelText(int, const QString &) override {}
-    void SetCaption(const QString &) override {}
-    void SetTrayTip(const QString &) override {}
-    void SetStartCaption(const QString &) override {}
-    void ShowMsg(const QString &, const QString &) override {}
-    void SetColor() override {}
-};
 
 class CountingConnections final : public ConnectionSlots
 {
@@ -109,7 +98,7 @@ int main(int argc, char **argv)
     const qint64 makeMs = timer.restart();
     const long baseKb = peakKilobytes();
 
-    NoScreen screen;
+    RecordingScreen screen; // the store writes one panel
     ModuleDB::sDBPath = path;
     ModuleDB::OpenDB(screen);
     MonitorTable table;

@@ -2,12 +2,11 @@
 
 #include "store/modulegetpostdata.h"
 #include "store/sqlcommand.h"
+#include "table/crlf.h"
 
 namespace {
 
 using storetest::PrintTo;
-
-const QString CrLf = QStringLiteral("\r\n");
 
 // Lookups against templates stored beside the shipped ones.
 struct LookupCase

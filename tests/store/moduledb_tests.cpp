@@ -81,8 +81,8 @@ TEST_P(OpenDBTest, WritesPanelOneAndCreatesNothing)
     RecordingScreen screen;
     ModuleDB::OpenDB(screen);
 
-    EXPECT_EQ(screen.panels.value(1), GetParam().connects ? Connected : NotConnected);
-    EXPECT_EQ(screen.panels.size(), 1);
+    const QString expected = GetParam().connects ? Connected : NotConnected;
+    EXPECT_EQ(screen.panelHistory, QStringList(QStringLiteral("1|") + expected));
     EXPECT_EQ(ModuleDB::Conn.State() == DbState::Open, GetParam().connects);
     EXPECT_EQ(ModuleDB::sConnStr, QStringLiteral("Data Source=") + path);
     if (!path.isEmpty()) {
@@ -112,7 +112,7 @@ TEST_F(ModuleDBTest, ReopeningAFileThatHasGoneFailsAndLeavesTheConnectionClosed)
 {
     ASSERT_TRUE(QFile::remove(m_path));
     ModuleDB::OpenDB(m_screen);
-    EXPECT_EQ(m_screen.panels.value(1), NotConnected);
+    EXPECT_EQ(m_screen.panels[0], NotConnected);
     EXPECT_EQ(ModuleDB::Conn.State(), DbState::Closed);
     EXPECT_FALSE(QFileInfo::exists(m_path));
 }

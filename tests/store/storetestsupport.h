@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recordingscreen.h"
 #include "store/moduledb.h"
 #include "table/connectionslots.h"
 #include "table/monitorscreen.h"
@@ -31,20 +32,6 @@ void PrintTo(const Case &c, std::ostream *os)
 // Makes a server database at path from the committed script; empty text on success,
 // otherwise why not.
 QString MakeDatabaseFromScript(const QString &path);
-
-// Records what the store writes to the screen.
-class RecordingScreen final : public MonitorScreen
-{
-public:
-    void SetPanelText(int panel, const QString &text) override { panels[panel] = text; }
-    void SetCaption(const QString &) override {}
-    void SetTrayTip(const QString &) override {}
-    void SetStartCaption(const QString &) override {}
-    void ShowMsg(const QString &, const QString &) override {}
-    void SetColor() override {}
-
-    QMap<int, QString> panels;
-};
 
 // Per-position connections as a set of live positions, the way the main window keeps
 // its TCP clients: creating a live position reuses it, releasing removes it.
