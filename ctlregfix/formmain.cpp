@@ -51,6 +51,10 @@ FormMain::FormMain(QWidget *parent)
     LstLog = new QListWidget(this);
     LBState = new QLabel(this);
     LBState->setFont(CjkSerifFont(kNotePoints));
+    FileList->setObjectName(QStringLiteral("FileList"));
+    Command1->setObjectName(QStringLiteral("Command1"));
+    LstLog->setObjectName(QStringLiteral("LstLog"));
+    LBState->setObjectName(QStringLiteral("LBState"));
     PlaceControls();
     ShowState(kAdministratorNote);
     connect(Command1, &QPushButton::clicked, this, &FormMain::Command1_Click);
