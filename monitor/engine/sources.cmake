@@ -5,5 +5,6 @@ list(APPEND CORE_SOURCES
     engine/wskstate.h engine/wskstate.cpp
     engine/pingstats.h engine/pingstats.cpp
     engine/moduleping.h engine/moduleping.cpp
+    engine/icmphint.h engine/icmphint.cpp
     engine/monitorengine.h engine/monitorengine.cpp
     engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)

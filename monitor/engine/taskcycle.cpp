@@ -1,5 +1,6 @@
 // The task cycle: the countdown between task runs and the task run over every row.
 
+#include "engine/icmphint.h"
 #include "engine/moduleping.h"
 #include "engine/monitorengine.h"
 #include "engine/pingstats.h"
@@ -176,6 +177,9 @@ void MonitorEngine::pingRow(int position)
                 table.iPingAvg[at] = *mean;
         }
     }
+    // A system that refuses every ICMP socket fails each echo the same way: the tooltip
+    // says why and how to allow it.
+    table.SetCellToolTip(position, u"PingTime", PingFailureHint(reply.Status));
 
     if (!haveStats)
         return;

@@ -31,3 +31,9 @@ inline constexpr quint32 IpGeneralFailure = 11050;
 // address is an IPv4 address in network byte order (0 is never sent).
 int IcmpSendEcho(quint32 address, const char *payload, int payloadSize, EchoReply &reply,
                  int timeoutMs);
+
+// True when the system refuses this process both ICMP socket kinds for want of permission:
+// the datagram kind because the process's groups lie outside net.ipv4.ping_group_range,
+// the raw kind because it lacks CAP_NET_RAW. Other causes (no descriptors left) are not
+// counted, as another attempt may well succeed.
+bool IcmpSocketsRefused();

@@ -457,3 +457,16 @@ int IcmpSendEcho(quint32 address, const char *payload, int payloadSize, EchoRepl
     setNoReply(reply, IpReqTimedOut);
     return 0;
 }
+
+bool IcmpSocketsRefused()
+{
+    const auto refused = [](int type) {
+        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd >= 0) {
+            ::close(fd);
+            return false;
+        }
+        return errno == EACCES || errno == EPERM;
+    };
+    return refused(SOCK_DGRAM) && refused(SOCK_RAW);
+}
