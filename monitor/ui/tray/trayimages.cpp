@@ -94,6 +94,11 @@ QIcon TrayPicture(int index)
     return icon;
 }
 
+QImage ProgramImage(int size)
+{
+    return drawProgramImage(size);
+}
+
 QIcon TrayImageFromFile(const QString &path)
 {
     QImageReader reader(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 // The notification-area pictures, by number.
@@ -13,6 +14,9 @@ inline constexpr int Count = 3;
 
 // The picture of that number, drawn afresh; a null icon for any other number.
 QIcon TrayPicture(int index);
+
+// The program's icon drawn at size x size pixels (also exported for the desktop's menus).
+QImage ProgramImage(int size);
 
 // An icon file loaded at 16x16; a null icon when the file cannot be read.
 QIcon TrayImageFromFile(const QString &path);
