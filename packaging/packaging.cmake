@@ -43,9 +43,14 @@ add_custom_target(qorvinmon_package_files ALL
 
 # The program folder as the archive holds it.
 install(TARGETS qorvinmon RUNTIME DESTINATION .)
-if(TARGET ctlregfix)
-    install(TARGETS ctlregfix RUNTIME DESTINATION .)
-endif()
+# The companion tool goes beside it when the build has one; decided once every folder of
+# the project has been read, whatever the order they are added in.
+function(qorvinmon_install_companion_tool)
+    if(TARGET ctlregfix)
+        install(TARGETS ctlregfix RUNTIME DESTINATION .)
+    endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qorvinmon_install_companion_tool)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/monitor/assets/Skin ${CMAKE_SOURCE_DIR}/monitor/assets/Sound
         DESTINATION .)
 install(FILES ${QORVINMON_FRESH_DB} ${QORVINMON_SCHEMA} ${CMAKE_SOURCE_DIR}/README.md
