@@ -70,11 +70,14 @@ esac
 case $PREFIX in
 *'
 '*) fail "the folder name must not hold a line break" ;;
+# The entry format writes % as %%, but GLib looks for the program before it undoes that,
+# so GNOME and other GLib desktops could not start a program from such a folder.
+*%*) fail "the folder name must not hold a % sign (desktop menus cannot start a program there)" ;;
 esac
 SOURCE=$(cd "$(dirname "$0")" && pwd -P)
 
 # One argument of a desktop entry's Exec line: quoted when it holds anything but plain
-# characters, with the entry format's own escaping of backslashes and percent signs.
+# characters, then with the entry format's own escaping of backslashes.
 exec_argument() {
     case $1 in
     *[!A-Za-z0-9_./+,:@=-]*)
@@ -83,7 +86,15 @@ exec_argument() {
         ;;
     *) quoted=$1 ;;
     esac
-    printf '%s' "$quoted" | sed -e 's/\\/\\\\/g' -e 's/%/%%/g'
+    printf '%s' "$quoted" | sed 's/\\/\\\\/g'
+}
+
+# A path as one word for a shell command shown to the user.
+shell_word() {
+    case $1 in
+    *[!A-Za-z0-9_./+,:@=-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
+    *) printf '%s' "$1" ;;
+    esac
 }
 
 # A plain string value of a desktop entry.
@@ -167,7 +178,7 @@ check_icmp() {
     say "(net.ipv4.ping_group_range is \"$range\", your groups are $(id -G))."
     say "Either fix works:"
     say "  1. let the program open raw ICMP sockets (again after every upgrade):"
-    say "       sudo setcap cap_net_raw+ep $(exec_argument "$PREFIX/$APP")"
+    say "       sudo setcap cap_net_raw+ep $(shell_word "$PREFIX/$APP")"
     say "  2. allow ICMP sockets to every group, now and at every boot:"
     say "       echo 'net.ipv4.ping_group_range = 0 2147483647' |"
     say "           sudo tee /etc/sysctl.d/60-qorvinmon-ping.conf"

@@ -1,0 +1,200 @@
+#!/bin/sh
+# Makes the release archive, unpacks it and runs its install script as a user would:
+# a fresh install, an upgrade over a changed database and settings file, the login entry
+# on and off, the uninstall with and without the user's files, and, as another user, the
+# refusal of a folder that user cannot write and the notice about ICMP permissions.
+#
+#   install_test.sh CPACK BUILD_FOLDER VERSION
+set -eu
+
+CPACK=$1
+BUILD=$2
+VERSION=$3
+ICON_SIZES="16 32 48 64 128 256"
+
+T=$(mktemp -d "${TMPDIR:-/tmp}/qorvinmon-install.XXXXXX")
+trap 'rm -rf "$T"' EXIT
+
+failures=0
+check() { # description, command...
+    what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what"
+        failures=$((failures + 1))
+    fi
+}
+absent() {
+    [ ! -e "$1" ]
+}
+# A PNG file's width and height from its header (bytes 16 to 23, big-endian).
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+}
+
+# --- the archive -------------------------------------------------------------------------
+
+"$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$T/dist" >"$T/cpack.log" 2>&1 \
+    || { cat "$T/cpack.log"; exit 1; }
+ARCHIVE=$T/dist/qorvinmon-$VERSION-linux-$(uname -m).tar.gz
+[ -f "$ARCHIVE" ] || { echo "FAIL: no archive $ARCHIVE"; ls "$T/dist"; exit 1; }
+mkdir "$T/downloads"
+tar -xzf "$ARCHIVE" -C "$T/downloads"
+UNPACKED=$T/downloads/qorvinmon-$VERSION-linux-$(uname -m)
+for file in qorvinmon install.sh ServerList.mdb serverlist.sql README.md LICENSE \
+    Skin/skinh.she Sound/NewMessage.wav; do
+    check "the archive holds $file" test -f "$UNPACKED/$file"
+done
+for size in $ICON_SIZES; do
+    icon=$UNPACKED/icons/hicolor/${size}x$size/apps/qorvinmon.png
+    check "the archive's ${size}px icon is a ${size}x$size PNG" \
+        test "$(png_size "$icon" 2>/dev/null)" = "${size}x$size"
+done
+check "the archive holds no settings file" absent "$UNPACKED/VivUrireConfig.ini"
+check "the archive's database is a fresh one" \
+    test "$(sqlite3 "$UNPACKED/ServerList.mdb" 'select count(*) from ServerList')" = 1
+
+# --- a fresh install ---------------------------------------------------------------------
+
+export HOME="$T/home" XDG_DATA_HOME="$T/home/data" XDG_CONFIG_HOME="$T/home/config"
+mkdir -p "$HOME"
+# Blanks, quotes, a backslash and a dollar sign in the folder name test the entry's quoting.
+PREFIX="$T/home/My Apps/qorvin \"mon\" \\\$HOME"
+ENTRY=$XDG_DATA_HOME/applications/qorvinmon.desktop
+AUTOSTART=$XDG_CONFIG_HOME/autostart/qorvinmon.desktop
+
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" >"$T/install.log" 2>&1 \
+    || { cat "$T/install.log"; exit 1; }
+for file in qorvinmon install.sh ServerList.mdb serverlist.sql README.md LICENSE \
+    Skin/skinh.she Sound/NewMessage.wav; do
+    check "installed $file" cmp -s "$UNPACKED/$file" "$PREFIX/$file"
+done
+check "the program is executable" test -x "$PREFIX/qorvinmon"
+check "the menu entry is written" test -f "$ENTRY"
+check "the menu entry is valid" desktop-file-validate "$ENTRY"
+check "the menu entry names the program" grep -qx 'Name=Qorvin服务器监控' "$ENTRY"
+for size in $ICON_SIZES; do
+    check "the ${size}px icon is installed" \
+        cmp -s "$UNPACKED/icons/hicolor/${size}x$size/apps/qorvinmon.png" \
+        "$XDG_DATA_HOME/icons/hicolor/${size}x$size/apps/qorvinmon.png"
+done
+check "no login entry unless asked" absent "$AUTOSTART"
+if sh "$UNPACKED/install.sh" --prefix "$T/home/100%" >"$T/percent.log" 2>&1; then
+    check "a folder with a % sign is refused" false
+else
+    check "a folder with a % sign is refused with a reason" grep -q "% sign" "$T/percent.log"
+fi
+
+# GLib reads the entry's Exec line as the desktop would. A stand-in for the program
+# records where it was started from.
+cp -p "$PREFIX/qorvinmon" "$T/qorvinmon.real"
+printf '#!/bin/sh\nprintf "%%s\\n" "$0" >"%s/started"\n' "$T" >"$PREFIX/qorvinmon"
+gio launch "$ENTRY" >"$T/gio.log" 2>&1 || cat "$T/gio.log"
+tries=50
+while [ ! -s "$T/started" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+done
+check "the menu entry starts the installed program" \
+    test "$(cat "$T/started" 2>/dev/null)" = "$PREFIX/qorvinmon"
+cp -p "$T/qorvinmon.real" "$PREFIX/qorvinmon"
+
+# --- an upgrade keeps the user's servers and settings ------------------------------------
+
+sqlite3 "$PREFIX/ServerList.mdb" \
+    "insert into ServerList (DisplayName, IPAddress, Port, PostData, ReplyData, InUse)
+     values ('mine', '127.0.0.2', 22, 'ASC:13,10', 'SSH', 1)"
+printf '[SETTING]\r\nITIMERN=30\r\n' >"$PREFIX/VivUrireConfig.ini"
+cp -p "$PREFIX/ServerList.mdb" "$T/servers.before"
+cp -p "$PREFIX/VivUrireConfig.ini" "$T/settings.before"
+echo "an older README" >"$PREFIX/README.md"
+
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" --autostart >"$T/upgrade.log" 2>&1 \
+    || { cat "$T/upgrade.log"; exit 1; }
+check "the upgrade keeps ServerList.mdb byte for byte" cmp "$T/servers.before" "$PREFIX/ServerList.mdb"
+check "the upgrade keeps VivUrireConfig.ini byte for byte" \
+    cmp "$T/settings.before" "$PREFIX/VivUrireConfig.ini"
+check "the upgrade replaces the program's own files" cmp -s "$UNPACKED/README.md" "$PREFIX/README.md"
+check "the login entry is written when asked" test -f "$AUTOSTART"
+check "the login entry is valid" desktop-file-validate "$AUTOSTART"
+
+# The installed copy of the script upgrades too, and keeps the login entry it finds.
+sh "$PREFIX/install.sh" --prefix "$PREFIX" >"$T/again.log" 2>&1 || { cat "$T/again.log"; exit 1; }
+check "a later install keeps the login entry" test -f "$AUTOSTART"
+check "a later install still keeps ServerList.mdb" cmp "$T/servers.before" "$PREFIX/ServerList.mdb"
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" --no-autostart >"$T/noauto.log" 2>&1 \
+    || { cat "$T/noauto.log"; exit 1; }
+check "--no-autostart removes the login entry" absent "$AUTOSTART"
+
+# --- uninstall ---------------------------------------------------------------------------
+
+mkdir -p "$PREFIX/Skin"
+echo "a skin of the user's" >"$PREFIX/Skin/mine.she"
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" --autostart >/dev/null 2>&1
+sh "$PREFIX/install.sh" --uninstall --prefix "$PREFIX" >"$T/uninstall.log" 2>&1 \
+    || { cat "$T/uninstall.log"; exit 1; }
+check "uninstall removes the menu entry" absent "$ENTRY"
+check "uninstall removes the login entry" absent "$AUTOSTART"
+for size in $ICON_SIZES; do
+    check "uninstall removes the ${size}px icon" \
+        absent "$XDG_DATA_HOME/icons/hicolor/${size}x$size/apps/qorvinmon.png"
+done
+for file in qorvinmon install.sh serverlist.sql README.md LICENSE Skin/skinh.she \
+    Sound/NewMessage.wav; do
+    check "uninstall removes $file" absent "$PREFIX/$file"
+done
+check "uninstall keeps ServerList.mdb" cmp "$T/servers.before" "$PREFIX/ServerList.mdb"
+check "uninstall keeps VivUrireConfig.ini" cmp "$T/settings.before" "$PREFIX/VivUrireConfig.ini"
+check "uninstall keeps a file of the user's in Skin/" test -f "$PREFIX/Skin/mine.she"
+
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" >/dev/null 2>&1
+rm -f "$PREFIX/Skin/mine.she"
+sh "$UNPACKED/install.sh" --uninstall --purge --prefix "$PREFIX" >"$T/purge.log" 2>&1 \
+    || { cat "$T/purge.log"; exit 1; }
+check "--purge removes the program folder with the user's files" absent "$PREFIX"
+
+# --- as a user without privileges ---------------------------------------------------------
+
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+    NOBODY=65534
+    mkdir -p "$T/nobody" "$T/locked/qorvinmon"
+    chown "$NOBODY:$NOBODY" "$T/nobody"
+    chmod 755 "$T" "$T/downloads"
+    as_nobody() {
+        setpriv --reuid="$NOBODY" --regid="$NOBODY" --clear-groups \
+            env HOME="$T/nobody" XDG_DATA_HOME="$T/nobody/data" XDG_CONFIG_HOME="$T/nobody/config" \
+            sh "$UNPACKED/install.sh" "$@" </dev/null
+    }
+    if as_nobody --prefix "$T/locked/qorvinmon" >"$T/locked.log" 2>&1; then
+        check "a folder the user cannot write is refused" false
+    else
+        check "a folder the user cannot write is refused with a reason" \
+            grep -q "must be writable by you" "$T/locked.log"
+    fi
+
+    as_nobody --prefix "$T/nobody/qorvinmon" >"$T/nobody.log" 2>&1 \
+        || { cat "$T/nobody.log"; exit 1; }
+    set -- $(cat /proc/sys/net/ipv4/ping_group_range)
+    if [ "$NOBODY" -ge "$1" ] && [ "$NOBODY" -le "$2" ]; then
+        check "no ICMP notice where the system allows ICMP sockets" \
+            sh -c '! grep -q "Pings will fail" "$1"' sh "$T/nobody.log"
+    else
+        check "the ICMP notice names the cause" grep -q "net.ipv4.ping_group_range" "$T/nobody.log"
+        check "the ICMP notice offers setcap" \
+            grep -q "sudo setcap cap_net_raw+ep $T/nobody/qorvinmon/qorvinmon" "$T/nobody.log"
+        check "the ICMP notice offers the sysctl line" \
+            grep -q "sudo sysctl -w net.ipv4.ping_group_range='0 2147483647'" "$T/nobody.log"
+        check "without a terminal nothing is changed unasked" \
+            grep -q "again with --setcap" "$T/nobody.log"
+    fi
+else
+    echo "skipped: the checks as another user need root and setpriv"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "PASS"
