@@ -172,7 +172,7 @@ check_icmp() {
     [ "$(id -u)" -eq 0 ] && return 0 # root opens raw ICMP sockets
     in_ping_group_range && return 0
     has_raw_capability && return 0
-    range=$(cat /proc/sys/net/ipv4/ping_group_range)
+    range=$(tr -s ' \t' '  ' </proc/sys/net/ipv4/ping_group_range)
     say ""
     say "Pings will fail: this system refuses unprivileged ICMP sockets to your groups"
     say "(net.ipv4.ping_group_range is \"$range\", your groups are $(id -G))."
