@@ -1,7 +1,7 @@
 // Writes the program's icon as the PNG files of a hicolor icon theme, so the desktop's
 // menus show the same picture as the window and the notification area.
 
-#include "ui/trayimages.h"
+#include "ui/tray/trayimages.h"
 
 #include <QDir>
 #include <QImage>

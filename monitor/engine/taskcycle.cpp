@@ -179,7 +179,7 @@ void MonitorEngine::pingRow(int position)
     }
     // A system that refuses every ICMP socket fails each echo the same way: the tooltip
     // says why and how to allow it.
-    table.SetCellToolTip(position, u"PingTime", PingFailureHint(reply.Status));
+    table.SetCellToolTip(position, Column::PingTime, PingFailureHint(reply.Status));
 
     if (!haveStats)
         return;

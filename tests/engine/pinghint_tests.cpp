@@ -48,8 +48,8 @@ TEST_P(PingTimeToolTip, NamesTheCauseOnlyWhenNoSocketCanBeOpened)
         engine.TimerProc_Timer();
         engine.TimerProc.stop();
 
-        const QString text = engine.table.CellText(i, u"PingTime").value_or(QString());
-        const QString toolTip = engine.table.CellToolTip(i, u"PingTime").value_or(QString());
+        const QString text = engine.table.CellText(i, Column::PingTime).value_or(QString());
+        const QString toolTip = engine.table.CellToolTip(i, Column::PingTime).value_or(QString());
         const bool textOk =
             test.refused ? text == QStringLiteral("ip general failure")
                          : QRegularExpression(QStringLiteral("^\\d+ ms$")).match(text).hasMatch();

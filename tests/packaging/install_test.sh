@@ -43,7 +43,10 @@ ARCHIVE=$T/dist/qorvinmon-$VERSION-linux-$(uname -m).tar.gz
 mkdir "$T/downloads"
 tar -xzf "$ARCHIVE" -C "$T/downloads"
 UNPACKED=$T/downloads/qorvinmon-$VERSION-linux-$(uname -m)
-for file in qorvinmon install.sh ServerList.mdb serverlist.sql README.md LICENSE \
+# The companion tool comes along whenever the build made it.
+TOOLS=qorvinmon
+[ ! -e "$BUILD/program/ctlregfix" ] || TOOLS="$TOOLS ctlregfix"
+for file in $TOOLS install.sh ServerList.mdb serverlist.sql README.md LICENSE \
     Skin/skinh.she Sound/NewMessage.wav; do
     check "the archive holds $file" test -f "$UNPACKED/$file"
 done
@@ -67,7 +70,7 @@ AUTOSTART=$XDG_CONFIG_HOME/autostart/qorvinmon.desktop
 
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >"$T/install.log" 2>&1 \
     || { cat "$T/install.log"; exit 1; }
-for file in qorvinmon install.sh ServerList.mdb serverlist.sql README.md LICENSE \
+for file in $TOOLS install.sh ServerList.mdb serverlist.sql README.md LICENSE \
     Skin/skinh.she Sound/NewMessage.wav; do
     check "installed $file" cmp -s "$UNPACKED/$file" "$PREFIX/$file"
 done
@@ -141,7 +144,7 @@ for size in $ICON_SIZES; do
     check "uninstall removes the ${size}px icon" \
         absent "$XDG_DATA_HOME/icons/hicolor/${size}x$size/apps/qorvinmon.png"
 done
-for file in qorvinmon install.sh serverlist.sql README.md LICENSE Skin/skinh.she \
+for file in $TOOLS install.sh serverlist.sql README.md LICENSE Skin/skinh.she \
     Sound/NewMessage.wav; do
     check "uninstall removes $file" absent "$PREFIX/$file"
 done
