@@ -209,9 +209,14 @@ install_program() {
     target=$(cd "$PREFIX" && pwd -P)
     if [ "$target" != "$SOURCE" ]; then
         for file in $PROGRAM_FILES $ICON_FILES; do
-            [ -e "$SOURCE/$file" ] && copy_file "$SOURCE/$file" "$PREFIX/$file"
+            if [ -e "$SOURCE/$file" ]; then
+                copy_file "$SOURCE/$file" "$PREFIX/$file"
+            fi
         done
-        [ -e "$PREFIX/ServerList.mdb" ] || cp -p "$SOURCE/ServerList.mdb" "$PREFIX/ServerList.mdb"
+        # A database of the user's, even a link to one, is never written over.
+        if [ ! -e "$PREFIX/ServerList.mdb" ] && [ ! -L "$PREFIX/ServerList.mdb" ]; then
+            cp -p "$SOURCE/ServerList.mdb" "$PREFIX/ServerList.mdb"
+        fi
     fi
 
     for size in $ICON_SIZES; do
