@@ -31,8 +31,9 @@ icewm_pid=
 session_pid=
 app_pid=
 
-# The processes whose parent is the given one (from /proc: no process tools needed).
+# children_of PID: the processes whose parent it is (from /proc: no process tools needed).
 children_of() {
+    parent_pid=$1
     for stat in /proc/[0-9]*/stat; do
         read -r line <"$stat" 2>/dev/null || continue
         # The fields after the command name, which is in parentheses: state, parent.
@@ -58,8 +59,7 @@ cleanup() {
     # The program first: its session then ends by itself and takes its bus daemon along.
     stop_pid "$app_pid"
     if [ -n "$session_pid" ]; then
-        parent_pid=$session_pid
-        for child in $(children_of); do
+        for child in $(children_of "$session_pid"); do
             stop_pid "$child"
         done
         stop_pid "$session_pid"
@@ -199,8 +199,7 @@ wait_for 15 "the main window with the caption $CAPTION never showed" \
     find_window main _NET_WM_NAME is_main_caption
 echo "main window $main: $CAPTION"
 # The session's processes by now: the program and the bus daemon.
-parent_pid=$session_pid
-session_children=$(children_of)
+session_children=$(children_of "$session_pid")
 splash_gone() {
     ! viewable "$splash"
 }
