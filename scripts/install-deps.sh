@@ -8,15 +8,58 @@ PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
 qt6-multimedia-dev fonts-wqy-microhei iproute2 sqlite3
 xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils libglib2.0-bin"
 
-missing=""
-for p in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
-        || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
+# The servers the templates are proven against (the real-servers test). They are started
+# by that test only; a package that cannot be installed makes its server's check skip.
+SERVER_PACKAGES="redis-server memcached nginx openssh-server vsftpd postfix dovecot-pop3d
+dovecot-imapd mariadb-server postgresql cups inetutils-telnetd inetutils-inetd
+tigervnc-standalone-server tigervnc-tools openssl python3"
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
+
+missing_of() {
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+            || printf ' %s' "$p"
+    done
+}
+
 # shellcheck disable=SC2086
-$SUDO apt-get install -y --no-install-recommends $missing
+missing=$(missing_of $PACKAGES)
+# shellcheck disable=SC2086
+missing_servers=$(missing_of $SERVER_PACKAGES)
+[ -z "$missing$missing_servers" ] && exit 0
+
+$SUDO apt-get update
+if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y --no-install-recommends $missing
+fi
+[ -z "$missing_servers" ] && exit 0
+
+# The servers' package scripts would start them as system services. Starting is refused
+# while they install (the policy-rc.d convention), so nothing keeps running afterwards and
+# a machine without an init system does not fail the installation. A policy already in
+# place is left as it is.
+policy=/usr/sbin/policy-rc.d
+own_policy=""
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+    own_policy=yes
+fi
+# Postfix asks how mail is delivered; a local-only setup needs no answer from anyone.
+printf '%s\n' \
+    "postfix postfix/main_mailer_type select Local only" \
+    "postfix postfix/mailname string localhost" \
+    | $SUDO debconf-set-selections
+
+# shellcheck disable=SC2086
+if ! $SUDO apt-get install -y --no-install-recommends $missing_servers; then
+    # One package that cannot be installed must not keep the others out.
+    for p in $missing_servers; do
+        $SUDO apt-get install -y --no-install-recommends "$p" \
+            || echo "install-deps: cannot install $p; its real-server check will skip" >&2
+    done
+fi
+if [ -n "$own_policy" ]; then $SUDO rm -f "$policy"; fi
