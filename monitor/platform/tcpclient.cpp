@@ -133,7 +133,12 @@ bool TcpClient::SendData(const QByteArray &bytes)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    return m_socket->write(bytes) == bytes.size();
+    if (m_socket->write(bytes) != bytes.size())
+        return false;
+    // Handed to the network now, not when the event loop next runs: a Close that follows
+    // (the server's first reply can arrive before that) would otherwise drop the request.
+    m_socket->flush();
+    return true;
 }
 
 QString TcpClient::GetData()

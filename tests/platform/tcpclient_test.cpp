@@ -145,6 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                                            3)}),
     [](const testing::TestParamInfo<RequestCase> &info) { return info.param.name; });
 
+// The first reply can close the connection before the event loop runs again.
+TEST(TcpClient, DataSentJustBeforeACloseStillGoesOut)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Silent);
+    TcpClient client;
+    QObject::connect(&client, &TcpClient::Connected, &client, [&] {
+        EXPECT_TRUE(client.SendData(QByteArray("LOGIN")));
+        EXPECT_TRUE(client.SendData(QStringLiteral("QUIT")));
+        client.Close();
+    });
+    client.Connect(QStringLiteral("127.0.0.1"), server.port());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.received.size() >= 9; }, WaitMs));
+    EXPECT_EQ(server.received, QByteArray("LOGINQUIT"));
+}
+
 TEST(TcpClient, RefusedConnectionReportsTheSocketsText)
 {
     TcpClient client;

@@ -19,12 +19,18 @@ struct LookupCase
 const LookupCase LookupCases[] = {
     {"ShippedHttp",
      QStringLiteral("80"),
-     {QStringLiteral("HEAD / HTTP/1.0") + CrLf + CrLf, QStringLiteral("HTTP/1."),
-      QStringLiteral("HTTP")}},
+     {QStringLiteral("HEAD / HTTP/1.0") + CrLf + CrLf, QStringLiteral("200 OK"),
+      QStringLiteral("HTTP：HEAD / 必须得到 200 "
+                     "OK（错误页或跳转即算异常；首页会跳转的网站请在请求里改成实际页面路径）")}},
     {"ShippedPostgreSqlInByteForm",
      QStringLiteral("5432"),
-     {QStringLiteral("ASC:0:0:0:8:4:210:22:47"), QStringLiteral("S"),
-      QStringLiteral("PostgreSQL")}},
+     {QStringLiteral("ASC:0:0:0:59:0:3:0:0:117:115:101:114:0:113:111:114:118:105:110:109:111:110:0:"
+                     "100:97:116:97:98:97:115:101:0:113:111:114:118:105:110:109:111:110:0:"
+                     "95:112:113:95:46:113:111:114:118:105:110:109:111:110:0:0:0"),
+      QStringLiteral("_pq_.qorvinmon"),
+      QStringLiteral("PostgreSQL：发送用户 qorvinmon 的启动包，检查服务器回应的协议选项 "
+                     "_pq_.qorvinmon；SSL 开或关都可以。pg_hba.conf 对监控机须要求密码（md5 或 "
+                     "scram-sha-256，Debian 默认如此），trust 规则下每次检测会记一条 FATAL")}},
     {"BlanksTrimmedLineBreaksKept",
      QStringLiteral("40001"),
      {QStringLiteral("line one") + CrLf + QStringLiteral(" line two ") + CrLf,
@@ -109,8 +115,8 @@ TEST_P(ShippedTemplateTest, HasARequestAndAServiceName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ShippedTemplateTest,
-                         ::testing::Values(21, 22, 23, 25, 80, 110, 143, 3306, 5432, 6379, 11211,
-                                           8080),
+                         ::testing::Values(21, 22, 23, 25, 80, 110, 143, 631, 3306, 5432, 5900,
+                                           6379, 11211, 8080),
                          [](const auto &info) { return "Port" + std::to_string(info.param); });
 
 } // namespace
