@@ -92,7 +92,7 @@ INSERT INTO senddata (port, SendData, ReplyData, ServerType) VALUES
     -- has locked the monitor's host out answers "RFB 003.003" and a refusal, which this
     -- expected reply does not match, so the row turns red
     (5900, 'ASC::', 'RFB 003.008',
-     'VNC：不发送任何数据，只检查版本行 RFB 003.008；服务器封锁监控机（Too many security failures，回应 RFB 003.003）时显示异常'),
+     'VNC：不发送任何数据，只检查版本行 RFB 003.008。注意：每次检测都算一次未登录的连接，TigerVNC 默认 5 次后封锁监控机的地址（该地址上的所有用户都连不上），长期监控请在服务器上调大 BlacklistThreshold；封锁期间服务器回应 RFB 003.003 和 Too many security failures，本行显示异常'),
     -- "+PONG"; a server with a password answers "-NOAUTH" instead
     (6379, 'PING' || char(13, 10), '+PONG',
      'Redis：PING 必须得到 +PONG；设置了密码的服务器回应 -NOAUTH，请把期望回应改成 NOAUTH'),

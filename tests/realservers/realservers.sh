@@ -53,14 +53,38 @@ stop_all() {
     done
     pids=()
 }
-cleanup() {
-    stop_all
-    local n
-    for n in "${vnc_displays[@]}"; do
-        rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+# Processes of this test's mount namespace other than the test itself: whatever a server
+# left behind after its PID was stopped. Only shell builtins here, so the search itself
+# starts no process that it could find.
+leftovers=()
+find_leftovers() {
+    local entry pid cmdline
+    leftovers=()
+    for entry in /proc/[0-9]*; do
+        pid=${entry#/proc/}
+        [ "$pid" = $$ ] && continue
+        [[ $entry/ns/mnt -ef /proc/$$/ns/mnt ]] || continue
+        cmdline=''
+        IFS= read -r -d '' cmdline <"$entry/cmdline" 2>/dev/null || [ -n "$cmdline" ] || continue
+        leftovers+=("$pid $cmdline")
     done
+}
+cleanup() {
+    local status=$? left
+    stop_all
+    sleep 0.5
+    find_leftovers
+    if [ ${#leftovers[@]} -gt 0 ]; then
+        say "FAIL: still running after their servers were stopped:"
+        for left in "${leftovers[@]}"; do
+            say "    $left"
+            kill -KILL "${left%% *}" 2>/dev/null
+        done
+        status=1
+    fi
     # --one-file-system: never follows a mount out of the temporary folder
     rm -rf --one-file-system "$work"
+    exit $status
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -84,10 +108,17 @@ wait_for_port() { # port seconds
     return 1
 }
 
-as_user() { # user command...: the command itself (no forking wrapper), so $! is its PID
+as_user() { # user command...
     local user=$1
     shift
     setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups -- "$@"
+}
+# For `spawn_as user command... &`: the background shell becomes the command, so $! is the
+# server's own PID and stopping it stops the server.
+spawn_as() {
+    local user=$1
+    shift
+    exec setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups -- "$@"
 }
 
 have() { command -v "$1" >/dev/null 2>&1 || [ -x "$1" ]; }
@@ -433,7 +464,7 @@ start_mariadb() {
         || { failed_start mariadb "$d/install.log"; return; }
     # max_connect_errors is lowered from 100 so that the rounds below would see the
     # monitor's host blocked if its probes counted as broken logins.
-    as_user mysql mariadbd --no-defaults --datadir="$d/data" --socket="$d/mysqld.sock" \
+    spawn_as mysql mariadbd --no-defaults --datadir="$d/data" --socket="$d/mysqld.sock" \
         --pid-file="$d/mysqld.pid" --port="$p" --bind-address=127.0.0.1 \
         --log-error="$d/error.log" --max-connect-errors=3 >>"$d/stderr.log" 2>&1 &
     pids+=($!)
@@ -461,7 +492,7 @@ start_postgresql() { # name ssl(on|off) auth method
         chown postgres:postgres "$d/server.key" "$d/server.crt"
         chmod 600 "$d/server.key"
     fi
-    as_user postgres "$bin/postgres" -D "$d/data" -p "$p" -c listen_addresses=127.0.0.1 \
+    spawn_as postgres "$bin/postgres" -D "$d/data" -p "$p" -c listen_addresses=127.0.0.1 \
         -c unix_socket_directories="$d" -c ssl="$ssl" -c ssl_cert_file="$d/server.crt" \
         -c ssl_key_file="$d/server.key" >>"$d/postgres.log" 2>&1 &
     pids+=($!)
@@ -507,7 +538,7 @@ start_redis() {
     p=$(free_port)
     mkdir -p "$d"
     chown redis:redis "$d"
-    as_user redis redis-server --bind 127.0.0.1 --port "$p" --daemonize no --dir "$d" \
+    spawn_as redis redis-server --bind 127.0.0.1 --port "$p" --daemonize no --dir "$d" \
         --save '' --appendonly no --logfile "$d/redis.log" >>"$d/stderr.log" 2>&1 &
     pids+=($!)
     wait_for_port "$p" 10 || { failed_start redis "$d/redis.log"; return; }
