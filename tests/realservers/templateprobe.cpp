@@ -14,6 +14,7 @@
 #include "store/moduledb.h"
 #include "store/modulegetpostdata.h"
 #include "store/statements.h"
+#include "table/columns.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -76,7 +77,7 @@ void runEvents(int ms)
 bool roundFinished(const MonitorEngine &engine)
 {
     for (int i = 1; i <= engine.table.RowCount(); ++i) {
-        if (Unfinished.contains(engine.table.CellText(i, u"Status").value_or(QString())))
+        if (Unfinished.contains(engine.table.CellText(i, Column::Status).value_or(QString())))
             return false;
     }
     return true;
@@ -165,15 +166,16 @@ int main(int argc, char **argv)
         while (!roundFinished(engine) && !deadline.hasExpired())
             runEvents(20);
         for (int i = 1; i <= engine.table.RowCount(); ++i) {
-            const QString name = engine.table.CellText(i, u"DisplayName").value_or(QString());
-            const QString status = engine.table.CellText(i, u"Status").value_or(QString());
-            const QString received = engine.table.CellToolTip(i, u"ReplyData").value_or(QString());
+            const QString name = engine.table.CellText(i, Column::DisplayName).value_or(QString());
+            const QString status = engine.table.CellText(i, Column::Status).value_or(QString());
+            const QString received =
+                engine.table.CellToolTip(i, Column::ReplyData).value_or(QString());
             const bool passed = status == CorrectReply;
             passes[name] += passed ? 1 : 0;
             std::printf("%s %d %s %s | %s\n", qPrintable(name), round, passed ? "PASS" : "FAIL",
                         qPrintable(printable(status)), qPrintable(printable(received)));
             // The next round's tooltip shows only what that round received.
-            engine.table.SetCellToolTip(i, u"ReplyData", QString());
+            engine.table.SetCellToolTip(i, Column::ReplyData, QString());
         }
         std::fflush(stdout);
         runEvents(PauseBetweenRoundsMs);
