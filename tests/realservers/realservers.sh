@@ -195,6 +195,14 @@ skip() { # name reason
     skipped[$1]=$2
     say "SKIP $1: $2"
 }
+# The server just started in the background is remembered for stopping; it is up once its
+# port answers.
+started() { # name port seconds log
+    pids+=($!)
+    wait_for_port "$2" "$3" && return 0
+    failed_start "$1" "$4"
+    return 1
+}
 failed_start() { # name log
     say "FAIL $1: the server did not start; its log:"
     sed 's/^/    /' "$2" 2>/dev/null | tail -20
@@ -227,8 +235,7 @@ log_ftp_protocol=YES
 EOF
     touch "$d/vsftpd.log"
     vsftpd "$d/vsftpd.conf" >>"$d/vsftpd.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 10 || { failed_start ftp "$d/vsftpd.log"; return; }
+    started ftp "$p" 10 "$d/vsftpd.log" || return
     server ftp 21 "$p" "$d/vsftpd.log" 'OOPS|FAIL|[Ee]rror|[Ww]arning'
 }
 
@@ -247,8 +254,7 @@ LogLevel INFO
 UsePAM no
 EOF
     /usr/sbin/sshd -D -f "$d/sshd_config" >>"$d/stderr.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 10 || { failed_start ssh "$d/stderr.log"; return; }
+    started ssh "$p" 10 "$d/stderr.log" || return
     server ssh 22 "$p" "$work/syslog.log" "$syslog_bad"
     mine[ssh]='sshd\['
 }
@@ -262,8 +268,7 @@ start_telnet() {
     # inetd names a service by name or number; the address restricts it to loopback.
     echo "127.0.0.1:$p stream tcp nowait root /usr/sbin/telnetd telnetd" >"$d/inetd.conf"
     /usr/sbin/inetutils-inetd -d "$d/inetd.conf" >>"$d/stderr.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 10 || { failed_start telnet "$d/stderr.log"; return; }
+    started telnet "$p" 10 "$d/stderr.log" || return
     server telnet 23 "$p" "$work/syslog.log" "$syslog_bad" 'ttloop: +peer died'
     mine[telnet]='telnetd|inetd'
 }
@@ -314,8 +319,7 @@ EOF
     touch "$d/maillog"
     postfix -c "$d/etc" check >>"$d/stderr.log" 2>&1
     postfix -c "$d/etc" start-fg >>"$d/stderr.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 20 || { failed_start smtp "$d/maillog"; return; }
+    started smtp "$p" 20 "$d/maillog" || return
     # start-fg waits for the master daemon as its child; the master is stopped itself.
     pids+=($(cat "$d/spool/pid/master.pid"))
     server smtp 25 "$p" "$d/maillog" 'warning:|error:|fatal:|panic:|improper command pipelining|reject:'
@@ -348,8 +352,7 @@ http {
 EOF
     touch "$d/error.log"
     nginx -c "$d/nginx.conf" -g 'daemon off;' >>"$d/error.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p1" 10 || { failed_start http "$d/error.log"; return; }
+    started http "$p1" 10 "$d/error.log" || return
     local nginx_bad='\[(warn|error|crit|alert|emerg)\]'
     server http 80 "$p1" "$d/error.log" "$nginx_bad"
     server http8080 8080 "$p2" "$d/error.log" "$nginx_bad"
@@ -448,8 +451,7 @@ EOF
     chmod 1770 "$d/spool/tmp"
     touch "$d/log/error_log"
     cupsd -f -c "$d/etc/cupsd.conf" -s "$d/etc/cups-files.conf" >>"$d/log/stderr" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 20 || { failed_start cups "$d/log/error_log"; return; }
+    started cups "$p" 20 "$d/log/error_log" || return
     server cups 631 "$p" "$d/log/error_log" '^[EWCA] '
 }
 
@@ -467,8 +469,7 @@ start_mariadb() {
     spawn_as mysql mariadbd --no-defaults --datadir="$d/data" --socket="$d/mysqld.sock" \
         --pid-file="$d/mysqld.pid" --port="$p" --bind-address=127.0.0.1 \
         --log-error="$d/error.log" --max-connect-errors=3 >>"$d/stderr.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 60 || { failed_start mariadb "$d/error.log"; return; }
+    started mariadb "$p" 60 "$d/error.log" || return
     # The account the template's description asks for: no password, no privileges.
     mariadb --no-defaults --socket="$d/mysqld.sock" -u root \
         -e "CREATE USER 'qorvinmon'@'127.0.0.1'; CREATE USER 'qorvinmon'@'localhost';" \
@@ -495,8 +496,7 @@ start_postgresql() { # name ssl(on|off) auth method
     spawn_as postgres "$bin/postgres" -D "$d/data" -p "$p" -c listen_addresses=127.0.0.1 \
         -c unix_socket_directories="$d" -c ssl="$ssl" -c ssl_cert_file="$d/server.crt" \
         -c ssl_key_file="$d/server.key" >>"$d/postgres.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 30 || { failed_start "$name" "$d/postgres.log"; return; }
+    started "$name" "$p" 30 "$d/postgres.log" || return
     server "$name" 5432 "$p" "$d/postgres.log" \
         '(WARNING|ERROR|FATAL|PANIC):|could not|incomplete startup packet|unsupported|invalid'
 }
@@ -518,8 +518,7 @@ start_vnc() { # name blacklist threshold (empty: the server's default)
     Xtigervnc ":$n" -rfbport "$p" -interface 127.0.0.1 -localhost -nolisten tcp \
         -SecurityTypes VncAuth -PasswordFile "$d/passwd" -geometry 640x480 \
         ${threshold:+-BlacklistThreshold "$threshold"} -Log '*:stderr:30' >>"$d/xvnc.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 20 || { failed_start "$name" "$d/xvnc.log"; return; }
+    started "$name" "$p" 20 "$d/xvnc.log" || return
     # Display number taken: wait until the lock is ours before the next server looks.
     for _ in $(seq 50); do [ -e "/tmp/.X$n-lock" ] && break; sleep 0.1; done
     if [ -n "$threshold" ]; then
@@ -540,8 +539,7 @@ start_redis() {
     chown redis:redis "$d"
     spawn_as redis redis-server --bind 127.0.0.1 --port "$p" --daemonize no --dir "$d" \
         --save '' --appendonly no --logfile "$d/redis.log" >>"$d/stderr.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 10 || { failed_start redis "$d/redis.log"; return; }
+    started redis "$p" 10 "$d/redis.log" || return
     server redis 6379 "$p" "$d/redis.log" ' # '
 }
 
@@ -552,8 +550,7 @@ start_memcached() {
     mkdir -p "$d"
     # -v: errors and warnings only; a clean probe logs nothing.
     memcached -u memcache -l 127.0.0.1 -p "$p" -U 0 -v >>"$d/memcached.log" 2>&1 &
-    pids+=($!)
-    wait_for_port "$p" 10 || { failed_start memcached "$d/memcached.log"; return; }
+    started memcached "$p" 10 "$d/memcached.log" || return
     server memcached 11211 "$p" "$d/memcached.log" '.'
 }
 
