@@ -321,7 +321,8 @@ EOF
     postfix -c "$d/etc" start-fg >>"$d/stderr.log" 2>&1 &
     started smtp "$p" 20 "$d/maillog" || return
     # start-fg waits for the master daemon as its child; the master is stopped itself.
-    pids+=($(cat "$d/spool/pid/master.pid"))
+    local master
+    read -r master <"$d/spool/pid/master.pid" && pids+=("$master")
     server smtp 25 "$p" "$d/maillog" 'warning:|error:|fatal:|panic:|improper command pipelining|reject:'
 }
 
