@@ -21,8 +21,8 @@ ICON_SIZES="16 32 48 64 128 256"
 # What the user owns in the program folder; never shipped over, removed only by --purge.
 USER_FILES="ServerList.mdb VivUrireConfig.ini"
 # What an install puts into the program folder besides the database.
-PROGRAM_FILES="qorvinmon ctlregfix serverlist.sql README.md LICENSE install.sh
-Skin/skinh.she Sound/NewMessage.wav"
+PROGRAM_FILES="qorvinmon ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql README.md
+LICENSE install.sh Skin/skinh.she Sound/NewMessage.wav"
 ICON_FILES=""
 for size in $ICON_SIZES; do
     ICON_FILES="$ICON_FILES icons/hicolor/${size}x$size/apps/$APP.png"
@@ -213,9 +213,15 @@ install_program() {
                 copy_file "$SOURCE/$file" "$PREFIX/$file"
             fi
         done
-        # A database of the user's, even a link to one, is never written over.
+        # A database of the user's, even a link to one, is never written over. One that
+        # is a file of its own keeps every server and every template the user changed;
+        # templates an earlier version shipped become the current ones.
         if [ ! -e "$PREFIX/ServerList.mdb" ] && [ ! -L "$PREFIX/ServerList.mdb" ]; then
             cp -p "$SOURCE/ServerList.mdb" "$PREFIX/ServerList.mdb"
+        elif [ -f "$PREFIX/ServerList.mdb" ] && [ ! -L "$PREFIX/ServerList.mdb" ] \
+            && [ -x "$SOURCE/qorvinmon_makedb" ]; then
+            "$SOURCE/qorvinmon_makedb" "$SOURCE/serverlist.sql" "$PREFIX/ServerList.mdb" \
+                "$SOURCE/earliertemplates.sql" || say "The request templates were left as they are."
         fi
     fi
 

@@ -53,7 +53,10 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qorvinmon_install_companion_tool)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/monitor/assets/Skin ${CMAKE_SOURCE_DIR}/monitor/assets/Sound
         DESTINATION .)
-install(FILES ${QORVINMON_FRESH_DB} ${QORVINMON_SCHEMA} ${CMAKE_SOURCE_DIR}/README.md
+# The database tool brings the request templates of an installed database up to date.
+install(TARGETS qorvinmon_makedb RUNTIME DESTINATION .)
+install(FILES ${QORVINMON_FRESH_DB} ${QORVINMON_SCHEMA}
+              ${CMAKE_SOURCE_DIR}/monitor/store/earliertemplates.sql ${CMAKE_SOURCE_DIR}/README.md
               ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION .)
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/install.sh DESTINATION .)

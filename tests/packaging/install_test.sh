@@ -46,7 +46,7 @@ UNPACKED=$T/downloads/qorvinmon-$VERSION-linux-$(uname -m)
 # The companion tool comes along whenever the build made it.
 TOOLS=qorvinmon
 [ ! -e "$BUILD/program/ctlregfix" ] || TOOLS="$TOOLS ctlregfix"
-for file in $TOOLS install.sh ServerList.mdb serverlist.sql README.md LICENSE \
+for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
     Skin/skinh.she Sound/NewMessage.wav; do
     check "the archive holds $file" test -f "$UNPACKED/$file"
 done
@@ -70,7 +70,7 @@ AUTOSTART=$XDG_CONFIG_HOME/autostart/qorvinmon.desktop
 
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >"$T/install.log" 2>&1 \
     || { cat "$T/install.log"; exit 1; }
-for file in $TOOLS install.sh ServerList.mdb serverlist.sql README.md LICENSE \
+for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
     Skin/skinh.she Sound/NewMessage.wav; do
     check "installed $file" cmp -s "$UNPACKED/$file" "$PREFIX/$file"
 done
@@ -127,6 +127,27 @@ check "the login entry is valid" desktop-file-validate "$AUTOSTART"
 sh "$PREFIX/install.sh" --prefix "$PREFIX" >"$T/again.log" 2>&1 || { cat "$T/again.log"; exit 1; }
 check "a later install keeps the login entry" test -f "$AUTOSTART"
 check "a later install still keeps ServerList.mdb" cmp "$T/servers.before" "$PREFIX/ServerList.mdb"
+
+# A database that still holds a template an earlier version shipped gets the current one;
+# the servers and a template the user changed stay.
+servers() { sqlite3 "$1" 'select quote(ID), quote(DisplayName), quote(PostData) from ServerList'; }
+template() {
+    sqlite3 "$1" "select quote(SendData) || quote(ReplyData) || quote(ServerType) from senddata where port=$2"
+}
+sqlite3 "$PREFIX/ServerList.mdb" \
+    "update senddata set SendData='ASC:0:0:0:8:4:210:22:47', ReplyData='S', ServerType='PostgreSQL'
+     where port=5432; update senddata set ReplyData='ESMTP' where port=25"
+servers "$PREFIX/ServerList.mdb" >"$T/servers.list"
+mine25=$(template "$PREFIX/ServerList.mdb" 25)
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" >"$T/templates.log" 2>&1 \
+    || { cat "$T/templates.log"; exit 1; }
+check "an upgrade brings a shipped template up to date" \
+    test "$(template "$PREFIX/ServerList.mdb" 5432)" = "$(template "$UNPACKED/ServerList.mdb" 5432)"
+check "an upgrade keeps a template the user changed" \
+    test "$(template "$PREFIX/ServerList.mdb" 25)" = "$mine25"
+servers "$PREFIX/ServerList.mdb" >"$T/servers.after"
+check "an upgrade keeps every server" cmp -s "$T/servers.list" "$T/servers.after"
+cp -p "$PREFIX/ServerList.mdb" "$T/servers.before"
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" --no-autostart >"$T/noauto.log" 2>&1 \
     || { cat "$T/noauto.log"; exit 1; }
 check "--no-autostart removes the login entry" absent "$AUTOSTART"
