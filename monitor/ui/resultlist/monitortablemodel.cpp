@@ -90,7 +90,20 @@ Qt::ItemFlags MonitorTableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return index.column() == 0 ? flags | Qt::ItemIsUserCheckable : flags;
+}
+
+bool MonitorTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0)
+        return false;
+    const int position = index.row() + 1;
+    const bool ticked = value.value<Qt::CheckState>() == Qt::Checked;
+    if (!m_table.SetTicked(position, ticked))
+        return false;
+    emit TickedByUser(position, ticked);
+    return true;
 }
 
 void MonitorTableModel::SetBands(const std::vector<RowBand> &bands)

@@ -23,6 +23,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A check box the user ticked or cleared: the table takes the state, then
+    // TickedByUser reports it. Loading the table sets check states without it.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     // Replaces the colour snapshot, given in table order; rows beyond it have no colour.
     // Each colour stays with its row when the rows are sorted. A reload of the table
@@ -30,6 +33,9 @@ public:
     void SetBands(const std::vector<RowBand> &bands);
     // The snapshot in the current table order, up to the first row without a colour.
     std::vector<RowBand> Bands() const;
+
+signals:
+    void TickedByUser(int position, bool ticked);
 
 private:
     void beginReorder();
