@@ -14,10 +14,10 @@
 
 namespace {
 
-const QString description = QStringLiteral(
-    "qorvinmon 按设定的间隔依次连接列表中每台服务器的 TCP 端口，发送请求文本，"
-    "检查回应中是否含有预期的文字，并 Ping 服务器的地址。连续失败达到设定次数时，"
-    "通知区域的图标弹出提示并闪烁。");
+const QString description =
+    QStringLiteral("qorvinmon 按设定的间隔依次连接列表中每台服务器的 TCP 端口，发送请求文本，"
+                   "检查回应中是否含有预期的文字，并 Ping 服务器的地址。连续失败达到设定次数时，"
+                   "通知区域的图标弹出提示并闪烁。");
 const QString disclaimer = QStringLiteral(
     "本程序按现状提供，不作任何担保。它只报告本机测到的结果，不能代替完整的监控方案；"
     "请只检测您有权检测的服务器。");
@@ -105,9 +105,9 @@ void frmAbout::Form_Load()
 {
     setWindowTitle(QStringLiteral("关于 ") + ApplicationTitle());
     lblVersion->setText(QStringLiteral("版本 %1.%2.%3")
-                      .arg(QorvinVersionMajor)
-                      .arg(QorvinVersionMinor)
-                      .arg(QorvinVersionRevision));
+                            .arg(QorvinVersionMajor)
+                            .arg(QorvinVersionMinor)
+                            .arg(QorvinVersionRevision));
     lblTitle->setText(ApplicationTitle());
     cmdOK->setFocus();
 }

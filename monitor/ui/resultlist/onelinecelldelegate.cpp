@@ -23,10 +23,10 @@ QString OneLineCellDelegate::OneLine(const QString &text)
     return line;
 }
 
-void OneLineCellDelegate::initStyleOption(QStyleOptionViewItem *option,
-                                          const QModelIndex &index) const
+QString OneLineCellDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (option->features & QStyleOptionViewItem::HasDisplay)
-        option->text = OneLine(option->text);
+    // Taken before the base class turns line feeds into line separators.
+    if (value.typeId() == QMetaType::QString)
+        return OneLine(value.toString());
+    return QStyledItemDelegate::displayText(value, locale);
 }

@@ -16,6 +16,5 @@ public:
     // The text as drawn.
     static QString OneLine(const QString &text);
 
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
 };

@@ -61,8 +61,7 @@ void ResultList::LstResult_ItemCheck(int position, bool ticked)
     const auto id = m_table.CellText(position, Column::ID);
     if (!id)
         return;
-    const QString failure =
-        ModuleDB::ExecuteSQL(ticked ? EnableServer(*id) : DisableServer(*id));
+    const QString failure = ModuleDB::ExecuteSQL(ticked ? EnableServer(*id) : DisableServer(*id));
     if (failure.isEmpty())
         return;
     // The box keeps the state the user gave it.
@@ -154,7 +153,9 @@ void ResultList::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
         requestMenuForCurrentRow();
         event->accept();
         return;
