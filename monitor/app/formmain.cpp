@@ -215,8 +215,7 @@ void FormMain::buildHelpMenu()
     addMenuAction(Menu_Help, Menu_About, u"Menu_About", u"关于本软件");
     Menu_Help->addSeparator();
     // An information entry, not a command.
-    addMenuAction(Menu_Help, Menu_Tips, u"Menu_Tips",
-                  u"提示:右键点击列表中的服务器可打开服务器选项");
+    addMenuAction(Menu_Help, Menu_Tips, u"Menu_Tips", u"提示:右键点击服务器打开服务器选项");
     Menu_Tips->setEnabled(false);
     connect(Menu_HelpWeb, &QAction::triggered, this, &FormMain::Menu_HelpWeb_Click);
     connect(Menu_About, &QAction::triggered, this, &FormMain::Menu_About_Click);

@@ -32,8 +32,9 @@ struct TwipsRect
 } // namespace
 
 frmAbout::frmAbout(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint)
+    // A tool window has no taskbar button; only a close button in its title bar.
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_starter(&DefaultProgramStarter())
 {
     setObjectName(QStringLiteral("frmAbout"));
