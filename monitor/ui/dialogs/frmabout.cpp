@@ -62,11 +62,15 @@ frmAbout::frmAbout(QWidget *parent)
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     place(lblVersion, {1050, 720, 3885, 345});
 
-    auto *lblDescription = new QLabel(description, this);
-    lblDescription->setObjectName(QStringLiteral("lblDescription"));
-    lblDescription->setWordWrap(true);
-    lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(lblDescription, {1050, 1080, 4125, 1290});
+    const auto addParagraph = [this, &place](const QString &text, const char *name,
+                                             const TwipsRect &r) {
+        auto *paragraph = new QLabel(text, this);
+        paragraph->setObjectName(QString::fromLatin1(name));
+        paragraph->setWordWrap(true);
+        paragraph->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        place(paragraph, r);
+    };
+    addParagraph(description, "lblDescription", {1050, 1080, 4125, 1290});
 
     // The etched separator: a sunken line draws the grey and the white stroke.
     auto *line1 = new QFrame(this);
@@ -75,11 +79,7 @@ frmAbout::frmAbout(QWidget *parent)
     line1->setFrameShadow(QFrame::Sunken);
     place(line1, {0, 2445, 5654, 30});
 
-    auto *lblDisclaimer = new QLabel(disclaimer, this);
-    lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
-    lblDisclaimer->setWordWrap(true);
-    lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(lblDisclaimer, {120, 2520, 3495, 1065});
+    addParagraph(disclaimer, "lblDisclaimer", {120, 2520, 3495, 1065});
 
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
