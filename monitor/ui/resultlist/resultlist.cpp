@@ -147,7 +147,8 @@ void ResultList::mouseDoubleClickEvent(QMouseEvent *event)
 void ResultList::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter counts as Enter.
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if (SelectedPosition())
             LstResult_DblClick();
         event->accept();

@@ -196,7 +196,8 @@ TEST_F(ResultListTest, KeyboardOpensTheMenuForTheCurrentRowAndEnterAsksForDetail
     EXPECT_EQ(menu[0][0].toPoint(), list.viewport()->mapToGlobal(row.bottomLeft()));
     QTest::keyClick(&list, Qt::Key_Return);
     QTest::keyClick(&list, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(detail.count(), 1) << "Return on the current row";
+    QTest::keyClick(&list, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(detail.count(), 2) << "Return and the keypad's Enter on the current row";
 }
 
 TEST_F(ResultListTest, DoubleClickAsksForDetailsOnlyWhenTheListHasRows)
