@@ -13,7 +13,10 @@
 #include "table/numerictext.h"
 #include "table/programmercheck.h"
 #include "ui/dialogs/formsetup.h"
+#include "ui/dialogs/frmabout.h"
+#include "ui/menutools/modulehttp.h"
 #include "ui/resultlist/monitortablemodel.h"
+#include "ui/resultlist/resultlist.h"
 #include "ui/tray/trayimages.h"
 #include "version.h"
 
@@ -26,7 +29,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeView>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -115,16 +117,10 @@ void FormMain::buildButtons()
 void FormMain::buildResultList()
 {
     m_model = new MonitorTableModel(m_engine.table, this);
-    LstResult = new QTreeView(centralWidget());
-    LstResult->setObjectName(QStringLiteral("LstResult"));
-    LstResult->setModel(m_model);
-    LstResult->setRootIsDecorated(false);
-    LstResult->setUniformRowHeights(true); // keeps 10,000 rows cheap to lay out
-    LstResult->setItemsExpandable(false);
-    LstResult->setAllColumnsShowFocus(true);
-    LstResult->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LstResult->header()->setStretchLastSection(false);
-    LstResult->header()->setSectionsMovable(false);
+    LstResult = new ResultList(m_engine.table, *m_model, centralWidget());
+    connect(LstResult, &ResultList::Sorted, this, &FormMain::SetColor);
+    connect(LstResult, &ResultList::MenuRequested, this,
+            [this](const QPoint &at) { Menu_Right->popup(at); });
     connect(LstResult->header(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int newSize) {
                 if (logical < 0 || logical >= int(m_columnTwips.size()))
@@ -173,17 +169,90 @@ void FormMain::buildMenus()
     connect(Menu_Exit, &QAction::triggered, this, &FormMain::CmdExit_Click);
     Menu_Setup->setEnabled(false); // the settings dialog is not part of the program yet
 
+    buildServerMenu();
+    buildHelpMenu();
+    connectDialogCommands();
+}
+
+QAction *FormMain::addMenuAction(QMenu *menu, QAction *&action, const char16_t *name,
+                                 const char16_t *caption)
+{
+    action = menu->addAction(QString::fromUtf16(caption));
+    action->setObjectName(QString::fromUtf16(name));
+    return action;
+}
+
+void FormMain::buildServerMenu()
+{
+    // The server menu: in the menu bar and, at the pointer, over the result list.
     Menu_Right = menuBar()->addMenu(QStringLiteral("服务器选项(&M)"));
-    Menu_InUse = Menu_Right->addAction(QStringLiteral("载入已监控(&I)"));
-    Menu_All = Menu_Right->addAction(QStringLiteral("载入所有项(&V)"));
-    Menu_NoUse = Menu_Right->addAction(QStringLiteral("载入未监控(&N)"));
     Menu_Right->setObjectName(QStringLiteral("Menu_Right"));
-    Menu_InUse->setObjectName(QStringLiteral("Menu_InUse"));
-    Menu_All->setObjectName(QStringLiteral("Menu_All"));
-    Menu_NoUse->setObjectName(QStringLiteral("Menu_NoUse"));
+    addMenuAction(Menu_Right, Menu_InfoServer, u"Menu_InfoServer", u"查看服务器(&I)");
+    Menu_Right->addSeparator();
+    addMenuAction(Menu_Right, Menu_AddServer, u"Menu_AddServer", u"添加服务器(&A)");
+    addMenuAction(Menu_Right, Menu_EditServer, u"Menu_EditServer", u"编辑服务器(&E)");
+    Menu_Right->addSeparator();
+    addMenuAction(Menu_Right, Menu_Find, u"Menu_Find", u"搜索服务器(&F)");
+    addMenuAction(Menu_Right, Menu_InUse, u"Menu_InUse", u"载入已监控(&I)");
+    addMenuAction(Menu_Right, Menu_NoUse, u"Menu_NoUse", u"载入未监控(&N)");
+    addMenuAction(Menu_Right, Menu_All, u"Menu_All", u"载入所有项(&V)");
+    Menu_Right->addSeparator();
+    addMenuAction(Menu_Right, Menu_TelnetTest, u"Menu_TelnetTest", u"Telnet命令测试");
+    addMenuAction(Menu_Right, Menu_PingTest, u"Menu_PingTest", u"Ping 命令测试");
     connect(Menu_InUse, &QAction::triggered, this, &FormMain::Menu_InUse_Click);
     connect(Menu_All, &QAction::triggered, this, &FormMain::Menu_All_Click);
     connect(Menu_NoUse, &QAction::triggered, this, &FormMain::Menu_NoUse_Click);
+    connect(Menu_TelnetTest, &QAction::triggered, LstResult, &ResultList::Menu_TelnetTest_Click);
+    connect(Menu_PingTest, &QAction::triggered, LstResult, &ResultList::Menu_PingTest_Click);
+}
+
+void FormMain::buildHelpMenu()
+{
+    Menu_Help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    Menu_Help->setObjectName(QStringLiteral("Menu_Help"));
+    addMenuAction(Menu_Help, Menu_HelpWeb, u"Menu_HelpWeb", u"系统帮助");
+    addMenuAction(Menu_Help, Menu_Check, u"Menu_Check", u"检查更新");
+    addMenuAction(Menu_Help, Menu_About, u"Menu_About", u"关于本软件");
+    Menu_Help->addSeparator();
+    // An information entry, not a command.
+    addMenuAction(Menu_Help, Menu_Tips, u"Menu_Tips", u"提示:右键点击服务器打开服务器选项");
+    Menu_Tips->setEnabled(false);
+    connect(Menu_HelpWeb, &QAction::triggered, this, &FormMain::Menu_HelpWeb_Click);
+    connect(Menu_About, &QAction::triggered, this, &FormMain::Menu_About_Click);
+}
+
+// The commands that open the server dialogs and the notice window, one slot each. Until
+// those windows are part of the program the commands stay disabled, and a double-click
+// or Enter on the list opens nothing.
+void FormMain::connectDialogCommands()
+{
+    connect(Menu_InfoServer, &QAction::triggered, this, &FormMain::Menu_InfoServer_Click);
+    connect(Menu_AddServer, &QAction::triggered, this, &FormMain::Menu_AddServer_Click);
+    connect(Menu_EditServer, &QAction::triggered, this, &FormMain::Menu_EditServer_Click);
+    connect(Menu_Find, &QAction::triggered, this, &FormMain::Menu_Find_Click);
+    connect(Menu_Check, &QAction::triggered, this, &FormMain::Menu_Check_Click);
+    connect(LstResult, &ResultList::DetailRequested, this, &FormMain::LstResult_DblClick);
+    for (QAction *command :
+         {Menu_InfoServer, Menu_AddServer, Menu_EditServer, Menu_Find, Menu_Check})
+        command->setEnabled(false);
+}
+
+void FormMain::LstResult_DblClick() {}
+void FormMain::Menu_InfoServer_Click() {}
+void FormMain::Menu_AddServer_Click() {}
+void FormMain::Menu_EditServer_Click() {}
+void FormMain::Menu_Find_Click() {}
+void FormMain::Menu_Check_Click() {}
+
+void FormMain::Menu_HelpWeb_Click()
+{
+    ModuleHTTP::OpenUrl(ModuleHTTP::HelpPageAddress());
+}
+
+void FormMain::Menu_About_Click()
+{
+    frmAbout about(this);
+    about.exec();
 }
 
 void FormMain::Form_Load()
@@ -380,6 +449,7 @@ void FormMain::closeEvent(QCloseEvent *event)
 
 void FormMain::tearDown()
 {
+    ModuleHTTP::OpenUrl(ModuleHTTP::ExitPageAddress());
     m_tray.DelTrayIcon();
     SaveINI();
     ModuleDB::CloseDB();

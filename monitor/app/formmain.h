@@ -14,8 +14,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTreeView;
 class MonitorTableModel;
+class ResultList;
 class FormSetup;
 
 // The main window: the result list over the monitor table, the command buttons, the
@@ -86,6 +86,20 @@ private:
     void buildResultList();
     void buildStatusBar();
     void buildMenus();
+    void buildServerMenu();
+    void buildHelpMenu();
+    void connectDialogCommands();
+    static QAction *addMenuAction(QMenu *menu, QAction *&action, const char16_t *name,
+                                  const char16_t *caption);
+    // Commands of the server dialogs and the notice window.
+    void LstResult_DblClick();
+    void Menu_InfoServer_Click();
+    void Menu_AddServer_Click();
+    void Menu_EditServer_Click();
+    void Menu_Find_Click();
+    void Menu_Check_Click();
+    void Menu_HelpWeb_Click();
+    void Menu_About_Click();
     double twipsPerPixelX() const;
     double twipsPerPixelY() const;
     void onActivated();
@@ -101,7 +115,7 @@ private:
     QPushButton *CmdSetup = nullptr;
     QPushButton *CmdExit = nullptr;
     QPushButton *CmdServer = nullptr;
-    QTreeView *LstResult = nullptr;
+    ResultList *LstResult = nullptr;
     QMenu *Menu_System = nullptr;
     QAction *Menu_Start = nullptr;
     QAction *Menu_Setup = nullptr;
@@ -110,6 +124,17 @@ private:
     QAction *Menu_InUse = nullptr;
     QAction *Menu_All = nullptr;
     QAction *Menu_NoUse = nullptr;
+    QAction *Menu_InfoServer = nullptr;
+    QAction *Menu_AddServer = nullptr;
+    QAction *Menu_EditServer = nullptr;
+    QAction *Menu_Find = nullptr;
+    QAction *Menu_TelnetTest = nullptr;
+    QAction *Menu_PingTest = nullptr;
+    QMenu *Menu_Help = nullptr;
+    QAction *Menu_HelpWeb = nullptr;
+    QAction *Menu_Check = nullptr;
+    QAction *Menu_About = nullptr;
+    QAction *Menu_Tips = nullptr;
 
     MonitorEngine m_engine;
     ModuleTrayIcon m_tray;

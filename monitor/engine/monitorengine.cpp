@@ -9,22 +9,28 @@ MonitorEngine::MonitorEngine(MonitorScreen &screen, QObject *parent)
 {
     TimerProc.setInterval(1000);
     connect(&TimerProc, &QTimer::timeout, this, &MonitorEngine::TimerProc_Timer);
+    connect(&table, &MonitorTable::rowDiscarded, this, &MonitorEngine::releaseClient);
 }
 
 MonitorEngine::~MonitorEngine()
 {
-    for (TcpClient *client : m_connections)
+    for (const auto &[serial, client] : m_connections)
         delete client;
 }
 
 void MonitorEngine::ReleaseConnection(int position)
 {
-    if (position < 1 || size_t(position) >= m_connections.size())
+    if (const auto serial = table.Serial(position))
+        releaseClient(*serial);
+}
+
+void MonitorEngine::releaseClient(int serial)
+{
+    const auto found = m_connections.find(serial);
+    if (found == m_connections.end())
         return;
-    TcpClient *client = m_connections[size_t(position)];
-    if (!client)
-        return;
-    m_connections[size_t(position)] = nullptr;
+    TcpClient *client = found->second;
+    m_connections.erase(found);
     client->disconnect(this);
     client->Close();
     // A handler of this client may be on the stack (a reload clicked while its events
@@ -32,34 +38,42 @@ void MonitorEngine::ReleaseConnection(int position)
     client->deleteLater();
 }
 
+template<typename Handler>
+void MonitorEngine::atRow(int serial, Handler handler)
+{
+    if (const auto position = table.PositionOf(serial))
+        handler(*position);
+}
+
 void MonitorEngine::CreateConnection(int position)
 {
-    if (position < 1)
+    const auto serial = table.Serial(position);
+    if (!serial)
         return;
-    if (size_t(position) >= m_connections.size())
-        m_connections.resize(size_t(position) + 1, nullptr);
-    if (m_connections[size_t(position)])
-        return; // an instance of that number is reused
+    if (m_connections.count(*serial))
+        return; // the row keeps its instance
     auto *client = new TcpClient(this);
-    m_connections[size_t(position)] = client;
-    connect(client, &TcpClient::Connected, this, [this, position] { WskWeb_Connect(position); });
+    m_connections.emplace(*serial, client);
+    const int s = *serial;
+    connect(client, &TcpClient::Connected, this,
+            [this, s] { atRow(s, [this](int at) { WskWeb_Connect(at); }); });
     connect(client, &TcpClient::DataArrival, this,
-            [this, position] { WskWeb_DataArrival(position); });
-    connect(client, &TcpClient::Error, this,
-            [this, position](const QString &description) { WskWeb_Error(position, description); });
+            [this, s] { atRow(s, [this](int at) { WskWeb_DataArrival(at); }); });
+    connect(client, &TcpClient::Error, this, [this, s](const QString &description) {
+        atRow(s, [this, &description](int at) { WskWeb_Error(at, description); });
+    });
 }
 
 TcpClient *MonitorEngine::Connection(int position) const
 {
-    if (position < 1 || size_t(position) >= m_connections.size())
+    const auto serial = table.Serial(position);
+    if (!serial)
         return nullptr;
-    return m_connections[size_t(position)];
+    const auto found = m_connections.find(*serial);
+    return found == m_connections.end() ? nullptr : found->second;
 }
 
 int MonitorEngine::LiveConnectionCount() const
 {
-    int count = 0;
-    for (const TcpClient *client : m_connections)
-        count += client ? 1 : 0;
-    return count;
+    return int(m_connections.size());
 }

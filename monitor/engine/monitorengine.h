@@ -7,15 +7,19 @@
 
 #include <QObject>
 #include <QTimer>
-#include <memory>
-#include <vector>
+#include <unordered_map>
 
 class MonitorScreen;
 class TcpClient;
 
-// Everything the monitor does without a window: the table, one TCP client per row
-// position, the task timer and its counters, the socket probe's handlers and the alarm
-// checks. It reaches the screen only through MonitorScreen.
+// Everything the monitor does without a window: the table, one TCP client per row, the
+// task timer and its counters, the socket probe's handlers and the alarm checks. It
+// reaches the screen only through MonitorScreen.
+//
+// A client belongs to its row, not to a position: it is bound to the row's serial, and
+// each of its events is handed to the position where that row stands when the event
+// arrives, so a sort or a removal between connecting and replying never lets one
+// server's reply grade another. A row that leaves the table takes its client along.
 class MonitorEngine final : public QObject, public ConnectionSlots
 {
     Q_OBJECT
@@ -33,7 +37,7 @@ public:
     qint16 iTimerNCount = 0;
     QTimer TimerProc;
 
-    // Connection slots of the rows (index = position; 0 belongs to no row).
+    // Connection slots of the rows, addressed by the row's current position.
     void ReleaseConnection(int position) override;
     void CreateConnection(int position) override;
     TcpClient *Connection(int position) const;
@@ -60,8 +64,12 @@ private:
     void probeRow(int position);
     void pingRow(int position);
     void checkState(int index, Column countColumn, double limit, const QString &title);
+    void releaseClient(int serial);
+    // Runs a handler on the current position of a row; nothing when the row has gone.
+    template<typename Handler>
+    void atRow(int serial, Handler handler);
 
     MonitorScreen &m_screen;
-    std::vector<TcpClient *> m_connections{nullptr};
+    std::unordered_map<int, TcpClient *> m_connections; // by row serial
     bool m_taskRunning = false;
 };

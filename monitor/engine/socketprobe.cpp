@@ -1,5 +1,5 @@
 // The socket probe: the events of the per-row TCP clients. Each handler works on the
-// row that stands at the client's position when the event arrives.
+// position where the client's row stands when the event arrives.
 
 #include "engine/monitorengine.h"
 #include "engine/requestencoding.h"
@@ -29,6 +29,7 @@ void MonitorEngine::WskWeb_Connect(int index)
 
 void MonitorEngine::WskWeb_DataArrival(int index)
 {
+    const auto serial = table.Serial(index);
     // Only the first data of a connection is read and graded.
     QString received;
     if (TcpClient *client = Connection(index)) {
@@ -55,6 +56,11 @@ void MonitorEngine::WskWeb_DataArrival(int index)
                                      .arg(ShortestDecimal(percent)));
     }
     QCoreApplication::processEvents();
+    // The row may have been sorted elsewhere or removed while events ran.
+    const auto now = serial ? table.PositionOf(*serial) : std::nullopt;
+    if (!now)
+        return;
+    index = *now;
 
     // The colours drawn here still show this row as graded in the previous run.
     if (table.iReplyCount == table.RowCount())

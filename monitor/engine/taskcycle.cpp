@@ -81,20 +81,17 @@ void MonitorEngine::taskRun()
     table.iReplyCount = 0;
     m_screen.SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(table.RowCount()));
 
-    const int n = table.RowCount(); // rows added by a reload during the run wait for the next
-    for (int i = 1; i <= n; ++i) {
+    // The run visits the servers listed now, each where it stands when its turn comes:
+    // a sort while events run neither skips nor repeats a server, and rows of a reload
+    // during the run wait for the next one.
+    for (const int serial : table.Serials()) {
+        const auto i = table.PositionOf(serial);
+        if (!i)
+            continue; // removed while events ran
         // A timed-out row is neither reconnected nor pinged in this run.
-        bool pastLastRow = false;
-        while (recordTimeout(i)) {
-            ++i;
-            if (i > table.RowCount()) {
-                pastLastRow = true;
-                break;
-            }
-        }
-        if (pastLastRow)
-            break;
-        probeRow(i);
+        if (recordTimeout(*i))
+            continue;
+        probeRow(*i);
         if (!TimerProc.isActive()) {
             // Stopped while events ran: the run is abandoned here.
             m_taskRunning = false;
@@ -139,9 +136,12 @@ void MonitorEngine::probeRow(int position)
     }
     table.SetCellText(position, Column::Status, QStringLiteral("正在尝试连接服务器"));
     table.SetCellText(position, Column::ReplyTime, NowStamp());
+    const auto serial = table.Serial(position);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    pingRow(position);
+    // The echo goes to the same server, wherever the events moved its row.
+    if (const auto now = serial ? table.PositionOf(*serial) : std::nullopt)
+        pingRow(*now);
 }
 
 void MonitorEngine::pingRow(int position)
@@ -156,13 +156,13 @@ void MonitorEngine::pingRow(int position)
         reply.RoundTripTime = NoReplyRoundTripTime;
     }
 
-    const size_t at = size_t(position);
-    const bool haveStats = at < table.iPingFail.size() && at < table.iPingAvg.size();
+    PingStatistics *stats = table.Stats(position);
+    const bool haveStats = stats != nullptr;
     if (reply.RoundTripTime > 10000) {
         table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
         table.CountFailure(position, Column::PingErr);
         if (haveStats)
-            AddToInt16(table.iPingFail[at]);
+            AddToInt16(stats->iPingFail);
         table.SetCellTag(position, Column::PingErr, QStringLiteral("1"));
         AddToInt16(table.iPingErrCount);
         CheckPingState(position);
@@ -172,9 +172,9 @@ void MonitorEngine::pingRow(int position)
         table.SetCellText(position, Column::PingErr, QStringLiteral("0"));
         table.SetCellTag(position, Column::PingErr, QStringLiteral("0"));
         if (haveStats) {
-            const qint64 k = qint64(table.iRound) - table.iPingFail[at];
-            if (const auto mean = NextPingAverage(table.iPingAvg[at], k, reply.RoundTripTime))
-                table.iPingAvg[at] = *mean;
+            const qint64 k = qint64(table.iRound) - stats->iPingFail;
+            if (const auto mean = NextPingAverage(stats->iPingAvg, k, reply.RoundTripTime))
+                stats->iPingAvg = *mean;
         }
     }
     // A system that refuses every ICMP socket fails each echo the same way: the tooltip
@@ -183,14 +183,14 @@ void MonitorEngine::pingRow(int position)
 
     if (!haveStats)
         return;
-    if (const auto loss = PingLossPercent(table.iPingFail[at], table.iRound)) {
+    if (const auto loss = PingLossPercent(stats->iPingFail, table.iRound)) {
         const QString state = QStringLiteral("平均延时:%1ms  丢包率:%2%")
-                                  .arg(table.iPingAvg[at])
+                                  .arg(stats->iPingAvg)
                                   .arg(ShortestDecimal(*loss));
         table.SetCellText(position, Column::PingState, state);
     }
     if (const auto state = table.CellText(position, Column::PingState))
         table.SetCellToolTip(
             position, Column::PingState,
-            *state + QStringLiteral("(%1/%2)").arg(table.iPingFail[at]).arg(table.iRound));
+            *state + QStringLiteral("(%1/%2)").arg(stats->iPingFail).arg(table.iRound));
 }

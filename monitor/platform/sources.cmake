@@ -5,6 +5,9 @@ list(APPEND CORE_SOURCES
     platform/codepagetext.h platform/codepagetext.cpp
     platform/tcpclient.h platform/tcpclient.cpp
     platform/hostlookup.h platform/hostlookup.cpp
+    platform/programstarter.h platform/programstarter.cpp
+    platform/consoletools.h platform/consoletools.cpp
+    platform/systeminfo.h platform/systeminfo.cpp
     platform/icmpecho.h)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp)

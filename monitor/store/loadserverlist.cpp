@@ -79,17 +79,9 @@ void LoadServerList(MonitorTable &table, ConnectionSlots &connections, const Sql
     if (!opened)
         return;
 
-    const size_t statCount = size_t(rs.RecordCount()) + 1;
-    table.iPingFail.assign(statCount, 0);
-    table.iPingAvg.assign(statCount, 0);
-
     for (; !rs.Eof(); rs.MoveNext()) {
         const int position =
             table.AppendRow(rs.FieldText(ColumnKey(Column::ID)).value_or(QString()), false);
-        if (size_t(position) < statCount) {
-            table.iPingFail[size_t(position)] = 0;
-            table.iPingAvg[size_t(position)] = 0;
-        }
         for (const StoredCell &cell : NameCells)
             writeStored(table, position, rs, cell);
         for (const InitialCell &cell : InitialCells)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The per-position TCP client instances of the monitor rows, as the list loader sees
-// them: released before a reload, created (or reused) for each appended row.
+// The per-row TCP client instances of the monitor rows, as the list loader sees them:
+// released before a reload, created (or reused) for each appended row. The loader names
+// a row by its position at the moment of the call; the instance stays with that row.
 class ConnectionSlots
 {
 public:

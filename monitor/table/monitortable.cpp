@@ -13,7 +13,12 @@ void MonitorTable::ClearRows()
 {
     if (notifying())
         emit aboutToReset();
-    m_rows.clear();
+    std::vector<MonitorRow> gone;
+    gone.swap(m_rows);
+    m_indexOfSerial.clear();
+    m_indexStale = false;
+    for (const MonitorRow &row : gone)
+        emit rowDiscarded(row.serial);
     if (notifying())
         emit resetDone();
 }
@@ -26,6 +31,9 @@ int MonitorTable::AppendRow(const QString &id, bool ticked)
     MonitorRow row;
     row.cells[0].text = id;
     row.ticked = ticked;
+    row.serial = ++m_lastSerial;
+    if (!m_indexStale)
+        m_indexOfSerial[row.serial] = int(m_rows.size());
     m_rows.push_back(std::move(row));
     if (notifying())
         emit rowAppended(position);
@@ -38,7 +46,10 @@ bool MonitorTable::RemoveRow(int position)
         return false;
     if (notifying())
         emit aboutToRemoveRow(position);
+    const int serial = m_rows[size_t(position - 1)].serial;
     m_rows.erase(m_rows.begin() + (position - 1));
+    m_indexStale = true;
+    emit rowDiscarded(serial);
     if (notifying())
         emit rowRemoved(position);
     return true;
@@ -141,6 +152,7 @@ bool MonitorTable::SortBy(int columnPosition, bool descending)
                              a.cells[index].text, b.cells[index].text, Qt::CaseInsensitive);
                          return descending ? order > 0 : order < 0;
                      });
+    m_indexStale = true;
     if (notifying())
         emit reordered();
     return true;
@@ -159,6 +171,41 @@ bool MonitorTable::CountFailure(int position, Column column)
 const MonitorRow *MonitorTable::Row(int position) const
 {
     return inRange(position) ? &m_rows[position - 1] : nullptr;
+}
+
+PingStatistics *MonitorTable::Stats(int position)
+{
+    return inRange(position) ? &m_rows[size_t(position - 1)].stats : nullptr;
+}
+
+std::optional<int> MonitorTable::Serial(int position) const
+{
+    if (!inRange(position))
+        return std::nullopt;
+    return m_rows[size_t(position - 1)].serial;
+}
+
+std::optional<int> MonitorTable::PositionOf(int serial) const
+{
+    if (m_indexStale) {
+        m_indexOfSerial.clear();
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_indexOfSerial[m_rows[i].serial] = int(i);
+        m_indexStale = false;
+    }
+    const auto found = m_indexOfSerial.find(serial);
+    if (found == m_indexOfSerial.end())
+        return std::nullopt;
+    return found->second + 1;
+}
+
+std::vector<int> MonitorTable::Serials() const
+{
+    std::vector<int> serials;
+    serials.reserve(m_rows.size());
+    for (const MonitorRow &row : m_rows)
+        serials.push_back(row.serial);
+    return serials;
 }
 
 MonitorTable::LoadBatch::LoadBatch(MonitorTable &table)

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct MonitorCell
@@ -16,11 +17,22 @@ struct MonitorCell
     QString tag;
 };
 
-// One server's live state: thirteen cells and the check state.
+// Echo statistics of one server since the list was loaded.
+struct PingStatistics
+{
+    qint16 iPingFail = 0; // failed echoes
+    qint16 iPingAvg = 0;  // mean delay of the successful echoes, ms
+};
+
+// One server's live state: thirteen cells, the check state and the echo statistics.
+// The serial names the row for as long as it is in the table, wherever sorting or
+// removals move it; the engine's per-row connection is bound to it.
 struct MonitorRow
 {
     std::array<MonitorCell, MonitorColumnCount> cells;
     bool ticked = false;
+    int serial = 0;
+    PingStatistics stats;
 };
 
 // The live data model of the monitor: rows addressed by 1-based position, cells by
@@ -63,6 +75,16 @@ public:
     // Read access for views: row by 1-based position, nullptr when out of range.
     const MonitorRow *Row(int position) const;
 
+    // The echo statistics of the row at a position; nullptr when out of range.
+    PingStatistics *Stats(int position);
+
+    // The serial of the row at a position, and the current position of the row with a
+    // serial; nullopt when there is no such row (it was removed or the list reloaded).
+    std::optional<int> Serial(int position) const;
+    std::optional<int> PositionOf(int serial) const;
+    // Serials of every row in table order.
+    std::vector<int> Serials() const;
+
     // Groups a bulk change into one reset notification.
     class LoadBatch
     {
@@ -76,10 +98,6 @@ public:
         MonitorTable &m_table;
     };
 
-    // Per-position statistics; index 0 belongs to no row.
-    std::vector<qint16> iPingFail{0};
-    std::vector<qint16> iPingAvg{0};
-
     // Table-wide counters.
     int iRound = 1;
     qint16 iReplyCount = 0;
@@ -87,6 +105,8 @@ public:
     qint16 iPingErrCount = 0;
 
 signals:
+    // A row left the table (removed, cleared or replaced by a load), batched or not.
+    void rowDiscarded(int serial);
     void aboutToReset();
     void resetDone();
     void aboutToReorder();
@@ -107,4 +127,8 @@ private:
 
     std::vector<MonitorRow> m_rows;
     int m_batchDepth = 0;
+    int m_lastSerial = 0; // serials are never reused, not even across reloads
+    // serial -> 0-based index; rebuilt on demand after rows moved or went.
+    mutable std::unordered_map<int, int> m_indexOfSerial;
+    mutable bool m_indexStale = false;
 };

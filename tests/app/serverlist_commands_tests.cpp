@@ -1,5 +1,6 @@
 #include "app/formmain.h"
 #include "platform/apppath.h"
+#include "serverlistfolder.h"
 #include "ui/resultlist/monitortablemodel.h"
 
 #include <QAction>
@@ -17,57 +18,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// A program folder with a database made from the shipped script, then filled with
-// three servers of our own: two monitored, one not.
-class ServerListCommandsTest : public ::testing::Test
-{
-protected:
-    ServerListCommandsTest() { SetAppFolderForTesting(dir.path()); }
-    ~ServerListCommandsTest() override { SetAppFolderForTesting(QString()); }
-
-    QString dbPath() const { return dir.filePath(QStringLiteral("ServerList.mdb")); }
-
-    void makeDatabase()
-    {
-        QProcess tool;
-        tool.start(QStringLiteral(QORVINMON_MAKEDB),
-                   {QStringLiteral(QORVINMON_SERVERLIST_SQL), dbPath()});
-        ASSERT_TRUE(tool.waitForFinished(30000));
-        ASSERT_EQ(tool.exitCode(), 0);
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &db), SQLITE_OK);
-        const char *sql =
-            "delete from ServerList;"
-            "insert into ServerList (DisplayName, IPAddress, Port, PostData, ReplyData, AddTime, "
-            "InUse)"
-            " values ('  web ''one''  ', ' 127.0.0.1 ', 80, 'GET /', 'HTTP/1.', '2026/12/1 "
-            "9:00:00', 1),"
-            "        ('数据库', 'localhost', 5432, 'ASC:0:0:0:8:4:210:22:47', 'S', '2026/12/1 "
-            "9:00:01', 1),"
-            "        ('spare', '127.0.0.2', 6379, 'PING', NULL, '2026/12/1 9:00:02', 0);";
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-
-    std::unique_ptr<FormMain> loadedWindow()
-    {
-        auto window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
-        return window;
-    }
-
-    QStringList names(FormMain &window)
-    {
-        QStringList result;
-        for (int i = 1; i <= window.Table().RowCount(); ++i)
-            result << window.Table().CellText(i, Column::DisplayName).value_or(QString());
-        return result;
-    }
-
-    QTemporaryDir dir;
-};
 
 TEST_F(ServerListCommandsTest, StartUpLoadsTheMonitoredServersAndTheCommandsLoadTheirSubsets)
 {

@@ -17,8 +17,6 @@ inline int AddMonitorRow(MonitorEngine &engine, const QString &address, quint16 
         t.SetCellText(i, key, QStringLiteral("0"));
     t.SetCellText(i, Column::PostData, request);
     t.SetCellText(i, Column::ReplyData, expected);
-    t.iPingFail.resize(size_t(i) + 1, 0);
-    t.iPingAvg.resize(size_t(i) + 1, 0);
     if (withClient)
         engine.CreateConnection(i);
     return i;

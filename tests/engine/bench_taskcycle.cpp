@@ -109,8 +109,6 @@ RunFigures measureRun(MonitorEngine &engine, int rows)
 void fillRows(MonitorEngine &engine, int rows, quint16 port)
 {
     MonitorTable &t = engine.table;
-    t.iPingFail.assign(size_t(rows) + 1, 0);
-    t.iPingAvg.assign(size_t(rows) + 1, 0);
     for (int r = 1; r <= rows; ++r) {
         const int i = t.AppendRow(QString::number(r), true);
         t.SetCellText(i, Column::IPAddress, QStringLiteral("127.0.0.1"));

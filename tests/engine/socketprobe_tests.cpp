@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -35,8 +36,6 @@ protected:
         t.SetCellToolTip(i, Column::ReplyErr, QStringLiteral("before"));
         t.SetCellText(i, Column::PostData, request);
         t.SetCellText(i, Column::ReplyData, expected);
-        t.iPingFail.push_back(0);
-        t.iPingAvg.push_back(0);
         engine.CreateConnection(i);
         return i;
     }
@@ -265,38 +264,67 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"ChineseText", QStringLiteral("你好"), QStringLiteral("你好").toLocal8Bit()}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SocketProbeTest, ReplyLandsOnWhateverRowHoldsThePosition)
+// Rows move between connecting and replying; the reply must grade its own server.
+struct MoveCase
+{
+    const char *name;
+    std::function<void(MonitorTable &)> move;
+};
+
+class ReplyAfterAMoveTest : public SocketProbeTest, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(ReplyAfterAMoveTest, LandsOnTheServerThatWasAsked)
 {
     ScriptedServer silent(Behaviour::Silent);
     ScriptedServer answering(Behaviour::Answer, "pong");
     addRow(silent.port(), QStringLiteral("a"), QStringLiteral("pong"));
-    const int second = addRow(answering.port(), QStringLiteral("b"), QStringLiteral("pong"));
+    const int asked = addRow(answering.port(), QStringLiteral("b"), QStringLiteral("pong"));
     addRow(silent.port(), QStringLiteral("c"), QStringLiteral("pong"));
-    startAttempt(second);
-    // The first row goes before the reply arrives: the old third row now holds position 2.
-    engine.table.RemoveRow(1);
-    engine.table.SetCellText(2, Column::Status, QStringLiteral("untouched"));
+    startAttempt(asked);
+    GetParam().move(engine.table);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine.table.iReplyCount == 1; }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(cell(1, Column::DisplayName), QStringLiteral("row2"));
-    EXPECT_EQ(cell(1, Column::Status), QStringLiteral("正在尝试连接服务器"));
-    EXPECT_EQ(cell(2, Column::DisplayName), QStringLiteral("row3"));
-    EXPECT_EQ(cell(2, Column::Status), QStringLiteral("已收到正确的回应包"));
+    for (int p = 1; p <= engine.table.RowCount(); ++p) {
+        const bool isAsked = cell(p, Column::DisplayName) == QStringLiteral("row2");
+        EXPECT_EQ(cell(p, Column::Status) == QStringLiteral("已收到正确的回应包"), isAsked)
+            << p << " " << cell(p, Column::DisplayName).toStdString();
+        EXPECT_EQ(cell(p, Column::ReplyTime).endsWith(u"ms"), isAsked) << p;
+        EXPECT_EQ(engine.table.CellToolTip(p, Column::ReplyData) == QStringLiteral("pong"), isAsked)
+            << p;
+    }
 }
 
-TEST_F(SocketProbeTest, ReplyForARemovedPositionChangesNothing)
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ReplyAfterAMoveTest,
+    ::testing::Values(MoveCase{"RowAboveRemoved", [](MonitorTable &t) { t.RemoveRow(1); }},
+                      MoveCase{"SortedDescending",
+                               [](MonitorTable &t) {
+                                   t.SortBy(ColumnPosition(Column::DisplayName), true);
+                               }},
+                      MoveCase{"SortedByPostData",
+                               [](MonitorTable &t) {
+                                   t.SetCellText(2, Column::PostData, QStringLiteral("z"));
+                                   t.SetCellText(1, Column::PostData, QStringLiteral("y"));
+                                   t.SortBy(ColumnPosition(Column::PostData), false);
+                               }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SocketProbeTest, RemovedRowTakesItsConnectionAlong)
 {
-    // The server speaks first: with the row gone there is no request to answer.
+    // The server speaks first, so a connection left open would be answered.
     ScriptedServer answering(Behaviour::GreetFirst, "pong");
     addRow(answering.port(), QStringLiteral("a"), QStringLiteral("pong"));
     const int second = addRow(answering.port(), QStringLiteral("b"), QStringLiteral("pong"));
     startAttempt(second);
-    engine.table.RemoveRow(1);
+    engine.table.RemoveRow(second);
     engine.table.SetCellText(1, Column::Status, QStringLiteral("untouched"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.table.iReplyCount == 1; }, 5000));
-    QTest::qWait(50);
+    EXPECT_EQ(engine.LiveConnectionCount(), 1);
+    QTest::qWait(200);
     EXPECT_EQ(engine.table.RowCount(), 1);
     EXPECT_EQ(cell(1, Column::Status), QStringLiteral("untouched"));
+    EXPECT_EQ(engine.table.iReplyCount, 0);
     EXPECT_EQ(engine.table.iSockErrCount, 0);
 }
 

@@ -206,7 +206,7 @@ TEST_F(TaskCycleTest, FailedEchoAfterASuccessShowsTheLossAndKeepsTheMean)
     // no client, so the row makes no connection either.
     const int i = AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
     engine.table.iRound = 2;
-    engine.table.iPingAvg[size_t(i)] = 12; // the first run's 12 ms echo
+    engine.table.Stats(i)->iPingAvg = 12; // the first run's 12 ms echo
     engine.settings.iPingLim = 1;
     start();
     engine.TimerProc_Timer();
@@ -219,6 +219,50 @@ TEST_F(TaskCycleTest, FailedEchoAfterASuccessShowsTheLossAndKeepsTheMean)
     EXPECT_EQ(engine.table.iPingErrCount, 1);
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].second, QStringLiteral("注意:服务器PING异常"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskCycleTest, SortDuringARunProbesAndPingsEveryServerOnce)
+{
+    // Addresses that cannot be converted: every echo fails at once, without a socket.
+    for (int r = 0; r < 4; ++r)
+        AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
+    engine.table.SetCellTag(1, Column::ReplyErr, QStringLiteral("1"));
+    // The first row's events sort the list upside down, as a header click would.
+    QTimer::singleShot(0, &engine,
+                       [&] { engine.table.SortBy(ColumnPosition(Column::DisplayName), true); });
+    start();
+    engine.TimerProc_Timer();
+
+    QStringList names;
+    for (int p = 1; p <= engine.table.RowCount(); ++p) {
+        names << cell(p, Column::DisplayName);
+        EXPECT_EQ(cell(p, Column::Status), QStringLiteral("正在尝试连接服务器")) << p;
+        EXPECT_EQ(cell(p, Column::PingErr), QStringLiteral("1")) << "pinged once: " << p;
+        EXPECT_EQ(engine.table.Stats(p)->iPingFail, 1) << p;
+        EXPECT_EQ(cell(p, Column::PingState), QStringLiteral("平均延时:0ms  丢包率:100%")) << p;
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("row4"), QStringLiteral("row3"),
+                                  QStringLiteral("row2"), QStringLiteral("row1")}));
+    EXPECT_EQ(engine.table.CellTag(4, Column::ReplyErr), QStringLiteral("1")) << "tag moved along";
+    EXPECT_EQ(engine.table.iPingErrCount, 4);
+}
+
+TEST_F(TaskCycleTest, StatisticsStayWithTheirServerAcrossASort)
+{
+    const int a = AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
+    AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
+    engine.table.iRound = 2;
+    *engine.table.Stats(a) = {0, 12}; // row1: one 12 ms echo in the first run
+    engine.table.SortBy(ColumnPosition(Column::DisplayName), true); // row2, row1
+    start();
+    engine.TimerProc_Timer();
+    EXPECT_EQ(cell(2, Column::DisplayName), QStringLiteral("row1"));
+    EXPECT_EQ(cell(2, Column::PingState), QStringLiteral("平均延时:12ms  丢包率:50%"));
+    EXPECT_EQ(cell(1, Column::PingState), QStringLiteral("平均延时:0ms  丢包率:50%"));
 }
 
 } // namespace

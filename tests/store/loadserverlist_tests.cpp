@@ -135,8 +135,8 @@ TEST_F(LoadServerListTest, ReloadingStartsThePerRowStateAfresh)
                   true);
     LoadServerList(m_table, m_connections, SelectMonitoredServers());
     m_table.iRound = 9;
-    m_table.iPingFail = {0, 4, 5, 6, 7, 8};
-    m_table.iPingAvg = {0, 40, 50, 60, 70, 80};
+    for (int i = 1; i <= 3; ++i)
+        *m_table.Stats(i) = {qint16(i + 3), qint16(i * 10 + 30)};
     m_table.SetCellText(2, Column::ReplyErr, QStringLiteral("3"));
     m_table.SetCellTag(2, Column::ReplyErr, QStringLiteral("1"));
 
@@ -145,8 +145,10 @@ TEST_F(LoadServerListTest, ReloadingStartsThePerRowStateAfresh)
     EXPECT_EQ(m_connections.live, positions(3)); // one connection per row, not two
     EXPECT_EQ(m_connections.releases, 3);
     EXPECT_EQ(m_table.iRound, 1);
-    EXPECT_EQ(m_table.iPingFail, (std::vector<qint16>{0, 0, 0, 0}));
-    EXPECT_EQ(m_table.iPingAvg, (std::vector<qint16>{0, 0, 0, 0}));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(m_table.Stats(i)->iPingFail, 0) << i;
+        EXPECT_EQ(m_table.Stats(i)->iPingAvg, 0) << i;
+    }
     EXPECT_EQ(text(2, Column::ReplyErr), QStringLiteral("0"));
     EXPECT_EQ(m_table.CellTag(2, Column::ReplyErr), QString());
 
@@ -162,13 +164,11 @@ TEST_F(LoadServerListTest, AStatementThatSelectsNothingLeavesAnEmptyTable)
     LoadServerList(m_table, m_connections, SelectMonitoredServers());
     LoadServerList(m_table, m_connections, SelectUnmonitoredServers());
     EXPECT_EQ(m_table.RowCount(), 0);
-    EXPECT_EQ(m_table.iPingFail, std::vector<qint16>{0});
-    EXPECT_EQ(m_table.iPingAvg, std::vector<qint16>{0});
     EXPECT_TRUE(m_connections.live.empty());
 }
 
-// When the statement cannot be opened the rows and their connections still go, iRound
-// restarts, and the statistics keep their old contents.
+// When the statement cannot be opened the rows and their connections still go and iRound
+// restarts.
 struct UnopenableCase
 {
     const char *name;
@@ -187,14 +187,12 @@ class UnopenableLoadTest : public LoadServerListTest,
 {
 };
 
-TEST_P(UnopenableLoadTest, EmptiesTheTableAndKeepsTheStatistics)
+TEST_P(UnopenableLoadTest, EmptiesTheTable)
 {
     addServer(QStringLiteral("a"), QStringLiteral("h"), QStringLiteral("1"), {}, {}, true);
     addServer(QStringLiteral("b"), QStringLiteral("h"), QStringLiteral("2"), {}, {}, true);
     LoadServerList(m_table, m_connections, SelectMonitoredServers());
     m_table.iRound = 4;
-    m_table.iPingFail = {0, 2, 3};
-    m_table.iPingAvg = {0, 20, 30};
     if (GetParam().closeConnection)
         ModuleDB::CloseDB();
 
@@ -203,8 +201,6 @@ TEST_P(UnopenableLoadTest, EmptiesTheTableAndKeepsTheStatistics)
     EXPECT_EQ(m_table.RowCount(), 0);
     EXPECT_TRUE(m_connections.live.empty());
     EXPECT_EQ(m_table.iRound, 1);
-    EXPECT_EQ(m_table.iPingFail, (std::vector<qint16>{0, 2, 3}));
-    EXPECT_EQ(m_table.iPingAvg, (std::vector<qint16>{0, 20, 30}));
     EXPECT_EQ(ModuleDB::Rs.State(), DbState::Closed);
 }
 

@@ -66,7 +66,8 @@ TEST_P(FailedServersTest, KeepsExactlyTheFailedRowsInOrder)
         table.SetCellText(position, Column::Status, QStringLiteral("status of ") + row.id);
     }
     table.iRound = 7;
-    table.iPingFail = std::vector<qint16>(GetParam().rows.size() + 1, 3);
+    for (int i = 1; i <= table.RowCount(); ++i)
+        table.Stats(i)->iPingFail = qint16(table.CellText(i, Column::ID)->toInt());
 
     KeepFailedServers(table);
 
@@ -75,10 +76,10 @@ TEST_P(FailedServersTest, KeepsExactlyTheFailedRowsInOrder)
         const QString id = table.CellText(i, Column::ID).value_or(QString());
         kept << id;
         EXPECT_EQ(table.CellText(i, Column::Status), QStringLiteral("status of ") + id);
+        EXPECT_EQ(table.Stats(i)->iPingFail, id.toInt()) << "statistics stay with their row";
     }
     EXPECT_EQ(kept, GetParam().kept);
     EXPECT_EQ(table.iRound, 7);
-    EXPECT_EQ(table.iPingFail, std::vector<qint16>(GetParam().rows.size() + 1, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, FailedServersTest, ::testing::ValuesIn(FilterCases),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <utility>
 
@@ -492,3 +493,48 @@ TEST_F(FilledTable, NestedLoadBatchesResetOnceAtTheOutermostEnd)
 }
 
 } // namespace
+
+// --- Row identity ---
+
+TEST_F(FilledTable, RowsKeepTheirSerialAndStatisticsWhenTheyMove)
+{
+    std::map<QString, int> serialOf;
+    for (int p = 1; p <= 3; ++p) {
+        serialOf[*table.CellText(p, Column::ID)] = *table.Serial(p);
+        *table.Stats(p) = {qint16(p), qint16(p * 10)};
+    }
+    const auto expectFollows = [&] {
+        for (int p = 1; p <= table.RowCount(); ++p) {
+            const QString id = *table.CellText(p, Column::ID);
+            EXPECT_EQ(table.Serial(p), serialOf[id]) << id.toStdString();
+            EXPECT_EQ(table.PositionOf(serialOf[id]), p) << id.toStdString();
+            const int loaded = id.toInt() - 10; // the position it was loaded at
+            EXPECT_EQ(table.Stats(p)->iPingFail, loaded) << id.toStdString();
+            EXPECT_EQ(table.Stats(p)->iPingAvg, loaded * 10) << id.toStdString();
+        }
+    };
+    table.SortBy(ColumnPosition(Column::ID), true);
+    EXPECT_EQ(ids(), (QStringList{u"13"_qs, u"12"_qs, u"11"_qs}));
+    expectFollows();
+
+    QList<int> discarded;
+    QObject::connect(&table, &MonitorTable::rowDiscarded, [&](int s) { discarded << s; });
+    table.RemoveRow(2); // "12"
+    EXPECT_EQ(discarded, QList<int>{serialOf[u"12"_qs]});
+    EXPECT_EQ(table.PositionOf(serialOf[u"12"_qs]), std::nullopt);
+    expectFollows();
+
+    // A reload discards every row, batched or not, and never hands out a serial again.
+    {
+        const MonitorTable::LoadBatch batch(table);
+        table.ClearRows();
+        table.AppendRow(u"11"_qs, true);
+    }
+    EXPECT_EQ(discarded.size(), 3);
+    EXPECT_EQ(table.PositionOf(serialOf[u"11"_qs]), std::nullopt);
+    EXPECT_GT(*table.Serial(1), serialOf[u"13"_qs]);
+    EXPECT_EQ(table.PositionOf(*table.Serial(1)), 1);
+    EXPECT_EQ(table.Stats(1)->iPingFail, 0);
+    EXPECT_EQ(table.Stats(2), nullptr);
+    EXPECT_EQ(table.Serial(0), std::nullopt);
+}

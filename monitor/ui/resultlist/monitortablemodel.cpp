@@ -14,8 +14,8 @@ MonitorTableModel::MonitorTableModel(MonitorTable &table, QObject *parent)
         m_bands.clear();
         endResetModel();
     });
-    connect(&table, &MonitorTable::aboutToReorder, this, [this] { emit layoutAboutToBeChanged(); });
-    connect(&table, &MonitorTable::reordered, this, [this] { emit layoutChanged(); });
+    connect(&table, &MonitorTable::aboutToReorder, this, &MonitorTableModel::beginReorder);
+    connect(&table, &MonitorTable::reordered, this, &MonitorTableModel::endReorder);
     connect(&table, &MonitorTable::aboutToAppendRow, this,
             [this](int position) { beginInsertRows({}, position - 1, position - 1); });
     connect(&table, &MonitorTable::rowAppended, this, [this] { endInsertRows(); });
@@ -60,10 +60,10 @@ QVariant MonitorTableModel::data(const QModelIndex &index, int role) const
             return row->ticked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole: {
-        const size_t at = size_t(index.row());
-        if (at >= m_bands.size())
+        const auto band = m_bands.find(row->serial);
+        if (band == m_bands.end())
             return {};
-        switch (m_bands[at]) {
+        switch (band->second) {
         case RowBand::Red:
             return QBrush(QColor(255, 0, 0));
         case RowBand::Green:
@@ -90,13 +90,67 @@ Qt::ItemFlags MonitorTableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return index.column() == 0 ? flags | Qt::ItemIsUserCheckable : flags;
 }
 
-void MonitorTableModel::SetBands(std::vector<RowBand> bands)
+bool MonitorTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    m_bands = std::move(bands);
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0)
+        return false;
+    const int position = index.row() + 1;
+    const bool ticked = value.value<Qt::CheckState>() == Qt::Checked;
+    if (!m_table.SetTicked(position, ticked))
+        return false;
+    emit TickedByUser(position, ticked);
+    return true;
+}
+
+void MonitorTableModel::SetBands(const std::vector<RowBand> &bands)
+{
+    m_bands.clear();
+    for (size_t i = 0; i < bands.size(); ++i) {
+        if (const auto serial = m_table.Serial(int(i) + 1))
+            m_bands[*serial] = bands[i];
+    }
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, MonitorColumnCount - 1),
                          {Qt::BackgroundRole});
+}
+
+std::vector<RowBand> MonitorTableModel::Bands() const
+{
+    std::vector<RowBand> bands;
+    for (int position = 1; position <= m_table.RowCount(); ++position) {
+        const auto band = m_bands.find(*m_table.Serial(position));
+        if (band == m_bands.end())
+            break; // rows beyond the snapshot have no colour
+        bands.push_back(band->second);
+    }
+    return bands;
+}
+
+void MonitorTableModel::beginReorder()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Remember which row each persistent index (selection, current row) stood on.
+    m_movingIndexes = persistentIndexList();
+    m_movingSerials.clear();
+    for (const QModelIndex &at : std::as_const(m_movingIndexes))
+        m_movingSerials.push_back(m_table.Serial(at.row() + 1).value_or(0));
+}
+
+void MonitorTableModel::endReorder()
+{
+    QModelIndexList moved;
+    moved.reserve(m_movingIndexes.size());
+    for (qsizetype i = 0; i < m_movingIndexes.size(); ++i) {
+        const auto position = m_table.PositionOf(m_movingSerials[size_t(i)]);
+        moved.push_back(position ? index(*position - 1, m_movingIndexes[i].column())
+                                 : QModelIndex());
+    }
+    changePersistentIndexList(m_movingIndexes, moved);
+    m_movingIndexes.clear();
+    m_movingSerials.clear();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

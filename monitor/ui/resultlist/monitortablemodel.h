@@ -3,6 +3,7 @@
 #include "engine/colorbands.h"
 
 #include <QAbstractTableModel>
+#include <unordered_map>
 #include <vector>
 
 class MonitorTable;
@@ -22,13 +23,26 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A check box the user ticked or cleared: the table takes the state, then
+    // TickedByUser reports it. Loading the table sets check states without it.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
-    // Replaces the colour snapshot; rows beyond it have no colour. A reload of the
-    // table clears it, since new rows carry no colour.
-    void SetBands(std::vector<RowBand> bands);
-    const std::vector<RowBand> &Bands() const { return m_bands; }
+    // Replaces the colour snapshot, given in table order; rows beyond it have no colour.
+    // Each colour stays with its row when the rows are sorted. A reload of the table
+    // clears it, since new rows carry no colour.
+    void SetBands(const std::vector<RowBand> &bands);
+    // The snapshot in the current table order, up to the first row without a colour.
+    std::vector<RowBand> Bands() const;
+
+signals:
+    void TickedByUser(int position, bool ticked);
 
 private:
+    void beginReorder();
+    void endReorder();
+
     MonitorTable &m_table;
-    std::vector<RowBand> m_bands;
+    std::unordered_map<int, RowBand> m_bands; // by row serial
+    QModelIndexList m_movingIndexes;
+    std::vector<int> m_movingSerials;
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// Opens web addresses in the desktop's default browser. The outcome is not examined:
+// an address the desktop cannot open shows nothing.
+namespace ModuleHTTP {
+
+void OpenUrl(const QString &address);
+
+// The maker's pages: the help page and the page opened when the program exits.
+QString HelpPageAddress();
+QString ExitPageAddress();
+
+// Tests see the addresses instead of a browser; an empty opener restores the desktop's.
+void SetUrlOpenerForTesting(std::function<void(const QUrl &)> opener);
+
+} // namespace ModuleHTTP
