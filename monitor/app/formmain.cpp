@@ -12,6 +12,10 @@
 #include "table/failedservers.h"
 #include "table/numerictext.h"
 #include "table/programmercheck.h"
+#include "ui/dialogs/formfind.h"
+#include "ui/dialogs/forminfo.h"
+#include "ui/dialogs/formserver.h"
+#include "ui/dialogs/formserveredit.h"
 #include "ui/dialogs/formsetup.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/menutools/modulehttp.h"
@@ -108,9 +112,9 @@ void FormMain::buildButtons()
     connect(CmdListErr, &QPushButton::clicked, this, &FormMain::CmdListErr_Click);
     connect(CmdStart, &QPushButton::clicked, this, [this] { m_engine.CmdStart(); });
     connect(CmdExit, &QPushButton::clicked, this, &FormMain::CmdExit_Click);
-    // These open windows that are not part of the program yet.
-    CmdFind->setEnabled(false);
-    CmdServer->setEnabled(false);
+    connect(CmdServer, &QPushButton::clicked, this, &FormMain::ShowAddServer);
+    connect(CmdFind, &QPushButton::clicked, this, &FormMain::ShowFind);
+    // This opens a window that is not part of the program yet.
     CmdSetup->setEnabled(false);
 }
 
@@ -418,6 +422,62 @@ void FormMain::RestoreFromTray()
     show();
     activateWindow();
     setFocus();
+}
+
+// --- Server dialogs --------------------------------------------------------------------
+
+void FormMain::loadServerList(const SqlCommand &command)
+{
+    LoadServerList(m_engine.table, m_engine, command);
+}
+
+void FormMain::ShowAddServer()
+{
+    FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+    dialog.exec();
+}
+
+void FormMain::ShowFind()
+{
+    FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+    dialog.exec();
+}
+
+void FormMain::ShowServerInfo(int position)
+{
+    const MonitorTable &table = m_engine.table;
+    if (table.RowCount() == 0)
+        return;
+    FormInfo dialog(this);
+    // Without such a row the boxes stay empty and the dialog still opens.
+    if (table.Row(position)) {
+        auto text = [&](Column column) {
+            return table.CellText(position, column).value_or(QString());
+        };
+        dialog.SetServer({text(Column::DisplayName), text(Column::IPAddress), text(Column::Port),
+                          text(Column::PostData),
+                          table.CellToolTip(position, Column::ReplyData).value_or(QString())});
+    }
+    dialog.exec();
+}
+
+void FormMain::ShowServerEdit(int position)
+{
+    const MonitorTable &table = m_engine.table;
+    if (table.RowCount() == 0)
+        return;
+    FormServerEdit dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+    // Without such a row the dialog keeps its defaults and still opens.
+    if (table.Row(position)) {
+        auto text = [&](Column column) {
+            return table.CellText(position, column).value_or(QString());
+        };
+        dialog.SetServer(text(Column::ID),
+                         {text(Column::DisplayName), text(Column::IPAddress), text(Column::Port),
+                          text(Column::PostData), text(Column::ReplyData),
+                          table.IsTicked(position).value_or(false)});
+    }
+    dialog.exec();
 }
 
 void FormMain::CmdExit_Click()

@@ -17,6 +17,7 @@ class QPushButton;
 class MonitorTableModel;
 class ResultList;
 class FormSetup;
+struct SqlCommand;
 
 // The main window: the result list over the monitor table, the command buttons, the
 // status panels, the notification-area menu, and the start-up and shut-down steps.
@@ -64,6 +65,13 @@ public:
     // Brings the window back from the notification area.
     void RestoreFromTray();
 
+    // The server dialogs, each shown modally. Positions are 1-based table positions;
+    // the dialogs get copies of that row's texts, so the table may change under them.
+    void ShowAddServer();
+    void ShowFind();
+    void ShowServerInfo(int position);
+    void ShowServerEdit(int position);
+
     // Column widths in twips as last loaded or resized.
     double ColumnTwips(int column) const { return m_columnTwips[size_t(column - 1)]; }
 
@@ -106,6 +114,8 @@ private:
     void onResized();
     void fitResultList();
     void tearDown();
+    // Reloads the table with one statement, for the dialogs that change or search it.
+    void loadServerList(const SqlCommand &command);
 
     // The named controls; each also carries its name as objectName, for skins and tests.
     QPushButton *CmdLoad = nullptr;

@@ -3,6 +3,7 @@
 #include "table/numerictext.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,6 +39,40 @@ RequestSends EncodeRequest(const QString &request)
         const auto code = StrictNumber(piece);
         if (!code)
             continue; // not a number: nothing for this piece
+        const QByteArray bytes = characterBytes(*code);
+        if (!bytes.isEmpty())
+            sends.bytes.append(bytes);
+    }
+    return sends;
+}
+
+std::optional<double> HexPieceValue(QStringView piece)
+{
+    const QStringView digits = piece.trimmed();
+    if (digits.isEmpty())
+        return std::nullopt;
+    double value = 0;
+    for (const QChar c : digits) {
+        const int digit = QStringView(u"0123456789ABCDEF").indexOf(c.toUpper());
+        if (digit < 0)
+            break;
+        // Past the largest character code the value only has to stay too large.
+        value = std::min(value * 16 + digit, 1e300);
+    }
+    return value;
+}
+
+RequestSends EncodeRequestWithHex(const QString &request)
+{
+    if (request.size() <= 4 || request.left(4).toUpper() != QStringLiteral("HEX:"))
+        return EncodeRequest(request);
+    RequestSends sends;
+    sends.whole = false;
+    const QString codes = request.toUpper().remove(QStringLiteral("HEX:"));
+    for (const QString &piece : codes.split(u':')) {
+        const auto code = HexPieceValue(piece);
+        if (!code)
+            continue;
         const QByteArray bytes = characterBytes(*code);
         if (!bytes.isEmpty())
             sends.bytes.append(bytes);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <optional>
 
 // How a request text goes out on a connection: one send of the whole text, or, for a
 // text longer than four characters that begins with "ASC:" (any case), one send per
@@ -15,3 +17,14 @@ struct RequestSends
 };
 
 RequestSends EncodeRequest(const QString &request);
+
+// The detail dialog's test adds a second byte form: a text longer than four characters
+// that begins with "HEX:" (any case) sends one byte per piece after it, each piece read
+// as hexadecimal digits ("HEX:48:49" sends 'H' then 'I'). Codes above 255 go out as in
+// the "ASC:" form. Every other text is encoded by EncodeRequest.
+RequestSends EncodeRequestWithHex(const QString &request);
+
+// The code of one piece of the "HEX:" form: its leading hexadecimal digits after
+// blanks ("4A" -> 74, "41ZZ" -> 65), 0 when it does not begin with one; nullopt for a
+// piece that holds only blanks, which sends nothing.
+std::optional<double> HexPieceValue(QStringView piece);

@@ -3,6 +3,7 @@
 
 #include "engine/monitorengine.h"
 #include "engine/requestencoding.h"
+#include "engine/requestsend.h"
 #include "platform/tcpclient.h"
 #include "table/monitorscreen.h"
 #include "table/numerictext.h"
@@ -15,15 +16,8 @@ void MonitorEngine::WskWeb_Connect(int index)
 {
     TcpClient *client = Connection(index);
     const auto request = table.CellText(index, Column::PostData);
-    if (client && request) {
-        const RequestSends sends = EncodeRequest(*request);
-        if (sends.whole) {
-            client->SendData(sends.text);
-        } else {
-            for (const QByteArray &bytes : sends.bytes)
-                client->SendData(bytes);
-        }
-    }
+    if (client && request)
+        SendRequest(*client, EncodeRequest(*request));
     table.SetCellText(index, Column::Status, QStringLiteral("已发送数据包,等待回应..."));
 }
 

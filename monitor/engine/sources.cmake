@@ -2,6 +2,7 @@
 list(APPEND CORE_SOURCES
     engine/colorbands.h engine/colorbands.cpp
     engine/requestencoding.h engine/requestencoding.cpp
+    engine/requestsend.h engine/requestsend.cpp
     engine/wskstate.h engine/wskstate.cpp
     engine/pingstats.h engine/pingstats.cpp
     engine/moduleping.h engine/moduleping.cpp

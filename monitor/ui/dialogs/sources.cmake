@@ -1,4 +1,12 @@
-# Sources of monitor/ui/dialogs (qorvinmon_ui): one pair of files per window.
+# Sources of monitor/ui/dialogs (qorvinmon_ui): one pair of files per window, and the
+# pieces the server dialogs share.
 list(APPEND UI_SOURCES
     ui/dialogs/formsetup.h ui/dialogs/formsetup.cpp
-    ui/dialogs/frmabout.h ui/dialogs/frmabout.cpp)
+    ui/dialogs/frmabout.h ui/dialogs/frmabout.cpp
+    ui/dialogs/formserverfields.h ui/dialogs/formserverfields.cpp
+    ui/dialogs/formserverconnection.h ui/dialogs/formserverconnection.cpp
+    ui/dialogs/formserverbase.h ui/dialogs/formserverbase.cpp
+    ui/dialogs/formserver.h ui/dialogs/formserver.cpp
+    ui/dialogs/formserveredit.h ui/dialogs/formserveredit.cpp
+    ui/dialogs/forminfo.h ui/dialogs/forminfo.cpp
+    ui/dialogs/formfind.h ui/dialogs/formfind.cpp)

@@ -1,0 +1,218 @@
+#include "ui/dialogs/forminfo.h"
+
+#include "config/twips.h"
+#include "engine/moduleping.h"
+#include "platform/icmpecho.h"
+#include "store/statements.h"
+#include "ui/dialogs/formserverconnection.h"
+#include "ui/dialogs/formserverfields.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringDecoder>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The design: client area and the controls' places in twips.
+constexpr double ClientWidthTwips = 5850;
+constexpr double ClientHeightTwips = 5640;
+
+const QString CrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+InfoLayout LayOutInfo(InfoLayout l, double outerWidth, double clientWidth, double clientHeight)
+{
+    auto setWidth = [](QRectF &r, double w) {
+        if (w >= 0)
+            r.setWidth(w);
+    };
+    auto setHeight = [](QRectF &r, double h) {
+        if (h >= 0)
+            r.setHeight(h);
+    };
+    setWidth(l.Frame1, outerWidth - 200);
+    setHeight(l.Frame1, clientHeight - l.Frame1.top() - l.CmdCancel.height() - 100);
+    setWidth(l.TextPostData, l.Frame1.width() - l.TextPostData.left() - 100);
+    setWidth(l.TextReplyData, l.TextPostData.width());
+    setHeight(l.TextReplyData, l.Frame1.height() - l.TextReplyData.top() - 100);
+    l.lb_WskState.moveTop(l.Frame1.top() + l.Frame1.height() + 100);
+    l.CmdCancel.moveLeft(clientWidth - l.CmdCancel.width() - 100);
+    l.CmdCancel.moveTop(l.Frame1.top() + l.Frame1.height() + 50);
+    return l;
+}
+
+QString PingAddressText(const QString &typedAddress)
+{
+    return typedAddress;
+}
+
+QString PingReport(const QString &typedAddress, const EchoReply &reply)
+{
+    QString report = QStringLiteral("Status:") + EchoStatusText(reply.Status);
+    report += CrLf + QStringLiteral("IP:") + PingAddressText(typedAddress);
+    report += CrLf + QStringLiteral("Time:") + QString::number(reply.RoundTripTime)
+              + QStringLiteral(" ms");
+    report += CrLf + QStringLiteral("TTL:") + QString::number(reply.Ttl);
+    report +=
+        CrLf + QStringLiteral("Size:") + QString::number(reply.DataSize) + QStringLiteral(" bytes");
+    const void *nul = std::memchr(reply.EchoData, 0, sizeof reply.EchoData);
+    // Data that starts with NUL is no data; data without any NUL has no known end.
+    if (nul == nullptr || nul == reply.EchoData)
+        return report;
+    const auto size = static_cast<const char *>(nul) - reply.EchoData;
+    QStringDecoder decoder(QStringDecoder::System);
+    report += CrLf + QStringLiteral("Sended Data:")
+              + QString(decoder(QByteArrayView(reply.EchoData, size)));
+    return report;
+}
+
+FormInfo::FormInfo(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormInfo"));
+    setWindowTitle(QStringLiteral("服务器详细信息"));
+    setSizeGripEnabled(true);
+
+    Frame1 = new QGroupBox(QStringLiteral("服务器信息"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    TextDisplayName = NewTextBox(QStringLiteral("TextDisplayName"), Frame1);
+    TextIPAddress = NewTextBox(QStringLiteral("TextIPAddress"), Frame1);
+    TextPort = NewTextBox(QStringLiteral("TextPort"), Frame1);
+    TextPostData = new ExactTextBox(QStringLiteral("TextPostData"), Frame1);
+    TextReplyData = new ExactTextBox(QStringLiteral("TextReplyData"), Frame1);
+    Cmd_Send = NewButton(QStringLiteral("Cmd_Send"), QStringLiteral("SOCKET测试"), Frame1);
+    Cmd_Ping = NewButton(QStringLiteral("Cmd_Ping"), QStringLiteral("PING测试"), Frame1);
+    CmdCancel = NewButton(QStringLiteral("CmdCancel"), QStringLiteral("退出"), this);
+    lb_WskState = new QLabel(QStringLiteral("SOCKET状态:"), this);
+    lb_WskState->setObjectName(QStringLiteral("lb_WskState"));
+    lb_WskState->setTextFormat(Qt::PlainText);
+    lb_WskState->setStyleSheet(QStringLiteral("color: red;"));
+
+    struct Caption
+    {
+        const char *name;
+        const char16_t *text;
+        QWidget *field;
+        Qt::Key key;
+        double left, top;
+    };
+    const Caption captions[] = {
+        {"Label1", u"服务器名:", TextDisplayName, Qt::Key_N, 120, 360},
+        {"Label2", u"I   P地址:", TextIPAddress, Qt::Key_I, 120, 840},
+        {"Label4", u"发送数据:", TextPostData, Qt::Key_S, 120, 1320},
+        {"Label5", u"响应数据:", TextReplyData, Qt::Key_R, 120, 2280},
+    };
+    const double tpp = twipsPerPixel();
+    auto px = [tpp](double twips) { return TwipsToPixels(twips, tpp); };
+    for (const Caption &c : captions) {
+        QLabel *label = NewBuddyLabel(QString::fromUtf16(c.text), c.field,
+                                      QKeySequence(Qt::ALT | c.key), Frame1);
+        label->setObjectName(QString::fromLatin1(c.name));
+        label->adjustSize();
+        label->move(px(c.left), px(c.top));
+    }
+    // The port box stands beside the address under the address label; it is named
+    // like the add dialog's port box and reached by Alt+P.
+    TextPort->setAccessibleName(QStringLiteral("目标端口:"));
+    AddFocusShortcut(TextPort, QKeySequence(Qt::ALT | Qt::Key_P));
+
+    auto place = [&px](QWidget *w, double left, double top, double width, double height) {
+        w->setGeometry(px(left), px(top), px(width), px(height));
+    };
+    place(TextDisplayName, 1320, 360, 2895, 420);
+    place(TextIPAddress, 1320, 840, 2175, 420);
+    place(TextPort, 3600, 840, 615, 420);
+    place(Cmd_Send, 4320, 360, 1335, 375);
+    place(Cmd_Ping, 4320, 840, 1335, 375);
+    m_layout.Frame1 = QRectF(50, 0, 5775, 4935);
+    m_layout.TextPostData = QRectF(1320, 1320, 4335, 900);
+    m_layout.TextReplyData = QRectF(1320, 2280, 4335, 1620);
+    m_layout.lb_WskState = QRectF(120, 5160, 4500, 300);
+    m_layout.CmdCancel = QRectF(4680, 5040, 1095, 495);
+    applyLayout();
+
+    setTabOrder(CmdCancel, TextDisplayName);
+    setTabOrder(TextDisplayName, TextIPAddress);
+    setTabOrder(TextIPAddress, TextPort);
+    setTabOrder(TextPort, TextPostData);
+    setTabOrder(TextPostData, TextReplyData);
+    setTabOrder(TextReplyData, Cmd_Ping);
+    setTabOrder(Cmd_Ping, Cmd_Send);
+    CmdCancel->setFocus();
+
+    m_test = new ServerConnectionTest(TextPostData, TextReplyData, lb_WskState,
+                                      &EncodeRequestWithHex, this);
+    connect(Cmd_Ping, &QPushButton::clicked, this, &FormInfo::Cmd_Ping_Click);
+    connect(Cmd_Send, &QPushButton::clicked, this, &FormInfo::Cmd_Send_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::accept);
+    resize(px(ClientWidthTwips), px(ClientHeightTwips));
+}
+
+void FormInfo::SetServer(const ServerFields &fields)
+{
+    TextDisplayName->setText(fields.DisplayName);
+    TextIPAddress->setText(fields.IPAddress);
+    TextPort->setText(fields.Port);
+    TextPostData->SetText(fields.PostData);
+    TextReplyData->SetText(fields.ReplyData);
+}
+
+void FormInfo::Cmd_Ping_Click()
+{
+    // What the record shows when no echo could be sent at all: a bad destination.
+    EchoReply reply;
+    reply.Status = IpBadDestination;
+    reply.RoundTripTime = NoReplyRoundTripTime;
+    PingHost(TextIPAddress->text(), reply);
+    QCoreApplication::processEvents();
+    TextReplyData->SetText(PingReport(TextIPAddress->text(), reply));
+}
+
+void FormInfo::Cmd_Send_Click()
+{
+    m_test->Start(TextIPAddress->text(), TextPort->text());
+}
+
+double FormInfo::twipsPerPixel() const
+{
+    return TwipsPerPixel(logicalDpiX());
+}
+
+void FormInfo::applyLayout()
+{
+    const double tpp = twipsPerPixel();
+    auto px = [tpp](const QRectF &r) {
+        return QRect(TwipsToPixels(r.left(), tpp), TwipsToPixels(r.top(), tpp),
+                     TwipsToPixels(r.width(), tpp), TwipsToPixels(r.height(), tpp));
+    };
+    Frame1->setGeometry(px(m_layout.Frame1));
+    TextPostData->setGeometry(px(m_layout.TextPostData));
+    TextReplyData->setGeometry(px(m_layout.TextReplyData));
+    lb_WskState->setGeometry(px(m_layout.lb_WskState));
+    CmdCancel->setGeometry(px(m_layout.CmdCancel));
+}
+
+void FormInfo::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const double tpp = twipsPerPixel();
+    m_layout = LayOutInfo(m_layout, frameGeometry().width() * tpp, width() * tpp, height() * tpp);
+    applyLayout();
+}
+
+void FormInfo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (std::exchange(m_centred, true))
+        return;
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - frameGeometry().center() + pos());
+}

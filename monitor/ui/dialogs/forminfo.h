@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QRectF>
+#include <QString>
+
+class ExactTextBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ServerConnectionTest;
+struct EchoReply;
+struct ServerFields;
+
+// Where the detail dialog's resizable controls stand, in twips: the frame and the
+// buttons and status line in the window, the two text boxes in the frame.
+struct InfoLayout
+{
+    QRectF Frame1;
+    QRectF TextPostData;
+    QRectF TextReplyData;
+    QRectF lb_WskState;
+    QRectF CmdCancel;
+};
+
+// The layout after a resize to the given outer width and client size (twips): the
+// frame and the text boxes follow the window, the status line and "退出" stay below
+// the frame. A step that would give a negative size keeps the control as it was.
+InfoLayout LayOutInfo(InfoLayout layout, double outerWidth, double clientWidth,
+                      double clientHeight);
+
+// The address line of the ping output: the address as the user typed it.
+QString PingAddressText(const QString &typedAddress);
+
+// The ping test's output block, CR LF between lines: status, address, time, TTL, size,
+// and the echoed data up to its first NUL when it holds one after a first character.
+QString PingReport(const QString &typedAddress, const EchoReply &reply);
+
+// The detail dialog: one server's texts, which the user may change for two one-shot
+// tests (an ICMP echo and a TCP exchange) whose outcome replaces the reply box. It never
+// writes to the store or the monitor table.
+class FormInfo final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FormInfo)
+
+public:
+    explicit FormInfo(QWidget *parent = nullptr);
+
+    // Name, address, port and request from the server; ReplyData fills the reply box.
+    void SetServer(const ServerFields &fields);
+
+    void Cmd_Ping_Click();
+    void Cmd_Send_Click();
+    InfoLayout Layout() const { return m_layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    double twipsPerPixel() const;
+    void applyLayout();
+
+    QGroupBox *Frame1 = nullptr;
+    QLineEdit *TextDisplayName = nullptr;
+    QLineEdit *TextIPAddress = nullptr;
+    QLineEdit *TextPort = nullptr;
+    ExactTextBox *TextPostData = nullptr;
+    ExactTextBox *TextReplyData = nullptr;
+    QPushButton *Cmd_Send = nullptr;
+    QPushButton *Cmd_Ping = nullptr;
+    QPushButton *CmdCancel = nullptr;
+    QLabel *lb_WskState = nullptr;
+    ServerConnectionTest *m_test = nullptr;
+    InfoLayout m_layout;
+    bool m_centred = false;
+};

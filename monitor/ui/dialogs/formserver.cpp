@@ -1,0 +1,34 @@
+#include "ui/dialogs/formserver.h"
+
+#include "store/statements.h"
+
+#include <QLabel>
+
+FormServer::FormServer(ServerListLoader load, QWidget *parent)
+    : FormServerBase(QStringLiteral("FormServer"), QStringLiteral("添加服务器信息"),
+                     std::move(load), parent)
+{}
+
+SqlCommand FormServer::saveStatement(const ServerFields &fields) const
+{
+    return InsertServer(fields);
+}
+
+QString FormServer::saveFailureTitle() const
+{
+    return QStringLiteral("对不起,添加失败");
+}
+
+void FormServer::afterSave()
+{
+    showBox(QMessageBox::Information, QStringLiteral("恭喜,添加成功"),
+            QStringLiteral("添加新服务器信息成功"));
+    // Stays until the status line's next refresh.
+    lb_WskState->setText(QStringLiteral("提示：添加新服务器信息成功"));
+}
+
+void FormServer::CmdCancel_Click()
+{
+    reloadMonitoredServers();
+    accept();
+}

@@ -1,0 +1,87 @@
+#include "ui/dialogs/formserverconnection.h"
+
+#include "engine/requestsend.h"
+#include "table/numerictext.h"
+#include "ui/dialogs/formserverfields.h"
+
+#include <QLabel>
+#include <utility>
+
+namespace {
+
+constexpr int ErrorState = 9;
+const QString StartFailurePrefix = QStringLiteral("测试错误：");
+const QString SocketErrorPrefix = QStringLiteral("SOCKET错误：");
+
+} // namespace
+
+ServerConnectionTest::ServerConnectionTest(ExactTextBox *postData, ExactTextBox *replyData,
+                                           QLabel *stateLabel, Encoder encoder, QObject *parent)
+    : QObject(parent)
+    , WskWeb(this)
+    , TimerWsk(this)
+    , sWskState(FillWskStateNames())
+    , m_postData(postData)
+    , m_replyData(replyData)
+    , m_stateLabel(stateLabel)
+    , m_encoder(encoder)
+{
+    WskWeb.setObjectName(QStringLiteral("WskWeb"));
+    TimerWsk.setObjectName(QStringLiteral("TimerWsk"));
+    connect(&WskWeb, &TcpClient::Connected, this, &ServerConnectionTest::WskWeb_Connect);
+    connect(&WskWeb, &TcpClient::DataArrival, this, &ServerConnectionTest::WskWeb_DataArrival);
+    connect(&WskWeb, &TcpClient::Error, this, &ServerConnectionTest::WskWeb_Error);
+    TimerWsk.setInterval(100);
+    connect(&TimerWsk, &QTimer::timeout, this, &ServerConnectionTest::TimerWsk_Timer);
+    TimerWsk.start();
+}
+
+void ServerConnectionTest::Start(const QString &host, const QString &portText)
+{
+    m_replyData->SetText(QString());
+    WskWeb.Close();
+    WskWeb.Connect(host, NumericValue(portText));
+    // A request the client refuses before it starts (no host, a port outside 1..65535)
+    // leaves it in its error state at once; the reason follows as its Error event.
+    m_startRefused = WskWeb.State() == ErrorState;
+}
+
+void ServerConnectionTest::showStartFailure(const QString &description)
+{
+    m_replyData->SetText(StartFailurePrefix + description);
+}
+
+void ServerConnectionTest::WskWeb_Connect()
+{
+    SendRequest(WskWeb, m_encoder(m_postData->Text()));
+}
+
+void ServerConnectionTest::WskWeb_DataArrival()
+{
+    // Only the first data is shown: closing drops whatever follows.
+    m_replyData->SetText(WskWeb.GetData());
+    WskWeb.Close();
+}
+
+void ServerConnectionTest::WskWeb_Error(const QString &description)
+{
+    if (std::exchange(m_startRefused, false)) {
+        showStartFailure(description);
+        return;
+    }
+    m_replyData->SetText(m_replyData->Text() + SocketErrorPrefix + description);
+}
+
+QString ServerConnectionTest::StateText() const
+{
+    const int state = WskWeb.State();
+    const QString name =
+        state >= 0 && state < int(sWskState.size()) ? sWskState[size_t(state)] : QString();
+    return QStringLiteral("SOCKET[IP:") + WskWeb.RemoteHostIP() + u':'
+           + QString::number(WskWeb.RemotePort()) + QStringLiteral("] 状态:") + name;
+}
+
+void ServerConnectionTest::TimerWsk_Timer()
+{
+    m_stateLabel->setText(StateText());
+}

@@ -1,0 +1,77 @@
+#include "ui/dialogs/formserveredit.h"
+
+#include "store/moduledb.h"
+#include "store/statements.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString EditCaption = QStringLiteral("编辑服务器信息");
+
+} // namespace
+
+FormServerEdit::FormServerEdit(ServerListLoader load, QWidget *parent)
+    : FormServerBase(QStringLiteral("FormServerEdit"), EditCaption, std::move(load), parent)
+{
+    lbID = new QLabel(QStringLiteral("0"), this);
+    lbID->setObjectName(QStringLiteral("lbID"));
+    lbID->setVisible(false);
+    CmdDel = NewButton(QStringLiteral("CmdDel"), QStringLiteral("删除"), this);
+    m_buttons->insertWidget(m_buttons->indexOf(CmdCancel), CmdDel);
+    setTabOrder(CmdSave, CmdDel);
+    setTabOrder(CmdDel, CmdCancel);
+    connect(CmdDel, &QPushButton::clicked, this, &FormServerEdit::CmdDel_Click);
+}
+
+void FormServerEdit::SetServer(const QString &id, const ServerFields &fields)
+{
+    lbID->setText(id);
+    SetFields(fields);
+}
+
+SqlCommand FormServerEdit::saveStatement(const ServerFields &fields) const
+{
+    return UpdateServer(lbID->text(), fields);
+}
+
+QString FormServerEdit::saveFailureTitle() const
+{
+    return QStringLiteral("对不起,保存失败");
+}
+
+void FormServerEdit::afterSave()
+{
+    reloadMonitoredServers();
+    showBox(QMessageBox::Information, QStringLiteral("恭喜,编辑成功"),
+            QStringLiteral("保存服务器信息成功"));
+    accept();
+}
+
+void FormServerEdit::CmdDel_Click()
+{
+    const int answer = showBox(QMessageBox::Question, QStringLiteral("确认？"),
+                               QStringLiteral("确定删除该服务器信息?\n删除后无法恢复!"),
+                               QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    // The outcome is not reported: the reloaded list shows whether the server is gone.
+    ModuleDB::ExecuteSQL(DeleteServer(lbID->text()));
+    reloadMonitoredServers();
+    accept();
+}
+
+void FormServerEdit::CmdCancel_Click()
+{
+    accept();
+}
+
+void FormServerEdit::paintEvent(QPaintEvent *event)
+{
+    // Built from the fixed caption each time, so the address appears once.
+    setWindowTitle(EditCaption + u'[' + TextIPAddress->text() + u']');
+    FormServerBase::paintEvent(event);
+}
