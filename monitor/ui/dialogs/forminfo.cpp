@@ -54,6 +54,16 @@ QString PingAddressText(const QString &typedAddress)
     return typedAddress;
 }
 
+EchoReply PingOnce(const QString &address)
+{
+    // A sent echo fills the whole record, so this stays only when none went out.
+    EchoReply reply;
+    reply.Status = IpBadDestination;
+    reply.RoundTripTime = NoReplyRoundTripTime;
+    PingHost(address, reply);
+    return reply;
+}
+
 QString PingReport(const QString &typedAddress, const EchoReply &reply)
 {
     QString report = QStringLiteral("Status:") + EchoStatusText(reply.Status);
@@ -167,11 +177,7 @@ void FormInfo::SetServer(const ServerFields &fields)
 
 void FormInfo::Cmd_Ping_Click()
 {
-    // What the record shows when no echo could be sent at all: a bad destination.
-    EchoReply reply;
-    reply.Status = IpBadDestination;
-    reply.RoundTripTime = NoReplyRoundTripTime;
-    PingHost(TextIPAddress->text(), reply);
+    const EchoReply reply = PingOnce(TextIPAddress->text());
     QCoreApplication::processEvents();
     TextReplyData->SetText(PingReport(TextIPAddress->text(), reply));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/icmpecho.h"
+
 #include <QDialog>
 #include <QRectF>
 #include <QString>
@@ -10,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ServerConnectionTest;
-struct EchoReply;
 struct ServerFields;
 
 // Where the detail dialog's resizable controls stand, in twips: the frame and the
@@ -32,6 +33,11 @@ InfoLayout LayOutInfo(InfoLayout layout, double outerWidth, double clientWidth,
 
 // The address line of the ping output: the address as the user typed it.
 QString PingAddressText(const QString &typedAddress);
+
+// One echo for the ping test, the record as the echo left it. When no echo could be
+// sent at all (an address text that does not convert), the record reads as a bad
+// destination, not as a success.
+EchoReply PingOnce(const QString &address);
 
 // The ping test's output block, CR LF between lines: status, address, time, TTL, size,
 // and the echoed data up to its first NUL when it holds one after a first character.
