@@ -45,3 +45,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The detail dialog's second form: pieces read as hexadecimal digits from their start.
+TEST(RequestEncodingWithHex, SendsOneBytePerHexPiece)
+{
+    struct Case
+    {
+        const char *name;
+        QString request;
+        bool whole;
+        QList<QByteArray> bytes;
+    };
+    const Case cases[] = {
+        {"LowerCaseMarkerAndDigits", QStringLiteral("hex:48:4a"), false, {"H", "J"}},
+        {"NoDigitIsZero", QStringLiteral("HEX:41:ZZ"), false, {"A", QByteArray(1, '\0')}},
+        {"DigitsUpToTheFirstOther", QStringLiteral("HEX:41G7"), false, {"A"}},
+        {"EmptyPieceSendsNothing", QStringLiteral("HEX:41::42"), false, {"A", "B"}},
+        {"BlanksAround", QStringLiteral("HEX: 41 "), false, {"A"}},
+        {"EveryMarkerRemoved", QStringLiteral("HEX:41:HEX:42"), false, {"A", "B"}},
+        {"HugeValueSendsNothing", QStringLiteral("HEX:FFFFFFFFFFFFFFFFFFFFFFFF:43"), false, {"C"}},
+        {"ExactlyFourIsText", QStringLiteral("HEX:"), true, {}},
+        {"AscStillWorks", QStringLiteral("ASC:65::66"), false, {"A", "B"}},
+        {"OtherTextWhole", QStringLiteral("GET /\r\n"), true, {}},
+    };
+    for (const Case &c : cases) {
+        const RequestSends sends = EncodeRequestWithHex(c.request);
+        EXPECT_EQ(sends.whole, c.whole) << c.name;
+        if (c.whole)
+            EXPECT_EQ(sends.text, c.request) << c.name;
+        else
+            EXPECT_EQ(sends.bytes, c.bytes) << c.name;
+    }
+}
+
+// Codes above 255 go out as the "ASC:" form sends them.
+TEST(RequestEncodingWithHex, LargeCodesAsInTheAscForm)
+{
+    EXPECT_EQ(EncodeRequestWithHex(QStringLiteral("HEX:4E2D")).bytes,
+              EncodeRequest(QStringLiteral("ASC:20013")).bytes);
+    EXPECT_EQ(EncodeRequestWithHex(QStringLiteral("HEX:100")).bytes,
+              EncodeRequest(QStringLiteral("ASC:256")).bytes);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "messageboxanswerer.h"
+#include "namedchild.h"
+#include "storetestsupport.h"
+
+#include "app/formmain.h"
+#include "platform/apppath.h"
+#include "store/moduledb.h"
+#include "store/statements.h"
+#include "ui/dialogs/formserverfields.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The main window over a real database in a temporary program folder, with two
+// servers: one monitored, one not.
+class ServerDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetAppFolderForTesting(dir.path());
+        const QString path = dir.filePath(QStringLiteral("ServerList.mdb"));
+        ASSERT_EQ(MakeDatabaseFromScript(path), QString());
+        raw.emplace(path);
+        ASSERT_EQ(raw->exec(QStringLiteral("delete from ServerList")), QString());
+        ASSERT_EQ(raw->exec(QStringLiteral(
+                      "insert into ServerList (DisplayName, IPAddress, Port, PostData, ReplyData,"
+                      " AddTime, InUse) values ('web', '127.0.0.1', 80, 'GET /', 'HTTP', 't', 1),"
+                      " ('spare', '127.0.0.2', 81, 'PING', 'PONG', 't', 0)")),
+                  QString());
+        window = std::make_unique<FormMain>();
+        window->SetProcessEnderForTesting([] {});
+        window->Form_Load();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ModuleDB::Rs.Close();
+        ModuleDB::CloseDB();
+        SetAppFolderForTesting(QString());
+    }
+
+    // Runs `act` on the modal dialog that `open` shows; the dialog must close in it.
+    bool onModal(const char *name, const std::function<void()> &open,
+                 const std::function<void(QWidget &)> &act)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == QLatin1String(name)) {
+                seen = true;
+                act(*modal);
+            }
+            if (QApplication::activeModalWidget() == modal && modal)
+                modal->close();
+        });
+        open();
+        return seen;
+    }
+
+    QStringList names() const
+    {
+        QStringList result;
+        for (int i = 1; i <= window->Table().RowCount(); ++i)
+            result << window->Table().CellText(i, Column::DisplayName).value_or(QString());
+        return result;
+    }
+
+    QTemporaryDir dir;
+    std::optional<RawDb> raw;
+    std::unique_ptr<FormMain> window;
+};
+
+TEST_F(ServerDialogsTest, ButtonsOpenTheAddAndSearchDialogs)
+{
+    auto *add = Named<QPushButton>(*window, "CmdServer");
+    auto *find = Named<QPushButton>(*window, "CmdFind");
+    ASSERT_TRUE(add->isEnabled());
+    ASSERT_TRUE(find->isEnabled());
+    EXPECT_TRUE(onModal(
+        "FormServer", [&] { add->click(); },
+        [](QWidget &dialog) { Named<QPushButton>(dialog, "CmdCancel")->click(); }));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("web")});
+
+    EXPECT_TRUE(onModal(
+        "FormFind", [&] { find->click(); },
+        [](QWidget &dialog) {
+            Named<QLineEdit>(dialog, "TextKeyword")->setText(QStringLiteral("SPA"));
+            Named<QPushButton>(dialog, "CmdFind")->click();
+        }));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("spare")});
+    EXPECT_EQ(window->Table().IsTicked(1), false);
+}
+
+// The edit dialog is filled from the row and keeps its own copies: a table that
+// changes while it is open does not change what it saves, or for which server.
+TEST_F(ServerDialogsTest, EditDialogFilledFromTheRowAndSavesItsOwnCopy)
+{
+    window->Menu_All_Click();
+    const QString spareId = window->Table().CellText(2, Column::ID).value_or(QString());
+    BoxAnswerer answerer;
+    EXPECT_TRUE(onModal(
+        "FormServerEdit", [&] { window->ShowServerEdit(2); },
+        [&](QWidget &dialog) {
+            EXPECT_EQ(Named<QLabel>(dialog, "lbID")->text(), spareId);
+            EXPECT_EQ(Named<QLineEdit>(dialog, "TextDisplayName")->text(), QStringLiteral("spare"));
+            EXPECT_EQ(Named<QLineEdit>(dialog, "TextPort")->text(), QStringLiteral("81"));
+            EXPECT_EQ(Named<ExactTextBox>(dialog, "TextPostData")->Text(), QStringLiteral("PING"));
+            EXPECT_EQ(Named<ExactTextBox>(dialog, "TextReplyData")->Text(), QStringLiteral("PONG"));
+            EXPECT_FALSE(Named<QCheckBox>(dialog, "CheckInUse")->isChecked());
+            window->CmdLoad_Click(); // the table changes under the open dialog
+            Named<QCheckBox>(dialog, "CheckInUse")->setChecked(true);
+            Named<QPushButton>(dialog, "CmdSave")->click();
+        }));
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("保存服务器信息成功"));
+    EXPECT_EQ(raw->column(QStringLiteral("select DisplayName||InUse from ServerList order by ID")),
+              QStringList({QStringLiteral("web1"), QStringLiteral("spare1")}));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("web"), QStringLiteral("spare")}));
+}
+
+TEST_F(ServerDialogsTest, DetailDialogShowsTheReceivedDataAndChangesNothing)
+{
+    MonitorTable &table = window->Table();
+    table.SetCellToolTip(1, Column::ReplyData, QStringLiteral("HTTP/1.1 200 OK\r\nreceived"));
+    EXPECT_TRUE(onModal(
+        "FormInfo", [&] { window->ShowServerInfo(1); },
+        [&](QWidget &dialog) {
+            EXPECT_EQ(Named<QLineEdit>(dialog, "TextDisplayName")->text(), QStringLiteral("web"));
+            EXPECT_EQ(Named<QLineEdit>(dialog, "TextIPAddress")->text(),
+                      QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(Named<QLineEdit>(dialog, "TextPort")->text(), QStringLiteral("80"));
+            EXPECT_EQ(Named<ExactTextBox>(dialog, "TextPostData")->Text(), QStringLiteral("GET /"));
+            EXPECT_EQ(Named<ExactTextBox>(dialog, "TextReplyData")->Text(),
+                      QStringLiteral("HTTP/1.1 200 OK\r\nreceived"));
+            Named<QLineEdit>(dialog, "TextPort")->setText(QStringLiteral("8080"));
+            Named<QPushButton>(dialog, "CmdCancel")->click();
+        }));
+    EXPECT_EQ(table.CellText(1, Column::Port), QStringLiteral("80"));
+    EXPECT_EQ(raw->value(QStringLiteral("select Port from ServerList where DisplayName='web'")),
+              QStringLiteral("80"));
+}
+
+TEST_F(ServerDialogsTest, RowDialogsNeedRows)
+{
+    window->Menu_NoUse_Click();
+    window->Table().ClearRows();
+    EXPECT_FALSE(onModal(
+        "FormInfo", [&] { window->ShowServerInfo(1); }, [](QWidget &) {}));
+    EXPECT_FALSE(onModal(
+        "FormServerEdit", [&] { window->ShowServerEdit(1); }, [](QWidget &) {}));
+}
+
+} // namespace
