@@ -69,3 +69,13 @@ private:
     QByteArray m_reply;
     QByteArray m_second;
 };
+
+// A port on which nothing listens: a server is opened on a free port and closed again.
+inline quint16 RefusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}

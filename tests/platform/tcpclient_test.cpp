@@ -16,16 +16,6 @@ namespace {
 
 constexpr int WaitMs = 5000;
 
-// A port on which nothing listens: a server is opened on a free port and closed again.
-quint16 refusedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 // Runs everything already queued for delivery, without waiting for anything new.
 void deliverQueuedEvents()
 {
@@ -165,7 +155,7 @@ TEST(TcpClient, RefusedConnectionReportsTheSocketsText)
     TcpClient client;
     QSignalSpy errors(&client, &TcpClient::Error);
     QSignalSpy connects(&client, &TcpClient::Connected);
-    client.Connect(QStringLiteral("127.0.0.1"), refusedPort());
+    client.Connect(QStringLiteral("127.0.0.1"), RefusedPort());
     ASSERT_TRUE(errors.wait(WaitMs));
     EXPECT_EQ(errors.first().first().toString(), QStringLiteral("Connection refused"));
     EXPECT_EQ(connects.count(), 0);

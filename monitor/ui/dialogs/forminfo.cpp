@@ -93,11 +93,7 @@ FormInfo::FormInfo(QWidget *parent)
 
     Frame1 = new QGroupBox(QStringLiteral("服务器信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    TextDisplayName = NewTextBox(QStringLiteral("TextDisplayName"), Frame1);
-    TextIPAddress = NewTextBox(QStringLiteral("TextIPAddress"), Frame1);
-    TextPort = NewTextBox(QStringLiteral("TextPort"), Frame1);
-    TextPostData = new ExactTextBox(QStringLiteral("TextPostData"), Frame1);
-    TextReplyData = new ExactTextBox(QStringLiteral("TextReplyData"), Frame1);
+    m_boxes = ServerTextBoxes::Create(Frame1);
     Cmd_Send = NewButton(QStringLiteral("Cmd_Send"), QStringLiteral("SOCKET测试"), Frame1);
     Cmd_Ping = NewButton(QStringLiteral("Cmd_Ping"), QStringLiteral("PING测试"), Frame1);
     CmdCancel = NewButton(QStringLiteral("CmdCancel"), QStringLiteral("退出"), this);
@@ -115,10 +111,10 @@ FormInfo::FormInfo(QWidget *parent)
         double left, top;
     };
     const Caption captions[] = {
-        {"Label1", u"服务器名:", TextDisplayName, Qt::Key_N, 120, 360},
-        {"Label2", u"I   P地址:", TextIPAddress, Qt::Key_I, 120, 840},
-        {"Label4", u"发送数据:", TextPostData, Qt::Key_S, 120, 1320},
-        {"Label5", u"响应数据:", TextReplyData, Qt::Key_R, 120, 2280},
+        {"Label1", u"服务器名:", m_boxes.TextDisplayName, Qt::Key_N, 120, 360},
+        {"Label2", u"I   P地址:", m_boxes.TextIPAddress, Qt::Key_I, 120, 840},
+        {"Label4", u"发送数据:", m_boxes.TextPostData, Qt::Key_S, 120, 1320},
+        {"Label5", u"响应数据:", m_boxes.TextReplyData, Qt::Key_R, 120, 2280},
     };
     const double tpp = twipsPerPixel();
     auto px = [tpp](double twips) { return TwipsToPixels(twips, tpp); };
@@ -131,15 +127,15 @@ FormInfo::FormInfo(QWidget *parent)
     }
     // The port box stands beside the address under the address label; it is named
     // like the add dialog's port box and reached by Alt+P.
-    TextPort->setAccessibleName(QStringLiteral("目标端口:"));
-    AddFocusShortcut(TextPort, QKeySequence(Qt::ALT | Qt::Key_P));
+    m_boxes.TextPort->setAccessibleName(QStringLiteral("目标端口:"));
+    AddFocusShortcut(m_boxes.TextPort, QKeySequence(Qt::ALT | Qt::Key_P));
 
     auto place = [&px](QWidget *w, double left, double top, double width, double height) {
         w->setGeometry(px(left), px(top), px(width), px(height));
     };
-    place(TextDisplayName, 1320, 360, 2895, 420);
-    place(TextIPAddress, 1320, 840, 2175, 420);
-    place(TextPort, 3600, 840, 615, 420);
+    place(m_boxes.TextDisplayName, 1320, 360, 2895, 420);
+    place(m_boxes.TextIPAddress, 1320, 840, 2175, 420);
+    place(m_boxes.TextPort, 3600, 840, 615, 420);
     place(Cmd_Send, 4320, 360, 1335, 375);
     place(Cmd_Ping, 4320, 840, 1335, 375);
     m_layout.Frame1 = QRectF(50, 0, 5775, 4935);
@@ -149,16 +145,16 @@ FormInfo::FormInfo(QWidget *parent)
     m_layout.CmdCancel = QRectF(4680, 5040, 1095, 495);
     applyLayout();
 
-    setTabOrder(CmdCancel, TextDisplayName);
-    setTabOrder(TextDisplayName, TextIPAddress);
-    setTabOrder(TextIPAddress, TextPort);
-    setTabOrder(TextPort, TextPostData);
-    setTabOrder(TextPostData, TextReplyData);
-    setTabOrder(TextReplyData, Cmd_Ping);
+    setTabOrder(CmdCancel, m_boxes.TextDisplayName);
+    setTabOrder(m_boxes.TextDisplayName, m_boxes.TextIPAddress);
+    setTabOrder(m_boxes.TextIPAddress, m_boxes.TextPort);
+    setTabOrder(m_boxes.TextPort, m_boxes.TextPostData);
+    setTabOrder(m_boxes.TextPostData, m_boxes.TextReplyData);
+    setTabOrder(m_boxes.TextReplyData, Cmd_Ping);
     setTabOrder(Cmd_Ping, Cmd_Send);
     CmdCancel->setFocus();
 
-    m_test = new ServerConnectionTest(TextPostData, TextReplyData, lb_WskState,
+    m_test = new ServerConnectionTest(m_boxes.TextPostData, m_boxes.TextReplyData, lb_WskState,
                                       &EncodeRequestWithHex, this);
     connect(Cmd_Ping, &QPushButton::clicked, this, &FormInfo::Cmd_Ping_Click);
     connect(Cmd_Send, &QPushButton::clicked, this, &FormInfo::Cmd_Send_Click);
@@ -168,23 +164,19 @@ FormInfo::FormInfo(QWidget *parent)
 
 void FormInfo::SetServer(const ServerFields &fields)
 {
-    TextDisplayName->setText(fields.DisplayName);
-    TextIPAddress->setText(fields.IPAddress);
-    TextPort->setText(fields.Port);
-    TextPostData->SetText(fields.PostData);
-    TextReplyData->SetText(fields.ReplyData);
+    m_boxes.Show(fields);
 }
 
 void FormInfo::Cmd_Ping_Click()
 {
-    const EchoReply reply = PingOnce(TextIPAddress->text());
+    const EchoReply reply = PingOnce(m_boxes.TextIPAddress->text());
     QCoreApplication::processEvents();
-    TextReplyData->SetText(PingReport(TextIPAddress->text(), reply));
+    m_boxes.TextReplyData->SetText(PingReport(m_boxes.TextIPAddress->text(), reply));
 }
 
 void FormInfo::Cmd_Send_Click()
 {
-    m_test->Start(TextIPAddress->text(), TextPort->text());
+    m_test->Start(m_boxes.TextIPAddress->text(), m_boxes.TextPort->text());
 }
 
 double FormInfo::twipsPerPixel() const
@@ -200,8 +192,8 @@ void FormInfo::applyLayout()
                      TwipsToPixels(r.width(), tpp), TwipsToPixels(r.height(), tpp));
     };
     Frame1->setGeometry(px(m_layout.Frame1));
-    TextPostData->setGeometry(px(m_layout.TextPostData));
-    TextReplyData->setGeometry(px(m_layout.TextReplyData));
+    m_boxes.TextPostData->setGeometry(px(m_layout.TextPostData));
+    m_boxes.TextReplyData->setGeometry(px(m_layout.TextReplyData));
     lb_WskState->setGeometry(px(m_layout.lb_WskState));
     CmdCancel->setGeometry(px(m_layout.CmdCancel));
 }

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "platform/icmpecho.h"
+#include "ui/dialogs/formserverfields.h"
 
 #include <QDialog>
 #include <QRectF>
 #include <QString>
 
-class ExactTextBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class ServerConnectionTest;
 struct ServerFields;
@@ -70,11 +69,7 @@ private:
     void applyLayout();
 
     QGroupBox *Frame1 = nullptr;
-    QLineEdit *TextDisplayName = nullptr;
-    QLineEdit *TextIPAddress = nullptr;
-    QLineEdit *TextPort = nullptr;
-    ExactTextBox *TextPostData = nullptr;
-    ExactTextBox *TextReplyData = nullptr;
+    ServerTextBoxes m_boxes;
     QPushButton *Cmd_Send = nullptr;
     QPushButton *Cmd_Ping = nullptr;
     QPushButton *CmdCancel = nullptr;

@@ -37,42 +37,38 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
 
     Frame1 = new QGroupBox(QStringLiteral("服务器信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    TextDisplayName = NewTextBox(QStringLiteral("TextDisplayName"), Frame1);
-    TextIPAddress = NewTextBox(QStringLiteral("TextIPAddress"), Frame1);
-    TextPort = NewTextBox(QStringLiteral("TextPort"), Frame1);
-    TextPort->setText(DefaultPort);
+    m_boxes = ServerTextBoxes::Create(Frame1);
+    m_boxes.TextPort->setText(DefaultPort);
     CmdAuto = NewButton(QStringLiteral("CmdAuto"), QStringLiteral("加载模版"), Frame1);
-    TextPostData = new ExactTextBox(QStringLiteral("TextPostData"), Frame1);
-    TextPostData->SetText(DefaultRequest);
-    TextReplyData = new ExactTextBox(QStringLiteral("TextReplyData"), Frame1);
-    TextReplyData->SetText(DefaultReply);
+    m_boxes.TextPostData->SetText(DefaultRequest);
+    m_boxes.TextReplyData->SetText(DefaultReply);
     CheckInUse = new QCheckBox(QStringLiteral("启用监控"), Frame1);
     CheckInUse->setObjectName(QStringLiteral("CheckInUse"));
     CheckInUse->setChecked(true);
     CheckInUse->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M));
 
     auto *grid = new QGridLayout(Frame1);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("服务器名:"), TextDisplayName,
+    grid->addWidget(NewBuddyLabel(QStringLiteral("服务器名:"), m_boxes.TextDisplayName,
                                   QKeySequence(Qt::ALT | Qt::Key_N), Frame1),
                     0, 0);
-    grid->addWidget(TextDisplayName, 0, 1, 1, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("I   P地址:"), TextIPAddress,
+    grid->addWidget(m_boxes.TextDisplayName, 0, 1, 1, 2);
+    grid->addWidget(NewBuddyLabel(QStringLiteral("I   P地址:"), m_boxes.TextIPAddress,
                                   QKeySequence(Qt::ALT | Qt::Key_I), Frame1),
                     1, 0);
-    grid->addWidget(TextIPAddress, 1, 1, 1, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("目标端口:"), TextPort,
+    grid->addWidget(m_boxes.TextIPAddress, 1, 1, 1, 2);
+    grid->addWidget(NewBuddyLabel(QStringLiteral("目标端口:"), m_boxes.TextPort,
                                   QKeySequence(Qt::ALT | Qt::Key_P), Frame1),
                     2, 0);
-    grid->addWidget(TextPort, 2, 1);
+    grid->addWidget(m_boxes.TextPort, 2, 1);
     grid->addWidget(CmdAuto, 2, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("发送数据:"), TextPostData,
+    grid->addWidget(NewBuddyLabel(QStringLiteral("发送数据:"), m_boxes.TextPostData,
                                   QKeySequence(Qt::ALT | Qt::Key_S), Frame1),
                     3, 0, Qt::AlignTop);
-    grid->addWidget(TextPostData, 3, 1, 1, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("响应数据:"), TextReplyData,
+    grid->addWidget(m_boxes.TextPostData, 3, 1, 1, 2);
+    grid->addWidget(NewBuddyLabel(QStringLiteral("响应数据:"), m_boxes.TextReplyData,
                                   QKeySequence(Qt::ALT | Qt::Key_R), Frame1),
                     4, 0, Qt::AlignTop);
-    grid->addWidget(TextReplyData, 4, 1, 1, 2);
+    grid->addWidget(m_boxes.TextReplyData, 4, 1, 1, 2);
     grid->addWidget(CheckInUse, 5, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
@@ -97,19 +93,19 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
     column->addWidget(lb_WskState);
     column->addLayout(m_buttons);
 
-    setTabOrder(TextDisplayName, TextIPAddress);
-    setTabOrder(TextIPAddress, TextPort);
-    setTabOrder(TextPort, CmdAuto);
-    setTabOrder(CmdAuto, TextPostData);
-    setTabOrder(TextPostData, TextReplyData);
-    setTabOrder(TextReplyData, CheckInUse);
+    setTabOrder(m_boxes.TextDisplayName, m_boxes.TextIPAddress);
+    setTabOrder(m_boxes.TextIPAddress, m_boxes.TextPort);
+    setTabOrder(m_boxes.TextPort, CmdAuto);
+    setTabOrder(CmdAuto, m_boxes.TextPostData);
+    setTabOrder(m_boxes.TextPostData, m_boxes.TextReplyData);
+    setTabOrder(m_boxes.TextReplyData, CheckInUse);
     setTabOrder(CheckInUse, CmdTest);
     setTabOrder(CmdTest, CmdSave);
     setTabOrder(CmdSave, CmdCancel);
-    TextDisplayName->setFocus();
+    m_boxes.TextDisplayName->setFocus();
 
-    m_test =
-        new ServerConnectionTest(TextPostData, TextReplyData, lb_WskState, &EncodeRequest, this);
+    m_test = new ServerConnectionTest(m_boxes.TextPostData, m_boxes.TextReplyData, lb_WskState,
+                                      &EncodeRequest, this);
     connect(CmdAuto, &QPushButton::clicked, this, &FormServerBase::CmdAuto_Click);
     connect(CmdTest, &QPushButton::clicked, this, &FormServerBase::CmdTest_Click);
     connect(CmdSave, &QPushButton::clicked, this, &FormServerBase::CmdSave_Click);
@@ -119,48 +115,46 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
 
 ServerFields FormServerBase::Fields() const
 {
-    return {TextDisplayName->text(), TextIPAddress->text(), TextPort->text(),
-            TextPostData->Text(),    TextReplyData->Text(), CheckInUse->isChecked()};
+    ServerFields fields;
+    m_boxes.ReadInto(fields);
+    fields.InUse = CheckInUse->isChecked();
+    return fields;
 }
 
 void FormServerBase::SetFields(const ServerFields &fields)
 {
-    TextDisplayName->setText(fields.DisplayName);
-    TextIPAddress->setText(fields.IPAddress);
-    TextPort->setText(fields.Port);
-    TextPostData->SetText(fields.PostData);
-    TextReplyData->SetText(fields.ReplyData);
+    m_boxes.Show(fields);
     CheckInUse->setChecked(fields.InUse);
 }
 
 void FormServerBase::CmdAuto_Click()
 {
-    const PostDataInfo info = GetPostData(TrimSpaces(TextPort->text()));
+    const PostDataInfo info = GetPostData(TrimSpaces(m_boxes.TextPort->text()));
     if (info.SendData.isEmpty()) {
-        TextPort->setToolTip(NoTemplateTip);
+        m_boxes.TextPort->setToolTip(NoTemplateTip);
         return;
     }
-    TextPostData->SetText(info.SendData);
-    TextReplyData->SetText(info.ReplyData);
-    TextPort->setToolTip(QStringLiteral("端口类型[") + info.ServerType + u']');
+    m_boxes.TextPostData->SetText(info.SendData);
+    m_boxes.TextReplyData->SetText(info.ReplyData);
+    m_boxes.TextPort->setToolTip(QStringLiteral("端口类型[") + info.ServerType + u']');
 }
 
 void FormServerBase::CmdTest_Click()
 {
-    m_test->Start(TextIPAddress->text(), TextPort->text());
+    m_test->Start(m_boxes.TextIPAddress->text(), m_boxes.TextPort->text());
 }
 
 void FormServerBase::CmdSave_Click()
 {
     // Blanks count as content: only a box without any character is refused.
-    if (TextDisplayName->text().isEmpty()) {
+    if (m_boxes.TextDisplayName->text().isEmpty()) {
         showBox(QMessageBox::NoIcon, QString::fromUtf16(ProgramTitle), EmptyNameText);
-        TextDisplayName->setFocus();
+        m_boxes.TextDisplayName->setFocus();
         return;
     }
-    if (TextIPAddress->text().isEmpty()) {
+    if (m_boxes.TextIPAddress->text().isEmpty()) {
         showBox(QMessageBox::NoIcon, QString::fromUtf16(ProgramTitle), EmptyAddressText);
-        TextIPAddress->setFocus();
+        m_boxes.TextIPAddress->setFocus();
         return;
     }
     const QString failure = ModuleDB::ExecuteSQL(saveStatement(Fields()));

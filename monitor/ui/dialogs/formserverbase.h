@@ -9,7 +9,6 @@ class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class ServerConnectionTest;
 struct ServerFields;
@@ -49,11 +48,7 @@ protected:
     void reloadMonitoredServers();
 
     QGroupBox *Frame1 = nullptr;
-    QLineEdit *TextDisplayName = nullptr;
-    QLineEdit *TextIPAddress = nullptr;
-    QLineEdit *TextPort = nullptr;
-    ExactTextBox *TextPostData = nullptr;
-    ExactTextBox *TextReplyData = nullptr;
+    ServerTextBoxes m_boxes;
     QCheckBox *CheckInUse = nullptr;
     QLabel *lb_WskState = nullptr;
     QPushButton *CmdAuto = nullptr;

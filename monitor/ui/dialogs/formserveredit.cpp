@@ -72,6 +72,6 @@ void FormServerEdit::CmdCancel_Click()
 void FormServerEdit::paintEvent(QPaintEvent *event)
 {
     // Built from the fixed caption each time, so the address appears once.
-    setWindowTitle(EditCaption + u'[' + TextIPAddress->text() + u']');
+    setWindowTitle(EditCaption + u'[' + m_boxes.TextIPAddress->text() + u']');
     FormServerBase::paintEvent(event);
 }

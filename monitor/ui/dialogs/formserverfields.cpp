@@ -1,5 +1,7 @@
 #include "ui/dialogs/formserverfields.h"
 
+#include "store/statements.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +90,33 @@ void AddFocusShortcut(QWidget *field, QKeySequence key)
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, field,
                      [field] { field->setFocus(Qt::ShortcutFocusReason); });
+}
+
+ServerTextBoxes ServerTextBoxes::Create(QWidget *parent)
+{
+    return {NewTextBox(QStringLiteral("TextDisplayName"), parent),
+            NewTextBox(QStringLiteral("TextIPAddress"), parent),
+            NewTextBox(QStringLiteral("TextPort"), parent),
+            new ExactTextBox(QStringLiteral("TextPostData"), parent),
+            new ExactTextBox(QStringLiteral("TextReplyData"), parent)};
+}
+
+void ServerTextBoxes::ReadInto(ServerFields &fields) const
+{
+    fields.DisplayName = TextDisplayName->text();
+    fields.IPAddress = TextIPAddress->text();
+    fields.Port = TextPort->text();
+    fields.PostData = TextPostData->Text();
+    fields.ReplyData = TextReplyData->Text();
+}
+
+void ServerTextBoxes::Show(const ServerFields &fields)
+{
+    TextDisplayName->setText(fields.DisplayName);
+    TextIPAddress->setText(fields.IPAddress);
+    TextPort->setText(fields.Port);
+    TextPostData->SetText(fields.PostData);
+    TextReplyData->SetText(fields.ReplyData);
 }
 
 QLabel *NewBuddyLabel(const QString &caption, QWidget *field, QKeySequence key, QWidget *parent)

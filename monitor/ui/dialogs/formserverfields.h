@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+struct ServerFields;
 struct SqlCommand;
 
 // Pieces shared by the server dialogs (add, edit, detail, search).
@@ -45,6 +46,23 @@ private:
 
 // A one-line box without the default length limit, so long texts are kept whole.
 QLineEdit *NewTextBox(const QString &name, QWidget *parent);
+
+// The five text boxes of a server that the add, edit and detail dialogs show.
+struct ServerTextBoxes
+{
+    // Creates them empty inside parent, each named after its field.
+    static ServerTextBoxes Create(QWidget *parent);
+
+    // The texts exactly as they stand (InUse is left as it is).
+    void ReadInto(ServerFields &fields) const;
+    void Show(const ServerFields &fields);
+
+    QLineEdit *TextDisplayName = nullptr;
+    QLineEdit *TextIPAddress = nullptr;
+    QLineEdit *TextPort = nullptr;
+    ExactTextBox *TextPostData = nullptr;
+    ExactTextBox *TextReplyData = nullptr;
+};
 
 // Alt+`key` moves the focus to `field` while its window is active.
 void AddFocusShortcut(QWidget *field, QKeySequence key);

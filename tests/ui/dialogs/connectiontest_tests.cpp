@@ -18,15 +18,6 @@ namespace {
 
 constexpr int WaitMs = 5000;
 
-quint16 refusedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 // The one-shot connection test as the add dialog ("测试") and the detail dialog
 // ("SOCKET测试") run it, against real loopback servers.
 struct DialogKind
@@ -135,7 +126,7 @@ TEST_P(ConnectionTestTest, ReportsFailures)
     };
     for (const FailureCase &c : cases) {
         Named<ExactTextBox>(*dialog, "TextReplyData")->SetText(QStringLiteral("old"));
-        const QString port = c.port == u"refused" ? QString::number(refusedPort()) : c.port;
+        const QString port = c.port == u"refused" ? QString::number(RefusedPort()) : c.port;
         start(c.host, port, QStringLiteral("GET /"));
         ASSERT_TRUE(waitForReply()) << c.name;
         EXPECT_EQ(reply(), c.expectedReply) << c.name;

@@ -161,25 +161,6 @@ TEST_F(ServerDialogTest, StoresTextsExactlyAsTyped)
               QStringList{awkward + large + awkward});
 }
 
-TEST_F(ServerDialogTest, PortThatIsNoIntegerIsRefusedByTheStore)
-{
-    auto dialog = open<FormServer>();
-    type(*dialog, "TextDisplayName", QStringLiteral("web"));
-    type(*dialog, "TextIPAddress", QStringLiteral("127.0.0.1"));
-    type(*dialog, "TextPort", QStringLiteral("80a"));
-    BoxAnswerer answerer;
-    click(*dialog, "CmdSave");
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].title, QStringLiteral("对不起,添加失败"));
-    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(answerer.boxes[0].text.startsWith(QStringLiteral("数据库操作失败:")))
-        << answerer.boxes[0].text.toStdString();
-    EXPECT_TRUE(answerer.boxes[0].text.contains(QStringLiteral("\r\n错误描述:")));
-    EXPECT_TRUE(stored().isEmpty());
-    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for a correction";
-    EXPECT_EQ(dialog->Fields().Port, QStringLiteral("80a"));
-}
-
 // Two saves store two servers; the table learns of them only when the dialog is left
 // with "退出", and then only of the monitored one.
 TEST_F(ServerDialogTest, AddTwiceThenLeave)
@@ -313,19 +294,34 @@ TEST_F(EditDialogTest, SaveWithoutMonitoringReloadsWithoutTheServer)
     EXPECT_FALSE(dialog->isVisible());
 }
 
-TEST_F(EditDialogTest, FailedSaveKeepsTheDialogOpen)
+// A port that is not an integer is refused by the store: its failure text is shown
+// under the dialog's title, nothing is written and the dialog keeps what was typed.
+TEST_F(EditDialogTest, FailedSaveShowsTheStoreTextAndKeepsTheDialog)
 {
-    type(*dialog, "TextPort", QStringLiteral("80a"));
-    BoxAnswerer answerer;
-    click(*dialog, "CmdSave");
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].title, QStringLiteral("对不起,保存失败"));
-    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
+    auto add = open<FormServer>();
+    type(*add, "TextDisplayName", QStringLiteral("web2"));
+    type(*add, "TextIPAddress", QStringLiteral("127.0.0.1"));
+    const QStringList before = stored();
+    const std::pair<FormServerBase *, QString> cases[] = {
+        {add.get(), QStringLiteral("对不起,添加失败")},
+        {dialog.get(), QStringLiteral("对不起,保存失败")},
+    };
+    for (const auto &[form, title] : cases) {
+        type(*form, "TextPort", QStringLiteral("80a"));
+        BoxAnswerer answerer;
+        click(*form, "CmdSave");
+        ASSERT_EQ(answerer.boxes.size(), 1u) << title.toStdString();
+        const ShownBox &box = answerer.boxes[0];
+        EXPECT_EQ(box.title, title);
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("数据库操作失败:")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("\r\n错误描述:")));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Fields().Port, QStringLiteral("80a"));
+    }
+    EXPECT_EQ(stored(), before);
     EXPECT_EQ(reloads, 0);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(
-        m_raw->value(QStringLiteral("select Port from ServerList where ID=?"), {id.toLongLong()}),
-        QStringLiteral("80"));
 }
 
 TEST_F(EditDialogTest, DeleteAsksFirst)
