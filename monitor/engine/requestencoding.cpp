@@ -24,26 +24,44 @@ QByteArray characterBytes(double code)
     return encoder.hasError() ? QByteArray() : bytes;
 }
 
-} // namespace
+bool startsWithMarker(const QString &request, QStringView marker)
+{
+    return request.size() > 4 && request.left(4).toUpper() == marker;
+}
 
-RequestSends EncodeRequest(const QString &request)
+// A byte form: the text upper-cased, every marker removed, the rest split at ":" and
+// each piece read by readPiece; a piece it cannot read sends nothing.
+template<typename PieceReader>
+RequestSends byteSends(const QString &request, const QString &marker, PieceReader readPiece)
 {
     RequestSends sends;
-    if (request.size() <= 4 || request.left(4).toUpper() != QStringLiteral("ASC:")) {
-        sends.text = request;
-        return sends;
-    }
     sends.whole = false;
-    const QString codes = request.toUpper().remove(QStringLiteral("ASC:"));
+    const QString codes = request.toUpper().remove(marker);
     for (const QString &piece : codes.split(u':')) {
-        const auto code = StrictNumber(piece);
+        const std::optional<double> code = readPiece(piece);
         if (!code)
-            continue; // not a number: nothing for this piece
+            continue;
         const QByteArray bytes = characterBytes(*code);
         if (!bytes.isEmpty())
             sends.bytes.append(bytes);
     }
     return sends;
+}
+
+const QString AscMarker = QStringLiteral("ASC:");
+const QString HexMarker = QStringLiteral("HEX:");
+
+} // namespace
+
+RequestSends EncodeRequest(const QString &request)
+{
+    if (!startsWithMarker(request, AscMarker)) {
+        RequestSends sends;
+        sends.text = request;
+        return sends;
+    }
+    // A piece that is not a decimal number sends nothing.
+    return byteSends(request, AscMarker, [](QStringView piece) { return StrictNumber(piece); });
 }
 
 std::optional<double> HexPieceValue(QStringView piece)
@@ -64,18 +82,7 @@ std::optional<double> HexPieceValue(QStringView piece)
 
 RequestSends EncodeRequestWithHex(const QString &request)
 {
-    if (request.size() <= 4 || request.left(4).toUpper() != QStringLiteral("HEX:"))
+    if (!startsWithMarker(request, HexMarker))
         return EncodeRequest(request);
-    RequestSends sends;
-    sends.whole = false;
-    const QString codes = request.toUpper().remove(QStringLiteral("HEX:"));
-    for (const QString &piece : codes.split(u':')) {
-        const auto code = HexPieceValue(piece);
-        if (!code)
-            continue;
-        const QByteArray bytes = characterBytes(*code);
-        if (!bytes.isEmpty())
-            sends.bytes.append(bytes);
-    }
-    return sends;
+    return byteSends(request, HexMarker, &HexPieceValue);
 }
