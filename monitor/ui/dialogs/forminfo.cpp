@@ -4,6 +4,7 @@
 #include "engine/moduleping.h"
 #include "platform/icmpecho.h"
 #include "store/statements.h"
+#include "table/crlf.h"
 #include "ui/dialogs/formserverconnection.h"
 #include "ui/dialogs/formserverfields.h"
 
@@ -23,8 +24,6 @@ namespace {
 // The design: client area and the controls' places in twips.
 constexpr double ClientWidthTwips = 5850;
 constexpr double ClientHeightTwips = 5640;
-
-const QString CrLf = QStringLiteral("\r\n");
 
 } // namespace
 

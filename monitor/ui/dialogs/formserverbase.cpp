@@ -2,8 +2,8 @@
 
 #include "store/moduledb.h"
 #include "store/modulegetpostdata.h"
-#include "store/spacetrim.h"
 #include "store/statements.h"
+#include "table/spacetrim.h"
 #include "ui/dialogs/formserverconnection.h"
 
 #include <QCheckBox>
