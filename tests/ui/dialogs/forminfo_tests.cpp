@@ -1,3 +1,4 @@
+#include "focuschain.h"
 #include "icmpsockets.h"
 #include "isolatednetwork.h"
 #include "namedchild.h"
@@ -122,16 +123,13 @@ TEST(FormInfo, DesignAndTabOrder)
               Named<QGroupBox>(dialog, "Frame1"));
     dialog.show();
 
-    QStringList order;
-    QWidget *w = Named<QWidget>(dialog, "CmdCancel");
-    for (int i = 0; i < 8; ++i) {
-        order << w->objectName();
-        do {
-            w = w->nextInFocusChain();
-        } while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&dialog));
-    }
+    const QStringList order = TabOrder(dialog, Named<QWidget>(dialog, "CmdCancel"));
     EXPECT_EQ(order, QStringList({"CmdCancel", "TextDisplayName", "TextIPAddress", "TextPort",
                                   "TextPostData", "TextReplyData", "Cmd_Ping", "Cmd_Send"}));
+
+    // Esc does what the close box does.
+    QTest::keyClick(Named<QWidget>(dialog, "TextPort"), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(FormInfoLayout, FollowsTheWindowAndSkipsNegativeSizes)

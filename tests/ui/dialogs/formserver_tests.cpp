@@ -1,4 +1,5 @@
 #include "dialogtestsupport.h"
+#include "focuschain.h"
 #include "namedchild.h"
 
 #include "store/statements.h"
@@ -346,6 +347,18 @@ TEST_F(EditDialogTest, DeleteAsksFirst)
               QStringList{QStringLiteral("other")});
     EXPECT_EQ(tableNames(), QStringList{QStringLiteral("other")});
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(EditDialogTest, TabGoesFromTopToBottom)
+{
+    const QStringList fields{"TextDisplayName", "TextIPAddress", "TextPort",
+                             "CmdAuto",         "TextPostData",  "TextReplyData",
+                             "CheckInUse",      "CmdTest",       "CmdSave"};
+    EXPECT_EQ(TabOrder(*dialog, Named<QWidget>(*dialog, "TextDisplayName")),
+              fields + QStringList({"CmdDel", "CmdCancel"}));
+    auto add = open<FormServer>();
+    EXPECT_EQ(TabOrder(*add, Named<QWidget>(*add, "TextDisplayName")),
+              fields + QStringList{"CmdCancel"});
 }
 
 TEST_F(EditDialogTest, LeavingDoesNotReload)
