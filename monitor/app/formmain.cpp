@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +55,34 @@ QString versionText()
         .arg(QorvinVersionMajor)
         .arg(QorvinVersionMinor)
         .arg(QorvinVersionRevision);
+}
+
+// A row's texts as the dialogs get them; found is false for a position without a row.
+struct RowCopy
+{
+    bool found = false;
+    QString id;
+    ServerFields fields;
+    QString received; // the data last received, kept in the reply cell's tooltip
+};
+
+// nullopt when the table has no rows, which opens no dialog.
+std::optional<RowCopy> copyRow(const MonitorTable &table, int position)
+{
+    if (table.RowCount() == 0)
+        return std::nullopt;
+    RowCopy copy;
+    // Without such a row the dialog keeps its defaults and still opens.
+    if (!table.Row(position))
+        return copy;
+    auto text = [&](Column column) { return table.CellText(position, column).value_or(QString()); };
+    copy.found = true;
+    copy.id = text(Column::ID);
+    copy.fields = {text(Column::DisplayName), text(Column::IPAddress),
+                   text(Column::Port),        text(Column::PostData),
+                   text(Column::ReplyData),   table.IsTicked(position).value_or(false)};
+    copy.received = table.CellToolTip(position, Column::ReplyData).value_or(QString());
+    return copy;
 }
 
 } // namespace
@@ -431,53 +460,68 @@ void FormMain::loadServerList(const SqlCommand &command)
     LoadServerList(m_engine.table, m_engine, command);
 }
 
+// A task run lets events run between its steps, so a click may ask for a dialog in
+// the middle of one; shown there, the modal dialog would hold the run until it closes.
+// It opens once the run is over instead.
+bool FormMain::openAfterTaskRun(std::function<void()> open)
+{
+    if (!m_engine.TaskRunInProgress())
+        return false;
+    QTimer::singleShot(0, this, [this, open = std::move(open)] {
+        if (!openAfterTaskRun(open))
+            open();
+    });
+    return true;
+}
+
 void FormMain::ShowAddServer()
 {
+    if (openAfterTaskRun([this] { ShowAddServer(); }))
+        return;
     FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
     dialog.exec();
 }
 
 void FormMain::ShowFind()
 {
+    if (openAfterTaskRun([this] { ShowFind(); }))
+        return;
     FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
     dialog.exec();
 }
 
 void FormMain::ShowServerInfo(int position)
 {
-    const MonitorTable &table = m_engine.table;
-    if (table.RowCount() == 0)
+    // The texts are taken now: the table may change before and while the dialog shows.
+    const std::optional<RowCopy> row = copyRow(m_engine.table, position);
+    if (!row)
         return;
-    FormInfo dialog(this);
-    // Without such a row the boxes stay empty and the dialog still opens.
-    if (table.Row(position)) {
-        auto text = [&](Column column) {
-            return table.CellText(position, column).value_or(QString());
-        };
-        dialog.SetServer({text(Column::DisplayName), text(Column::IPAddress), text(Column::Port),
-                          text(Column::PostData),
-                          table.CellToolTip(position, Column::ReplyData).value_or(QString())});
-    }
-    dialog.exec();
+    auto show = [this, row = *row] {
+        FormInfo dialog(this);
+        if (row.found) {
+            ServerFields fields = row.fields;
+            fields.ReplyData = row.received; // the data last received, not the expected
+            dialog.SetServer(fields);
+        }
+        dialog.exec();
+    };
+    if (!openAfterTaskRun(show))
+        show();
 }
 
 void FormMain::ShowServerEdit(int position)
 {
-    const MonitorTable &table = m_engine.table;
-    if (table.RowCount() == 0)
+    const std::optional<RowCopy> row = copyRow(m_engine.table, position);
+    if (!row)
         return;
-    FormServerEdit dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    // Without such a row the dialog keeps its defaults and still opens.
-    if (table.Row(position)) {
-        auto text = [&](Column column) {
-            return table.CellText(position, column).value_or(QString());
-        };
-        dialog.SetServer(text(Column::ID),
-                         {text(Column::DisplayName), text(Column::IPAddress), text(Column::Port),
-                          text(Column::PostData), text(Column::ReplyData),
-                          table.IsTicked(position).value_or(false)});
-    }
-    dialog.exec();
+    auto show = [this, row = *row] {
+        FormServerEdit dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        if (row.found)
+            dialog.SetServer(row.id, row.fields);
+        dialog.exec();
+    };
+    if (!openAfterTaskRun(show))
+        show();
 }
 
 void FormMain::CmdExit_Click()

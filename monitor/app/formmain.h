@@ -116,6 +116,8 @@ private:
     void tearDown();
     // Reloads the table with one statement, for the dialogs that change or search it.
     void loadServerList(const SqlCommand &command);
+    // A dialog asked for during a task run opens after the run; true when deferred.
+    bool openAfterTaskRun(std::function<void()> open);
 
     // The named controls; each also carries its name as objectName, for skins and tests.
     QPushButton *CmdLoad = nullptr;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -148,6 +149,33 @@ TEST_F(ServerDialogsTest, DetailDialogShowsTheReceivedDataAndChangesNothing)
     EXPECT_EQ(table.CellText(1, Column::Port), QStringLiteral("80"));
     EXPECT_EQ(raw->value(QStringLiteral("select Port from ServerList where DisplayName='web'")),
               QStringLiteral("80"));
+}
+
+// A dialog asked for while a task run lets events run opens only after the run, so the
+// run is not held up while the dialog shows.
+TEST_F(ServerDialogsTest, DialogAskedForDuringATaskRunOpensAfterIt)
+{
+    MonitorEngine &engine = window->Engine();
+    bool askedDuringRun = false;
+    std::optional<bool> runningWhileOpen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == QLatin1String("FormServer")) {
+            runningWhileOpen = engine.TaskRunInProgress();
+            modal->close();
+        }
+    });
+    closer.start(5);
+    QTimer::singleShot(0, [&] {
+        askedDuringRun = engine.TaskRunInProgress();
+        window->ShowAddServer();
+    });
+    engine.iTimerNCount = 32767; // the next tick is a task run
+    engine.TimerProc_Timer();
+    ASSERT_TRUE(askedDuringRun) << "the request came in the middle of the run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningWhileOpen.has_value(); }, 5000));
+    EXPECT_FALSE(*runningWhileOpen);
 }
 
 TEST_F(ServerDialogsTest, RowDialogsNeedRows)
