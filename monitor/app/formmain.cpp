@@ -254,9 +254,8 @@ void FormMain::buildHelpMenu()
     connect(Menu_About, &QAction::triggered, this, &FormMain::Menu_About_Click);
 }
 
-// The commands that open the server dialogs and the notice window, one slot each. Until
-// those windows are part of the program the commands stay disabled, and a double-click
-// or Enter on the list opens nothing.
+// The commands that open the server dialogs and the notice window, one slot each.
+// The update check opens the notice window, which is not part of the program yet.
 void FormMain::connectDialogCommands()
 {
     connect(Menu_InfoServer, &QAction::triggered, this, &FormMain::Menu_InfoServer_Click);
@@ -265,16 +264,35 @@ void FormMain::connectDialogCommands()
     connect(Menu_Find, &QAction::triggered, this, &FormMain::Menu_Find_Click);
     connect(Menu_Check, &QAction::triggered, this, &FormMain::Menu_Check_Click);
     connect(LstResult, &ResultList::DetailRequested, this, &FormMain::LstResult_DblClick);
-    for (QAction *command :
-         {Menu_InfoServer, Menu_AddServer, Menu_EditServer, Menu_Find, Menu_Check})
-        command->setEnabled(false);
+    Menu_Check->setEnabled(false);
 }
 
-void FormMain::LstResult_DblClick() {}
-void FormMain::Menu_InfoServer_Click() {}
-void FormMain::Menu_AddServer_Click() {}
-void FormMain::Menu_EditServer_Click() {}
-void FormMain::Menu_Find_Click() {}
+// Without a current row the dialogs open with their defaults; without rows, not at all.
+void FormMain::LstResult_DblClick()
+{
+    ShowServerInfo(LstResult->SelectedPosition().value_or(0));
+}
+
+void FormMain::Menu_InfoServer_Click()
+{
+    LstResult_DblClick();
+}
+
+void FormMain::Menu_AddServer_Click()
+{
+    ShowAddServer();
+}
+
+void FormMain::Menu_EditServer_Click()
+{
+    ShowServerEdit(LstResult->SelectedPosition().value_or(0));
+}
+
+void FormMain::Menu_Find_Click()
+{
+    ShowFind();
+}
+
 void FormMain::Menu_Check_Click() {}
 
 void FormMain::Menu_HelpWeb_Click()

@@ -137,9 +137,8 @@ TEST_F(ResultListCommandsTest, ServerMenuHasItsItemsInOrderInTheMenuBarAndAtTheR
                                      "搜索服务器(&F)", "载入已监控(&I)", "载入未监控(&N)",
                                      "载入所有项(&V)", "Telnet命令测试", "Ping 命令测试"}));
     EXPECT_TRUE(window->menuBar()->actions().contains(menu->menuAction()));
-    for (const char *name :
-         {"Menu_InUse", "Menu_NoUse", "Menu_All", "Menu_TelnetTest", "Menu_PingTest"})
-        EXPECT_TRUE(Named<QAction>(*window, name)->isEnabled()) << name;
+    for (const QAction *action : menu->actions())
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 
     // A right-click on a row opens the same menu at the pointer.
     const QPoint row = list->visualRect(window->Model().index(1, 1)).center();

@@ -7,7 +7,10 @@
 #include "store/moduledb.h"
 #include "store/statements.h"
 #include "ui/dialogs/formserverfields.h"
+#include "ui/resultlist/monitortablemodel.h"
+#include "ui/resultlist/resultlist.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +179,44 @@ TEST_F(ServerDialogsTest, DialogAskedForDuringATaskRunOpensAfterIt)
     ASSERT_TRUE(askedDuringRun) << "the request came in the middle of the run";
     ASSERT_TRUE(QTest::qWaitFor([&] { return runningWhileOpen.has_value(); }, 5000));
     EXPECT_FALSE(*runningWhileOpen);
+}
+
+// The server menu and the list open the dialogs for the current row.
+TEST_F(ServerDialogsTest, ServerMenuAndListOpenTheDialogsForTheCurrentRow)
+{
+    window->Menu_All_Click();
+    auto *list = Named<ResultList>(*window, "LstResult");
+    list->setCurrentIndex(window->Model().index(1, 0));
+    ASSERT_EQ(list->SelectedPosition(), 2);
+    auto nameIn = [](QWidget &dialog) {
+        return Named<QLineEdit>(dialog, "TextDisplayName")->text();
+    };
+    struct Case
+    {
+        const char *command;
+        const char *dialog;
+        QString name;
+    };
+    const Case cases[] = {
+        {"Menu_InfoServer", "FormInfo", QStringLiteral("spare")},
+        {"Menu_EditServer", "FormServerEdit", QStringLiteral("spare")},
+        {"Menu_AddServer", "FormServer", QString()},
+    };
+    for (const Case &c : cases) {
+        QString shown;
+        EXPECT_TRUE(onModal(
+            c.dialog, [&] { Named<QAction>(*window, c.command)->trigger(); },
+            [&](QWidget &dialog) { shown = nameIn(dialog); }))
+            << c.command;
+        EXPECT_EQ(shown, c.name) << c.command;
+    }
+    EXPECT_TRUE(onModal(
+        "FormFind", [&] { Named<QAction>(*window, "Menu_Find")->trigger(); }, [](QWidget &) {}));
+    QString shown;
+    EXPECT_TRUE(onModal(
+        "FormInfo", [&] { QTest::keyClick(list, Qt::Key_Return); },
+        [&](QWidget &dialog) { shown = nameIn(dialog); }));
+    EXPECT_EQ(shown, QStringLiteral("spare"));
 }
 
 TEST_F(ServerDialogsTest, RowDialogsNeedRows)
