@@ -3,56 +3,17 @@
 #include "platform/hostlookup.h"
 #include "table/numerictext.h"
 
+#include <QHostAddress>
 #include <QStringList>
 #include <QtEndian>
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include <net/if.h>
+
 namespace {
-
-constexpr char EchoPayload[] = "My Request";
-constexpr int EchoPayloadSize = 10;
-constexpr int EchoTimeoutMs = 200;
-// The longest a host name may hold up an echo before it counts as a bad destination.
-constexpr int LookupTimeoutMs = 200;
-
-struct StatusText
-{
-    qint64 status;
-    const char *text;
-};
-
-constexpr std::array<StatusText, 28> StatusTexts{{
-    {0, "ip success"},
-    {200, "ping timeout"},
-    {11001, "ip buf too_small"},
-    {11002, "ip dest net unreachable"},
-    {11003, "ip dest host unreachable"},
-    {11004, "ip dest prot unreachable"},
-    {11005, "ip dest port unreachable"},
-    {11006, "ip no resources"},
-    {11007, "ip bad option"},
-    {11008, "ip hw_error"},
-    {11009, "ip packet too_big"},
-    {11010, "ip req timed out"},
-    {11011, "ip bad req"},
-    {11012, "ip bad route"},
-    {11013, "ip ttl expired transit"},
-    {11014, "ip ttl expired reassem"},
-    {11015, "ip param_problem"},
-    {11016, "ip source quench"},
-    {11017, "ip option too_big"},
-    {11018, "ip bad destination"},
-    {11019, "ip addr deleted"},
-    {11020, "ip spec mtu change"},
-    {11021, "ip mtu_change"},
-    {11022, "ip unload"},
-    {11023, "ip addr added"},
-    {11050, "ip general failure"},
-    {11255, "ip pending"},
-}};
 
 bool containsLetter(const QString &text)
 {
@@ -67,6 +28,34 @@ quint32 lowByte(double value)
     if (rest < 0)
         rest += 256.0;
     return quint32(rest);
+}
+
+// An IPv6 literal, or nullopt. An IPv4-mapped address is echoed over IPv4.
+std::optional<EchoTarget> readIPv6(const QString &text)
+{
+    QString literal = text.trimmed();
+    if (literal.startsWith(u'[') && literal.endsWith(u']'))
+        literal = literal.mid(1, literal.size() - 2);
+    if (!literal.contains(u':'))
+        return std::nullopt;
+    const QHostAddress address(literal);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    bool mapped = false;
+    const quint32 ipv4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        return EchoTarget::V4(qToBigEndian(ipv4));
+    EchoTarget target;
+    target.family = EchoTarget::Family::IPv6;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(target.ipv6.data(), bytes.c, target.ipv6.size());
+    const QString zone = address.scopeId();
+    if (!zone.isEmpty()) {
+        bool numeric = false;
+        const uint index = zone.toUInt(&numeric);
+        target.scopeId = numeric ? index : ::if_nametoindex(zone.toLocal8Bit().constData());
+    }
+    return target;
 }
 
 } // namespace
@@ -91,47 +80,93 @@ AddressResult IPToAddress(const QString &text)
     return {qint32(value), AddressError::None};
 }
 
+EchoAddress ReadEchoAddress(const QString &text)
+{
+    EchoAddress address;
+    if (const std::optional<EchoTarget> ipv6 = readIPv6(text)) {
+        address.kind = EchoAddress::Kind::Target;
+        address.target = *ipv6;
+        return address;
+    }
+    if (containsLetter(text)) {
+        address.kind = EchoAddress::Kind::HostName;
+        return address;
+    }
+    const AddressResult converted = IPToAddress(text);
+    if (converted.error != AddressError::None)
+        return address;
+    address.kind = EchoAddress::Kind::Target;
+    address.target = EchoTarget::V4(qToLittleEndian(quint32(converted.value)));
+    return address;
+}
+
 QString EchoStatusText(qint64 status)
 {
-    for (const StatusText &entry : StatusTexts) {
+    for (const EchoStatusName &entry : EchoStatusNames) {
         if (entry.status == status)
             return QString::fromLatin1(entry.text);
     }
-    return QStringLiteral("unknown  msg returned");
+    return QString::fromLatin1(UnknownEchoStatusText);
 }
 
-// A text with a letter in it is a host name: it is pinged at its first IPv4 address,
-// and a name that does not resolve in time is a bad destination. Any other text is a
-// dotted address as IPToAddress reads it; one with fewer than four parts converts to
-// 0, which the echo never sends and reports as a bad destination too.
-std::optional<qint32> PingHost(const QString &address, EchoReply &reply)
+QString EchoReplyAddressText(const EchoReply &reply)
 {
-    quint32 destination = 0;
-    if (containsLetter(address)) {
-        const std::optional<quint32> resolved = LookupIPv4(address, LookupTimeoutMs);
-        if (!resolved) {
-            reply = EchoReply{};
-            reply.Status = IpBadDestination;
-            reply.RoundTripTime = NoReplyRoundTripTime;
-            return -qint32(IpBadDestination);
+    if (reply.Address6Valid) {
+        QHostAddress address(reply.Address6);
+        if (reply.ScopeId6 != 0) {
+            char name[IF_NAMESIZE] = {};
+            address.setScopeId(::if_indextoname(reply.ScopeId6, name)
+                                   ? QString::fromLocal8Bit(name)
+                                   : QString::number(reply.ScopeId6));
         }
-        destination = *resolved;
-    } else {
-        const AddressResult converted = IPToAddress(address);
-        if (converted.error != AddressError::None)
-            return std::nullopt;
-        destination = qToLittleEndian(quint32(converted.value));
+        return address.toString();
     }
+    if (reply.Address == 0)
+        return {};
+    return QHostAddress(qFromBigEndian(reply.Address)).toString();
+}
 
-    StartWinsock();
-    const int replies =
-        IcmpSendEcho(destination, EchoPayload, EchoPayloadSize, reply, EchoTimeoutMs);
-    StopWinsock();
-
+std::optional<qint32> PingResult(int replies, const EchoReply &reply)
+{
     const qint64 result = replies != 0 ? qint64(reply.RoundTripTime) : -qint64(reply.Status);
     if (result < std::numeric_limits<qint32>::min() || result > std::numeric_limits<qint32>::max())
         return std::nullopt; // does not fit the result: a failure for the caller
     return qint32(result);
+}
+
+qint32 SetBadDestination(EchoReply &reply)
+{
+    reply = EchoReply{};
+    reply.Status = IpBadDestination;
+    reply.RoundTripTime = NoReplyRoundTripTime;
+    return -qint32(IpBadDestination);
+}
+
+// A host name is pinged at its first IPv4 address, else its first IPv6 address, and a
+// name that does not resolve in time is a bad destination. A dotted text with fewer
+// than four parts converts to 0, which the echo never sends and reports as a bad
+// destination too.
+std::optional<qint32> PingHost(const QString &address, EchoReply &reply)
+{
+    const EchoAddress destination = ReadEchoAddress(address);
+    EchoTarget target = destination.target;
+    switch (destination.kind) {
+    case EchoAddress::Kind::Unconvertible:
+        return std::nullopt;
+    case EchoAddress::Kind::HostName:
+        if (const std::optional<EchoTarget> resolved = HostLookup(address).Wait(LookupTimeoutMs))
+            target = *resolved;
+        else
+            return SetBadDestination(reply);
+        break;
+    case EchoAddress::Kind::Target:
+        break;
+    }
+
+    StartWinsock();
+    const int replies = IcmpSendEcho(target, EchoPayload, EchoPayloadSize, reply, EchoTimeoutMs);
+    StopWinsock();
+    return PingResult(replies, reply);
 }
 
 bool StartWinsock()

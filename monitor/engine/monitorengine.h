@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QTimer>
 #include <unordered_map>
+#include <vector>
 
+class EchoesAhead;
 class MonitorScreen;
 class TcpClient;
+struct EchoReply;
 
 // Everything the monitor does without a window: the table, one TCP client per row, the
 // task timer and its counters, the socket probe's handlers and the alarm checks. It
@@ -60,9 +63,12 @@ public:
 private:
     void countdownTick();
     void taskRun();
+    size_t sendEchoesAhead(EchoesAhead &echoes, const std::vector<int> &serials, size_t from);
+    bool attemptTimedOut(int position) const;
     bool recordTimeout(int position);
-    void probeRow(int position);
-    void pingRow(int position);
+    void probeRow(int position, EchoesAhead &echoes);
+    void pingRow(int serial, EchoesAhead &echoes);
+    void recordEcho(int position, const EchoReply &reply);
     void checkState(int index, Column countColumn, double limit, const QString &title);
     void releaseClient(int serial);
     // Runs a handler on the current position of a row; nothing when the row has gone.

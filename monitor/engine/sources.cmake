@@ -7,5 +7,6 @@ list(APPEND CORE_SOURCES
     engine/pingstats.h engine/pingstats.cpp
     engine/moduleping.h engine/moduleping.cpp
     engine/icmphint.h engine/icmphint.cpp
+    engine/echoesahead.h engine/echoesahead.cpp
     engine/monitorengine.h engine/monitorengine.cpp
     engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)

@@ -1,5 +1,6 @@
 // The task cycle: the countdown between task runs and the task run over every row.
 
+#include "engine/echoesahead.h"
 #include "engine/icmphint.h"
 #include "engine/moduleping.h"
 #include "engine/monitorengine.h"
@@ -11,8 +12,10 @@
 #include "table/timestamp.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,9 @@ QString timeOfDayText()
 {
     return LongTimeText(QTime::currentTime(), QLocale::system());
 }
+
+// How long sending echoes ahead may hold the event loop at one row.
+constexpr int SendSliceMs = 10;
 
 } // namespace
 
@@ -84,14 +90,18 @@ void MonitorEngine::taskRun()
     // The run visits the servers listed now, each where it stands when its turn comes:
     // a sort while events run neither skips nor repeats a server, and rows of a reload
     // during the run wait for the next one.
-    for (const int serial : table.Serials()) {
-        const auto i = table.PositionOf(serial);
+    const std::vector<int> serials = table.Serials();
+    EchoesAhead echoes;
+    size_t aheadFrom = 0; // the first server whose echo has not gone out yet
+    for (size_t k = 0; k < serials.size(); ++k) {
+        const auto i = table.PositionOf(serials[k]);
         if (!i)
             continue; // removed while events ran
         // A timed-out row is neither reconnected nor pinged in this run.
         if (recordTimeout(*i))
             continue;
-        probeRow(*i);
+        aheadFrom = sendEchoesAhead(echoes, serials, std::max(aheadFrom, k));
+        probeRow(*i, echoes);
         if (!TimerProc.isActive()) {
             // Stopped while events ran: the run is abandoned here.
             m_taskRunning = false;
@@ -103,13 +113,40 @@ void MonitorEngine::taskRun()
     m_taskRunning = false;
 }
 
-bool MonitorEngine::recordTimeout(int position)
+// The servers the loop will ping get their echoes ahead of it, so that silent servers
+// wait out their time-outs side by side instead of one after the other: as many as fit
+// in a short slice at each row, which for all but the longest lists is every server at
+// the first. A row that the time-out check will skip gets none; one that turns out
+// otherwise when the loop reaches it (a reply came meanwhile, or its address changed)
+// gets a fresh echo there. Returns the index of the first server not yet handled.
+size_t MonitorEngine::sendEchoesAhead(EchoesAhead &echoes, const std::vector<int> &serials,
+                                      size_t from)
+{
+    QElapsedTimer slice;
+    slice.start();
+    size_t k = from;
+    for (; k < serials.size() && slice.elapsed() < SendSliceMs; ++k) {
+        const auto position = table.PositionOf(serials[k]);
+        if (!position || attemptTimedOut(*position))
+            continue;
+        if (const auto address = table.CellText(*position, Column::IPAddress))
+            echoes.SendFor(serials[k], *address);
+    }
+    return k;
+}
+
+bool MonitorEngine::attemptTimedOut(int position) const
 {
     const auto stamp = table.CellText(position, Column::ReplyTime);
     if (!stamp || !stamp->contains(u':'))
         return false;
     const auto elapsed = TimeDiff(*stamp, NowStamp());
-    if (!elapsed || *elapsed <= settings.iTimeOut)
+    return elapsed && *elapsed > settings.iTimeOut;
+}
+
+bool MonitorEngine::recordTimeout(int position)
+{
+    if (!attemptTimedOut(position))
         return false;
     const QString timeout = QString::number(settings.iTimeOut);
     table.SetCellText(position, Column::ReplyTime,
@@ -125,7 +162,7 @@ bool MonitorEngine::recordTimeout(int position)
     return true;
 }
 
-void MonitorEngine::probeRow(int position)
+void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
 {
     if (TcpClient *client = Connection(position)) {
         client->Close();
@@ -140,22 +177,39 @@ void MonitorEngine::probeRow(int position)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     // The echo goes to the same server, wherever the events moved its row.
-    if (const auto now = serial ? table.PositionOf(*serial) : std::nullopt)
-        pingRow(*now);
+    if (serial)
+        pingRow(*serial, echoes);
 }
 
-void MonitorEngine::pingRow(int position)
+// The echo of the server with this serial, wherever events move its row meanwhile.
+void MonitorEngine::pingRow(int serial, EchoesAhead &echoes)
 {
-    const auto address = table.CellText(position, Column::IPAddress);
-    if (!address)
-        return; // the row has gone while events ran
     EchoReply reply{};
-    if (!PingHost(*address, reply)) {
-        // An address text that cannot be converted is a failed echo, not a 0 ms success.
-        reply.Status = IpBadDestination;
-        reply.RoundTripTime = NoReplyRoundTripTime;
+    std::optional<QString> address;
+    std::optional<int> position;
+    for (;;) {
+        position = table.PositionOf(serial);
+        const auto before = position ? table.CellText(*position, Column::IPAddress) : std::nullopt;
+        if (!before)
+            return; // the row has gone while events ran
+        address = before;
+        reply = EchoReply{};
+        if (!echoes.Take(serial, *address, reply)) {
+            // An address text that cannot be converted is a failed echo, not a 0 ms success.
+            reply.Status = IpBadDestination;
+            reply.RoundTripTime = NoReplyRoundTripTime;
+        }
+        // Events ran while the echo was awaited: the outcome holds for the row only if its
+        // address is still the one echoed.
+        position = table.PositionOf(serial);
+        if (position && table.CellText(*position, Column::IPAddress) == address)
+            break;
     }
+    recordEcho(*position, reply);
+}
 
+void MonitorEngine::recordEcho(int position, const EchoReply &reply)
+{
     PingStatistics *stats = table.Stats(position);
     const bool haveStats = stats != nullptr;
     if (reply.RoundTripTime > 10000) {

@@ -8,6 +8,7 @@ list(APPEND CORE_SOURCES
     platform/programstarter.h platform/programstarter.cpp
     platform/consoletools.h platform/consoletools.cpp
     platform/systeminfo.h platform/systeminfo.cpp
+    platform/echostatus.h
     platform/icmpecho.h)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp)

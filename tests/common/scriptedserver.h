@@ -19,12 +19,13 @@ public:
         GreetFirst,  // send `reply` as soon as the client connects
     };
 
-    explicit ScriptedServer(Behaviour behaviour, QByteArray reply = {}, QByteArray second = {})
+    explicit ScriptedServer(Behaviour behaviour, QByteArray reply = {}, QByteArray second = {},
+                            const QHostAddress &address = QHostAddress::LocalHost)
         : m_behaviour(behaviour)
         , m_reply(std::move(reply))
         , m_second(std::move(second))
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(address, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
     }
 

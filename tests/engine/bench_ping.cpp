@@ -1,6 +1,7 @@
 // Time per probe of the two probes the monitor runs for each server: the ICMP echo
-// through PingHost (beside fping doing the same work, when it is installed) and a TCP
-// connect/send/receive round trip through TcpClient. Everything goes to 127.0.0.1.
+// through PingHost to 127.0.0.1 and ::1 (beside fping doing the same work, when it is
+// installed) and a TCP connect/send/receive round trip through TcpClient. Everything
+// goes to the loopback addresses.
 
 #include "engine/moduleping.h"
 #include "icmpsockets.h"
@@ -24,9 +25,9 @@ namespace {
 
 constexpr int Rounds = 1000;
 
-void benchPingHost()
+void benchPingHost(const QString &address)
 {
-    if (!icmpSocketsAllowed()) {
+    if (!icmpSocketsAllowed(address.contains(u':') ? AF_INET6 : AF_INET)) {
         std::printf("PingHost: neither a datagram nor a raw ICMP socket is allowed here, "
                     "skipped\n");
         return;
@@ -37,16 +38,16 @@ void benchPingHost()
     timer.start();
     for (int i = 0; i < Rounds; ++i) {
         EchoReply reply{};
-        const std::optional<qint32> result = PingHost(QStringLiteral("127.0.0.1"), reply);
+        const std::optional<qint32> result = PingHost(address, reply);
         if (!result || *result < 0)
             ++failed;
         else
             roundTrips += reply.RoundTripTime;
     }
     const qint64 elapsed = timer.nsecsElapsed();
-    std::printf("PingHost 127.0.0.1: %d echoes, %d failed, %.1f us per echo "
+    std::printf("PingHost %s: %d echoes, %d failed, %.1f us per echo "
                 "(RoundTripTime field total %llu ms)\n",
-                Rounds, failed, double(elapsed) / Rounds / 1000.0,
+                address.toLatin1().constData(), Rounds, failed, double(elapsed) / Rounds / 1000.0,
                 static_cast<unsigned long long>(roundTrips));
 }
 
@@ -146,7 +147,8 @@ void benchTcpClient()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchPingHost();
+    benchPingHost(QStringLiteral("127.0.0.1"));
+    benchPingHost(QStringLiteral("::1"));
     benchFping();
     benchTcpClient();
     return 0;

@@ -1,26 +1,43 @@
 // Benchmark of whole task runs: wall time of the run, the longest stall of the event
-// loop while it runs, and peak memory; probes through the socket probe's handlers; and a
-// run over addresses that never answer echoes, against the 200 ms per echo that the
-// design costs.
+// loop while it runs, and the peak memory of the process that ran it. Each run has a
+// process of its own, so its peak memory is its own.
 //
-//   bench_taskcycle              all measurements (the silent run needs root and unshare)
-//   bench_taskcycle --serve      internal: the answering server process
-//   bench_taskcycle --silent N   internal: N rows inside a namespace that ignores echoes
+//   bench_taskcycle                     all measurements (silent runs need root and unshare)
+//   bench_taskcycle --serve             internal: the answering server process
+//   bench_taskcycle --answering N PORT  internal: N rows on answering loopback servers
+//   bench_taskcycle --silent N          internal: N rows inside a namespace that ignores
+//                                       echoes and refuses connections
+//   bench_taskcycle --probes N PORT     internal: N probes through the socket probe alone
+//   bench_taskcycle --slownames N       internal: N rows whose names hang in the resolver
+//   bench_taskcycle --alarms N F PORT   internal: N rows, F of whose pings fail, with and
+//                                       without an alarm for each, on a window's model
 
+#include "engine/colorbands.h"
 #include "engine/monitorengine.h"
 #include "platform/tcpclient.h"
 #include "table/monitorscreen.h"
 #include "table/timestamp.h"
+#include "ui/resultlist/monitortablemodel.h"
+#include "ui/tray/moduletrayicon.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <sys/resource.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +50,46 @@ public:
     void SetStartCaption(const QString &) override {}
     void ShowMsg(const QString &, const QString &) override {}
     void SetColor() override {}
+};
+
+// What the main window does for the engine's colours and alarms: the result list's
+// model under a view, and a balloon per alarm.
+class WindowScreen final : public MonitorScreen
+{
+public:
+    WindowScreen()
+    {
+        m_view.resize(900, 600);
+        m_view.show();
+        m_tray.AddTrayIcon(&m_view, QIcon(), QStringLiteral("bench"));
+        m_flash.setInterval(1000);
+    }
+    void Attach(MonitorTable &table)
+    {
+        m_table = &table;
+        m_model = std::make_unique<MonitorTableModel>(table);
+        m_view.setModel(m_model.get());
+    }
+    void SetPanelText(int, const QString &) override {}
+    void SetCaption(const QString &) override {}
+    void SetTrayTip(const QString &) override {}
+    void SetStartCaption(const QString &) override {}
+    void ShowMsg(const QString &text, const QString &title) override
+    {
+        ++alarms;
+        m_tray.ShowBalloonTip(&m_view, text, title);
+        m_flash.start();
+    }
+    void SetColor() override { m_model->SetBands(ComputeColorBands(*m_table)); }
+
+    int alarms = 0;
+
+private:
+    QTableView m_view;
+    MonitorTable *m_table = nullptr;
+    std::unique_ptr<MonitorTableModel> m_model;
+    ModuleTrayIcon m_tray;
+    QTimer m_flash;
 };
 
 long peakKiB()
@@ -51,84 +108,149 @@ void raiseFileLimit()
     }
 }
 
+// The answering servers: one loopback port answered by an epoll loop, so that ten
+// thousand connections cost the servers' side no more than real servers would, each of
+// which answers at once.
 int serve()
 {
-    raiseFileLimit();
-    QTcpServer server;
-    server.setMaxPendingConnections(10000);
-    if (!server.listen(QHostAddress::LocalHost, 0))
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+        || ::listen(listener, 4096) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
         return 1;
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("PONG\r\n");
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-    std::printf("%u\n", server.serverPort());
+    std::printf("%u\n", ntohs(address.sin_port));
     std::fflush(stdout);
-    return QCoreApplication::exec();
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.fd = listener;
+    ::epoll_ctl(poller, EPOLL_CTL_ADD, listener, &watch);
+    epoll_event events[256];
+    for (;;) {
+        const int ready = ::epoll_wait(poller, events, 256, -1);
+        for (int e = 0; e < ready; ++e) {
+            const int fd = events[e].data.fd;
+            if (fd == listener) {
+                int client;
+                while (
+                    (client = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC))
+                    >= 0) {
+                    epoll_event added{};
+                    added.events = EPOLLIN;
+                    added.data.fd = client;
+                    ::epoll_ctl(poller, EPOLL_CTL_ADD, client, &added);
+                }
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                (void)!::write(fd, "PONG\r\n", 6);
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ::close(fd); // leaves the epoll set with its last descriptor
+            }
+        }
+    }
 }
 
 struct RunFigures
 {
     qint64 runMs = 0;
     qint64 longestStallMs = 0;
-    qint64 allAnsweredMs = -1;
 };
 
-RunFigures measureRun(MonitorEngine &engine, int rows)
+// One task run, from the tick that starts it to its end, with a heartbeat that notes
+// the longest time the event loop did not come round.
+RunFigures measureRun(MonitorEngine &engine)
 {
     RunFigures figures;
-    QElapsedTimer sinceTick;
+    QElapsedTimer sinceBeat;
     QTimer heartbeat;
     heartbeat.setInterval(0);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        if (sinceTick.isValid())
-            figures.longestStallMs = std::max(figures.longestStallMs, sinceTick.elapsed());
-        sinceTick.restart();
+        if (sinceBeat.isValid())
+            figures.longestStallMs = std::max(figures.longestStallMs, sinceBeat.elapsed());
+        sinceBeat.restart();
     });
     heartbeat.start();
     engine.CmdStart();
     QElapsedTimer run;
     run.start();
-    sinceTick.start();
+    sinceBeat.start();
     engine.TimerProc_Timer();
     figures.runMs = run.elapsed();
-    figures.longestStallMs = std::max(figures.longestStallMs, sinceTick.elapsed());
-    while (engine.table.iReplyCount < rows && run.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (engine.table.iReplyCount >= rows)
-        figures.allAnsweredMs = run.elapsed();
+    figures.longestStallMs = std::max(figures.longestStallMs, sinceBeat.elapsed());
     engine.CmdStart();
     return figures;
 }
 
-void fillRows(MonitorEngine &engine, int rows, quint16 port)
+void prepare(MonitorEngine &engine)
+{
+    engine.settings.iTimerN = 30;
+    engine.settings.iTimeOut = 10000;
+    engine.settings.iReplyLim = 5;
+    engine.settings.iPingLim = 5;
+}
+
+void addRow(MonitorEngine &engine, const QString &address, quint16 port, bool withClient = true)
 {
     MonitorTable &t = engine.table;
-    for (int r = 1; r <= rows; ++r) {
-        const int i = t.AppendRow(QString::number(r), true);
-        t.SetCellText(i, Column::IPAddress, QStringLiteral("127.0.0.1"));
-        t.SetCellText(i, Column::Port, QString::number(port));
-        t.SetCellText(i, Column::ReplyTime, QStringLiteral("0"));
-        t.SetCellText(i, Column::ReplyErr, QStringLiteral("0"));
-        t.SetCellText(i, Column::PingErr, QStringLiteral("0"));
-        t.SetCellText(i, Column::PostData, QStringLiteral("PING\r\n"));
-        t.SetCellText(i, Column::ReplyData, QStringLiteral("PONG"));
+    const int i = t.AppendRow(QString::number(t.RowCount() + 1), true);
+    t.SetCellText(i, Column::IPAddress, address);
+    t.SetCellText(i, Column::Port, QString::number(port));
+    t.SetCellText(i, Column::ReplyTime, QStringLiteral("0"));
+    t.SetCellText(i, Column::ReplyErr, QStringLiteral("0"));
+    t.SetCellText(i, Column::PingErr, QStringLiteral("0"));
+    t.SetCellText(i, Column::PostData, QStringLiteral("PING\r\n"));
+    t.SetCellText(i, Column::ReplyData, QStringLiteral("PONG"));
+    if (withClient)
         engine.CreateConnection(i);
-    }
+}
+
+int countRows(const MonitorTable &table, Column column, const QString &text)
+{
+    int count = 0;
+    for (int i = 1; i <= table.RowCount(); ++i)
+        count += table.CellText(i, column) == text ? 1 : 0;
+    return count;
+}
+
+int answeringRun(int rows, quint16 port)
+{
+    NullScreen screen;
+    MonitorEngine engine(screen);
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("127.0.0.1"), port);
+    const RunFigures f = measureRun(engine);
+    QElapsedTimer grace;
+    grace.start();
+    while (engine.table.iReplyCount < rows && grace.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    int pinged = 0;
+    for (int i = 1; i <= rows; ++i)
+        pinged += engine.table.CellText(i, Column::PingTime).value_or(QString()).endsWith(u"ms");
+    std::printf("%-34s %7d %9lld %12lld %10ld   %d graded correct, %d echoes answered\n",
+                "answering loopback servers", rows, static_cast<long long>(f.runMs),
+                static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
+                countRows(engine.table, Column::Status, QStringLiteral("已收到正确的回应包")),
+                pinged);
+    return 0;
 }
 
 // Probes only, without echoes: every row connects, sends, and has its reply graded by
 // the socket probe's handlers.
-void measureProbes(quint16 port, int rows)
+int measureProbes(int rows, quint16 port)
 {
     NullScreen screen;
     MonitorEngine engine(screen);
-    fillRows(engine, rows, port);
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("127.0.0.1"), port);
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; i <= rows; ++i) {
@@ -138,14 +260,13 @@ void measureProbes(quint16 port, int rows)
         engine.table.SetCellText(i, Column::ReplyTime, NowStamp());
     }
     while (engine.table.iReplyCount < rows && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 ms = clock.elapsed();
-    int correct = 0;
-    for (int i = 1; i <= rows; ++i)
-        correct += engine.table.CellText(i, Column::Status) == QStringLiteral("已收到正确的回应包");
     std::printf("%d probes through TcpClient and the probe handlers: %lld ms, %.1f us per probe, "
                 "%d graded correct\n",
-                rows, static_cast<long long>(ms), ms * 1000.0 / rows, correct);
+                rows, static_cast<long long>(ms), ms * 1000.0 / rows,
+                countRows(engine.table, Column::Status, QStringLiteral("已收到正确的回应包")));
+    return 0;
 }
 
 int silentRun(int rows)
@@ -160,65 +281,157 @@ int silentRun(int rows)
     }
     NullScreen screen;
     MonitorEngine engine(screen);
-    engine.settings.iTimerN = 30;
-    engine.settings.iTimeOut = 10000;
-    fillRows(engine, rows, 1);
-    engine.CmdStart();
-    QElapsedTimer run;
-    run.start();
-    engine.TimerProc_Timer();
-    const qint64 ms = run.elapsed();
-    const QString first = engine.table.CellText(1, Column::PingTime).value_or(QString());
-    std::printf("silent run: %d rows whose echoes are never answered: %lld ms "
-                "(design cost %d x 200 ms = %d ms); PingTime of row 1: %s\n",
-                rows, static_cast<long long>(ms), rows, rows * 200, first.toUtf8().constData());
+    prepare(engine);
+    // Addresses of their own, each refusing connections.
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("127.1.%1.%2").arg(r / 250).arg(r % 250 + 1), 1);
+    const RunFigures f = measureRun(engine);
+    std::printf("%-34s %7d %9lld %12lld %10ld   %d rows show ip req timed out\n",
+                "silent addresses", rows, static_cast<long long>(f.runMs),
+                static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
+                countRows(engine.table, Column::PingTime, QStringLiteral("ip req timed out")));
     return 0;
+}
+
+// Inside fresh network and mount namespaces: loopback up, and a name server on it that
+// never answers, so every name hangs in the resolver far longer than a row may wait.
+int slowNamesRun(int rows)
+{
+    char path[] = "/tmp/qorvin-resolv-XXXXXX";
+    const int file = ::mkstemp(path);
+    const char text[] = "nameserver 127.0.0.1\noptions timeout:3 attempts:1\n";
+    const bool written =
+        file >= 0 && ::write(file, text, sizeof text - 1) == ssize_t(sizeof text - 1);
+    if (file >= 0)
+        ::close(file);
+    const int server = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!written || QProcess::execute(QStringLiteral("ip"), {"link", "set", "lo", "up"}) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0
+        || ::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        std::printf("slow names run: could not prepare the namespace\n");
+        return 1;
+    }
+    ::unlink(path);
+    NullScreen screen;
+    MonitorEngine engine(screen);
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("slow-%1.example").arg(r), 1, false);
+    const RunFigures f = measureRun(engine);
+    std::printf("%-34s %7d %9lld %12lld %10ld   %d rows show ip bad destination\n",
+                "names that resolve slowly", rows, static_cast<long long>(f.runMs),
+                static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
+                countRows(engine.table, Column::PingTime, QStringLiteral("ip bad destination")));
+    std::fflush(stdout);
+    ::_exit(0); // the resolver threads are still waiting for their name server
+}
+
+// The same rows twice: pings that fail without reaching the alarm threshold, then with
+// an alarm for every failing row.
+int alarmRuns(int rows, int failing, quint16 port)
+{
+    for (const bool alarms : {false, true}) {
+        WindowScreen screen;
+        MonitorEngine engine(screen);
+        screen.Attach(engine.table);
+        prepare(engine);
+        engine.settings.iPingLim = alarms ? 1 : 0;
+        // Failing rows spread over the list: an address that cannot be converted fails
+        // its echo at once.
+        for (int r = 0; r < rows; ++r) {
+            if (qint64(r) * failing / rows != qint64(r + 1) * failing / rows)
+                addRow(engine, QStringLiteral("1.2.3.4.5"), port, false);
+            else
+                addRow(engine, QStringLiteral("127.0.0.1"), port);
+        }
+        const RunFigures f = measureRun(engine);
+        std::printf("%-34s %7d %9lld %12lld %10ld   %d alarms\n",
+                    alarms ? "alarms for the failing rows" : "the same without alarms", rows,
+                    static_cast<long long>(f.runMs), static_cast<long long>(f.longestStallMs),
+                    peakKiB() / 1024, screen.alarms);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+QByteArray runChild(const QString &program, const QStringList &arguments)
+{
+    QProcess child;
+    child.start(program, arguments);
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        return "did not finish\n";
+    }
+    return child.readAllStandardOutput();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.contains(QStringLiteral("--serve")))
-        return serve();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--silent"));
-        at >= 0 && at + 1 < args.size())
-        return silentRun(args[at + 1].toInt());
-
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     raiseFileLimit();
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto number = [&](qsizetype at) { return at < args.size() ? args[at].toInt() : 0; };
+    if (args.size() > 1 && args[1] == QStringLiteral("--serve"))
+        return serve();
+    if (args.size() > 3 && args[1] == QStringLiteral("--answering"))
+        return answeringRun(number(2), quint16(number(3)));
+    if (args.size() > 3 && args[1] == QStringLiteral("--probes"))
+        return measureProbes(number(2), quint16(number(3)));
+    if (args.size() > 2 && args[1] == QStringLiteral("--silent"))
+        return silentRun(number(2));
+    if (args.size() > 2 && args[1] == QStringLiteral("--slownames"))
+        return slowNamesRun(number(2));
+    if (args.size() > 4 && args[1] == QStringLiteral("--alarms"))
+        return alarmRuns(number(2), number(3), quint16(number(4)));
+
     QProcess server;
     server.start(app.applicationFilePath(), {QStringLiteral("--serve")});
     if (!server.waitForReadyRead(10000)) {
         std::printf("the answering server did not start\n");
         return 1;
     }
-    const quint16 port = quint16(server.readLine().trimmed().toUInt());
+    const QString port = QString::fromLatin1(server.readLine().trimmed());
+    const QString self = app.applicationFilePath();
 
-    std::printf("task runs over answering loopback servers (one server process, port %u)\n", port);
-    std::printf("%8s %12s %18s %20s %14s\n", "rows", "run ms", "longest stall ms",
-                "all answered ms", "peak KiB");
-    for (int rows : {100, 1000, 5000}) {
-        NullScreen screen;
-        MonitorEngine engine(screen);
-        engine.settings.iTimerN = 30;
-        engine.settings.iTimeOut = 10000;
-        fillRows(engine, rows, port);
-        const RunFigures f = measureRun(engine, rows);
-        std::printf("%8d %12lld %18lld %20lld %14ld\n", rows, static_cast<long long>(f.runMs),
-                    static_cast<long long>(f.longestStallMs),
-                    static_cast<long long>(f.allAnsweredMs), peakKiB());
+    std::printf("%-34s %7s %9s %12s %10s\n", "task run over", "rows", "run ms", "longest stall",
+                "peak MiB");
+    for (int rows : {1000, 10000}) {
+        std::printf("%s",
+                    runChild(self, {QStringLiteral("--answering"), QString::number(rows), port})
+                        .constData());
+        std::fflush(stdout);
     }
-    measureProbes(port, 1000);
+    std::printf(
+        "%s",
+        runChild(self, {QStringLiteral("--probes"), QStringLiteral("1000"), port}).constData());
+    for (int rows : {100, 1000, 5000}) {
+        const QByteArray out = runChild(
+            QStringLiteral("unshare"),
+            {QStringLiteral("-n"), self, QStringLiteral("--silent"), QString::number(rows)});
+        std::printf("%s", out.isEmpty() ? "silent run skipped: needs root and unshare(1) for a "
+                                          "network namespace\n"
+                                        : out.constData());
+        std::fflush(stdout);
+    }
+    const QByteArray slow =
+        runChild(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("-m"), self,
+                                             QStringLiteral("--slownames"), QStringLiteral("100")});
+    std::printf("%s", slow.isEmpty() ? "slow names run skipped: needs root and unshare(1)\n"
+                                     : slow.constData());
+    std::printf("%s", runChild(self, {QStringLiteral("--alarms"), QStringLiteral("1000"),
+                                      QStringLiteral("600"), port})
+                          .constData());
     server.kill();
     server.waitForFinished();
-    std::fflush(stdout);
-
-    if (QProcess::execute(QStringLiteral("unshare"),
-                          {QStringLiteral("-n"), app.applicationFilePath(),
-                           QStringLiteral("--silent"), QStringLiteral("20")})
-        != 0)
-        std::printf("silent run skipped: needs root and unshare(1) for a network namespace\n");
     return 0;
 }

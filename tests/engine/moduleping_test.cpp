@@ -78,50 +78,78 @@ TEST(IPToAddress, IsTheSigned32BitValueOfTheReversedBytes)
     EXPECT_EQ(IPToAddress(QStringLiteral("255.255.255.255")).value, -1);
 }
 
-TEST(EchoStatusText, NamesEveryStatus)
+// The names come from the one status table; what matters here is that every code the
+// echo layer writes is named, and that codes outside the table are not.
+TEST(EchoStatusText, NamesTheTableAndNothingElse)
 {
-    const struct
-    {
-        qint64 status;
-        const char *text;
-    } table[] = {
-        {0, "ip success"},
-        {200, "ping timeout"},
-        {11001, "ip buf too_small"},
-        {11002, "ip dest net unreachable"},
-        {11003, "ip dest host unreachable"},
-        {11004, "ip dest prot unreachable"},
-        {11005, "ip dest port unreachable"},
-        {11006, "ip no resources"},
-        {11007, "ip bad option"},
-        {11008, "ip hw_error"},
-        {11009, "ip packet too_big"},
-        {11010, "ip req timed out"},
-        {11011, "ip bad req"},
-        {11012, "ip bad route"},
-        {11013, "ip ttl expired transit"},
-        {11014, "ip ttl expired reassem"},
-        {11015, "ip param_problem"},
-        {11016, "ip source quench"},
-        {11017, "ip option too_big"},
-        {11018, "ip bad destination"},
-        {11019, "ip addr deleted"},
-        {11020, "ip spec mtu change"},
-        {11021, "ip mtu_change"},
-        {11022, "ip unload"},
-        {11023, "ip addr added"},
-        {11050, "ip general failure"},
-        {11255, "ip pending"},
-        // Anything else, with two blanks after "unknown".
-        {12345, "unknown  msg returned"},
-        {11024, "unknown  msg returned"},
-        {11000, "unknown  msg returned"},
-        {1, "unknown  msg returned"},
-        {-11010, "unknown  msg returned"},
-    };
-    for (const auto &entry : table)
+    for (const EchoStatusName &entry : EchoStatusNames)
         EXPECT_EQ(EchoStatusText(entry.status), QString::fromLatin1(entry.text)) << entry.status;
+    for (quint32 status : {IpReqTimedOut, IpBadDestination, IpGeneralFailure, IpDestNetUnreachable,
+                           IpDestHostUnreachable, IpDestPortUnreachable, IpPacketTooBig,
+                           IpTtlExpiredTransit, IpParamProblem})
+        EXPECT_NE(EchoStatusText(status), QString::fromLatin1(UnknownEchoStatusText)) << status;
+    for (qint64 status : {12345, 11024, 11000, 1, -11010})
+        EXPECT_EQ(EchoStatusText(status), QStringLiteral("unknown  msg returned")) << status;
 }
+
+// Address texts and where their echo goes.
+struct EchoAddressCase
+{
+    const char *name;
+    const char *text;
+    EchoAddress::Kind kind;
+    EchoTarget::Family family;
+    const char *address; // the target as text, for a target
+    quint32 scopeId;
+};
+
+void PrintTo(const EchoAddressCase &test, std::ostream *out)
+{
+    *out << test.name;
+}
+
+class ReadEchoAddressCases : public testing::TestWithParam<EchoAddressCase>
+{
+};
+
+TEST_P(ReadEchoAddressCases, ChoosesTheFamilyAndAddress)
+{
+    const EchoAddressCase &test = GetParam();
+    const EchoAddress read = ReadEchoAddress(QString::fromUtf8(test.text));
+    ASSERT_EQ(read.kind, test.kind);
+    if (test.kind != EchoAddress::Kind::Target)
+        return;
+    ASSERT_EQ(read.target.family, test.family);
+    EchoReply asReply; // the target written as a reply's address, to compare as text
+    if (test.family == EchoTarget::Family::IPv6) {
+        std::memcpy(asReply.Address6, read.target.ipv6.data(), 16);
+        asReply.Address6Valid = true;
+    } else {
+        asReply.Address = read.target.ipv4;
+    }
+    EXPECT_EQ(EchoReplyAddressText(asReply), QString::fromLatin1(test.address));
+    EXPECT_EQ(read.target.scopeId, test.scopeId);
+}
+
+using Kind = EchoAddress::Kind;
+constexpr auto V4 = EchoTarget::Family::IPv4;
+constexpr auto V6 = EchoTarget::Family::IPv6;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadEchoAddressCases,
+    testing::Values(
+        EchoAddressCase{"Ipv4", "192.168.1.10", Kind::Target, V4, "192.168.1.10", 0},
+        EchoAddressCase{"Ipv6Loopback", "::1", Kind::Target, V6, "::1", 0},
+        EchoAddressCase{"Ipv6InBrackets", " [2001:db8::10] ", Kind::Target, V6, "2001:db8::10", 0},
+        EchoAddressCase{"LinkLocalWithZoneName", "fe80::1%lo", Kind::Target, V6, "fe80::1", 1},
+        EchoAddressCase{"LinkLocalWithZoneNumber", "fe80::1%7", Kind::Target, V6, "fe80::1", 7},
+        EchoAddressCase{"Ipv4MappedGoesOverIpv4", "::ffff:127.0.0.1", Kind::Target, V4, "127.0.0.1",
+                        0},
+        EchoAddressCase{"HostName", "ip6-localhost", Kind::HostName, V4, "", 0},
+        EchoAddressCase{"NotAnIpv6Literal", "1:2:3", Kind::Target, V4, "", 0},
+        EchoAddressCase{"ShortDottedText", "192.168.1", Kind::Target, V4, "", 0},
+        EchoAddressCase{"MalformedDottedText", "1..3.4", Kind::Unconvertible, V4, "", 0}),
+    [](const testing::TestParamInfo<EchoAddressCase> &info) { return info.param.name; });
 
 struct LiveCase
 {
@@ -140,26 +168,30 @@ class PingHostLive : public testing::TestWithParam<LiveCase>
 
 TEST_P(PingHostLive, ReturnsTheRoundTripTimeOfTheEcho)
 {
-    SKIP_WITHOUT_ICMP_SOCKETS();
+    const QString address = QString::fromLatin1(GetParam().address);
+    const bool ipv6 = address.contains(u':');
+    if (!icmpSocketsAllowed(ipv6 ? AF_INET6 : AF_INET))
+        GTEST_SKIP() << "no ICMP socket of this address family is allowed here";
     EchoReply reply;
-    const std::optional<qint32> result = PingHost(QString::fromLatin1(GetParam().address), reply);
+    const std::optional<qint32> result = PingHost(address, reply);
     ASSERT_TRUE(result);
     EXPECT_EQ(reply.Status, 0u);
     EXPECT_EQ(*result, qint32(reply.RoundTripTime));
     EXPECT_LT(reply.RoundTripTime, 10000u); // the monitor's mark of a failed echo
-    EXPECT_EQ(reply.Address, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(EchoReplyAddressText(reply),
+              ipv6 ? QStringLiteral("::1") : QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(reply.Address, ipv6 ? 0u : htonl(INADDR_LOOPBACK));
     EXPECT_GT(reply.Ttl, 0);
     EXPECT_EQ(reply.DataSize, 10);
     EXPECT_STREQ(reply.EchoData, "My Request");
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, PingHostLive,
-                         testing::Values(LiveCase{"Address", "127.0.0.1"},
-                                         LiveCase{"HostName", "localhost"},
-                                         LiveCase{"HostNameWithBlanks", " localhost "}),
-                         [](const testing::TestParamInfo<LiveCase> &info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, PingHostLive,
+    testing::Values(LiveCase{"Address", "127.0.0.1"}, LiveCase{"HostName", "localhost"},
+                    LiveCase{"HostNameWithBlanks", " localhost "}, LiveCase{"Ipv6Address", "::1"},
+                    LiveCase{"Ipv6AddressInBrackets", "[::1]"}),
+    [](const testing::TestParamInfo<LiveCase> &info) { return info.param.name; });
 
 // Dotted texts with fewer than four parts convert to 0, which is never sent.
 TEST(PingHost, ShortDottedTextIsABadDestination)
@@ -168,7 +200,7 @@ TEST(PingHost, ShortDottedTextIsABadDestination)
         EchoReply reply;
         const std::optional<qint32> result = PingHost(QString::fromLatin1(text), reply);
         ASSERT_TRUE(result) << text;
-        EXPECT_EQ(*result, -11018) << text;
+        EXPECT_EQ(*result, -qint32(IpBadDestination)) << text;
         EXPECT_EQ(reply.Status, IpBadDestination) << text;
         EXPECT_EQ(reply.RoundTripTime, NoReplyRoundTripTime) << text;
     }
@@ -188,6 +220,12 @@ TEST(PingHost, MalformedDottedTextFailsAndLeavesTheRecord)
     }
 }
 
+// Names the namespaces' hosts file gives: one with an IPv6 address only, one with both.
+constexpr char HostsFile[] = "127.0.0.1 localhost\n"
+                             "::1 v6only.qorvin.test\n"
+                             "::1 dual.qorvin.test\n"
+                             "127.0.0.1 dual.qorvin.test\n";
+
 // Outcomes that need a network of their own: a host that never answers, and names
 // that do not resolve (the namespace has no route to any name server, so the lookup
 // never leaves the machine).
@@ -197,6 +235,7 @@ struct IsolatedPingCase
     const char *address;
     qint32 result;
     quint32 status;
+    IsolatedNetwork network = {.ignoreEchoes = true, .hostsFile = HostsFile};
 };
 
 void PrintTo(const IsolatedPingCase &test, std::ostream *out)
@@ -211,9 +250,7 @@ class PingHostIsolated : public testing::TestWithParam<IsolatedPingCase>
 TEST_P(PingHostIsolated, ReportsAFailedEcho)
 {
     const IsolatedPingCase &test = GetParam();
-    IsolatedNetwork network;
-    network.ignoreEchoes = true;
-    const IsolatedRun run = RunIsolated(network, [&test] {
+    const IsolatedRun run = RunIsolated(test.network, [&test] {
         ChildEcho echo;
         const std::optional<qint32> result =
             PingHost(QString::fromLatin1(test.address), echo.reply);
@@ -233,9 +270,47 @@ TEST_P(PingHostIsolated, ReportsAFailedEcho)
 
 INSTANTIATE_TEST_SUITE_P(
     Namespaces, PingHostIsolated,
-    testing::Values(IsolatedPingCase{"SilentHost", "127.0.0.1", -11010, IpReqTimedOut},
-                    IsolatedPingCase{"UnknownHostName", "no-such-host.invalid", -11018,
-                                     IpBadDestination},
-                    // A letter makes it a name, so it is looked up rather than converted.
-                    IsolatedPingCase{"DottedTextWithALetter", "1.2.x.4", -11018, IpBadDestination}),
+    testing::Values(
+        IsolatedPingCase{"SilentHost", "127.0.0.1", -qint32(IpReqTimedOut), IpReqTimedOut},
+        IsolatedPingCase{"UnknownHostName", "no-such-host.invalid", -qint32(IpBadDestination),
+                         IpBadDestination},
+        // A letter makes it a name, so it is looked up rather than converted.
+        IsolatedPingCase{"DottedTextWithALetter", "1.2.x.4", -qint32(IpBadDestination),
+                         IpBadDestination},
+        IsolatedPingCase{"SilentIpv6Host",
+                         "::1",
+                         -qint32(IpReqTimedOut),
+                         IpReqTimedOut,
+                         {.ignoreEchoes6 = true}},
+        // IPv6 answers here, IPv4 does not: a name with both is pinged over IPv4.
+        IsolatedPingCase{"NameWithBothAddressesPrefersIpv4", "dual.qorvin.test",
+                         -qint32(IpReqTimedOut), IpReqTimedOut},
+        IsolatedPingCase{"Ipv6RouterReportsAddressUnreachable",
+                         "::1",
+                         -qint32(IpDestHostUnreachable),
+                         IpDestHostUnreachable,
+                         {.ignoreEchoes6 = true, .router6ErrorType = 1, .router6ErrorCode = 3}}),
     [](const testing::TestParamInfo<IsolatedPingCase> &info) { return info.param.name; });
+
+// A name whose only address is IPv6 is pinged over IPv6.
+TEST(PingHost, NameWithOnlyAnIpv6AddressIsPingedOverIpv6)
+{
+    const IsolatedRun run = RunIsolated({.hostsFile = HostsFile}, [] {
+        ChildEcho echo;
+        const std::optional<qint32> result =
+            PingHost(QStringLiteral("v6only.qorvin.test"), echo.reply);
+        echo.hasResult = result.has_value();
+        echo.returned = result.value_or(-1);
+        return echo;
+    });
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_TRUE(run.echo) << run.failure.toStdString();
+    if (run.echo->reply.Status == IpGeneralFailure)
+        GTEST_SKIP() << "no ICMPv6 socket is allowed here";
+    ASSERT_TRUE(run.echo->hasResult);
+    EXPECT_EQ(run.echo->reply.Status, 0u);
+    EXPECT_EQ(run.echo->returned, qint32(run.echo->reply.RoundTripTime));
+    EXPECT_EQ(EchoReplyAddressText(run.echo->reply), QStringLiteral("::1"));
+    EXPECT_STREQ(run.echo->reply.EchoData, "My Request");
+}

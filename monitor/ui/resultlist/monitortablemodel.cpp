@@ -108,13 +108,34 @@ bool MonitorTableModel::setData(const QModelIndex &index, const QVariant &value,
 
 void MonitorTableModel::SetBands(const std::vector<RowBand> &bands)
 {
-    m_bands.clear();
+    std::unordered_map<int, RowBand> snapshot;
     for (size_t i = 0; i < bands.size(); ++i) {
         if (const auto serial = m_table.Serial(int(i) + 1))
-            m_bands[*serial] = bands[i];
+            snapshot[*serial] = bands[i];
     }
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, MonitorColumnCount - 1),
+    // Only rows whose colour changed are repainted: an alarm takes a snapshot of every
+    // row, and most of them are as they were.
+    const auto bandOf = [](const std::unordered_map<int, RowBand> &of, int serial) {
+        const auto band = of.find(serial);
+        return band == of.end() ? RowBand::None : band->second;
+    };
+    std::vector<std::pair<int, int>> changed; // first and last row of each changed stretch
+    for (int row = 0; row < rowCount(); ++row) {
+        const int serial = m_table.Serial(row + 1).value_or(0);
+        if (bandOf(m_bands, serial) == bandOf(snapshot, serial))
+            continue;
+        if (!changed.empty() && changed.back().second == row - 1)
+            changed.back().second = row;
+        else
+            changed.emplace_back(row, row);
+    }
+    m_bands = std::move(snapshot);
+    // Past a few stretches one notice over all of them costs the view less.
+    constexpr size_t MaxStretches = 32;
+    if (changed.size() > MaxStretches)
+        changed = {{changed.front().first, changed.back().second}};
+    for (const auto &[first, last] : changed)
+        emit dataChanged(index(first, 0), index(last, MonitorColumnCount - 1),
                          {Qt::BackgroundRole});
 }
 
