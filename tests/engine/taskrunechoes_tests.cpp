@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -44,10 +45,27 @@ void prepareEngine(MonitorEngine &engine)
     engine.settings.iPingLim = 5;
 }
 
-// In a namespace whose IPv4 host ignores echoes while IPv6 answers, a mix of answering,
-// silent, unconvertible and unresolvable rows, one task run.
-TEST(TaskRunEchoes, EveryRowShowsWhatItsOwnEchoGives)
+// In a namespace whose host ignores the echoes of one address family and answers the
+// other's, a mix of answering, silent, unconvertible and unresolvable rows, one task run.
+struct SilentFamily
 {
+    const char *name;
+    IsolatedNetwork network;
+    bool ipv4Silent;
+};
+
+void PrintTo(const SilentFamily &test, std::ostream *out)
+{
+    *out << test.name;
+}
+
+class TaskRunEchoesMix : public testing::TestWithParam<SilentFamily>
+{
+};
+
+TEST_P(TaskRunEchoesMix, EveryRowShowsWhatItsOwnEchoGives)
+{
+    const SilentFamily &test = GetParam();
     const QStringList addresses = {
         QStringLiteral("::1"),       QStringLiteral("127.0.0.1"),
         QStringLiteral("[::1]"),     QStringLiteral("1.2.3.4.5"),
@@ -55,7 +73,7 @@ TEST(TaskRunEchoes, EveryRowShowsWhatItsOwnEchoGives)
         QStringLiteral("localhost"), QStringLiteral("no-such-host.invalid"),
         QStringLiteral("::1"),       QStringLiteral("127.0.0.1"),
     };
-    const IsolatedAnswer run = RunInNamespace({.ignoreEchoes = true}, [&addresses] {
+    const IsolatedAnswer run = RunInNamespace(test.network, [&addresses] {
         QStringList lines;
         for (const QString &address : addresses)
             lines << shownFor(address);
@@ -93,9 +111,17 @@ TEST(TaskRunEchoes, EveryRowShowsWhatItsOwnEchoGives)
     }
     EXPECT_EQ(lines[2 * rows], QString::number(failures));
     EXPECT_EQ(lines[2 * rows + 1], QStringLiteral("2"));
-    EXPECT_EQ(lines[1], QStringLiteral("ip req timed out")) << "the silent host's reference";
-    EXPECT_EQ(lines[0], QStringLiteral("N ms")) << "the IPv6 loopback's reference";
+    const QString silent = QStringLiteral("ip req timed out");
+    const QString answered = QStringLiteral("N ms");
+    EXPECT_EQ(lines[1], test.ipv4Silent ? silent : answered) << "127.0.0.1's reference";
+    EXPECT_EQ(lines[0], test.ipv4Silent ? answered : silent) << "::1's reference";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Namespaces, TaskRunEchoesMix,
+    testing::Values(SilentFamily{"Ipv4Silent", {.ignoreEchoes = true}, true},
+                    SilentFamily{"Ipv6Silent", {.ignoreEchoes6 = true}, false}),
+    [](const testing::TestParamInfo<SilentFamily> &info) { return info.param.name; });
 
 // Rows on ::1, on a name whose only address is ::1, and on 127.0.0.1, each with a
 // loopback server of its family: three runs, all answered.
