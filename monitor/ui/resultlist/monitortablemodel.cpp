@@ -108,28 +108,32 @@ bool MonitorTableModel::setData(const QModelIndex &index, const QVariant &value,
 
 void MonitorTableModel::SetBands(const std::vector<RowBand> &bands)
 {
-    std::unordered_map<int, RowBand> snapshot;
-    for (size_t i = 0; i < bands.size(); ++i) {
-        if (const auto serial = m_table.Serial(int(i) + 1))
-            snapshot[*serial] = bands[i];
-    }
-    // Only rows whose colour changed are repainted: an alarm takes a snapshot of every
-    // row, and most of them are as they were.
-    const auto bandOf = [](const std::unordered_map<int, RowBand> &of, int serial) {
-        const auto band = of.find(serial);
-        return band == of.end() ? RowBand::None : band->second;
-    };
+    // The snapshot is taken over in place, and only rows whose colour changed are
+    // repainted: an alarm takes a snapshot of every row, and most are as they were.
     std::vector<std::pair<int, int>> changed; // first and last row of each changed stretch
     for (int row = 0; row < rowCount(); ++row) {
-        const int serial = m_table.Serial(row + 1).value_or(0);
-        if (bandOf(m_bands, serial) == bandOf(snapshot, serial))
+        const std::optional<int> serial = m_table.Serial(row + 1);
+        if (!serial)
+            continue;
+        const auto old = m_bands.find(*serial);
+        const RowBand was = old == m_bands.end() ? RowBand::None : old->second;
+        RowBand now = RowBand::None;
+        if (size_t(row) < bands.size()) {
+            now = bands[size_t(row)];
+            if (old == m_bands.end())
+                m_bands.emplace(*serial, now);
+            else
+                old->second = now;
+        } else if (old != m_bands.end()) {
+            m_bands.erase(old); // rows beyond the snapshot have no colour
+        }
+        if (was == now)
             continue;
         if (!changed.empty() && changed.back().second == row - 1)
             changed.back().second = row;
         else
             changed.emplace_back(row, row);
     }
-    m_bands = std::move(snapshot);
     // Past a few stretches one notice over all of them costs the view less.
     constexpr size_t MaxStretches = 32;
     if (changed.size() > MaxStretches)
