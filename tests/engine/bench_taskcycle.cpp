@@ -8,6 +8,8 @@
 //   bench_taskcycle --silent N          internal: N rows inside a namespace that ignores
 //                                       echoes and refuses connections
 //   bench_taskcycle --probes N PORT     internal: N probes through the socket probe alone
+//   bench_taskcycle --unreachable N     internal: N rows whose echoes and connection
+//                                       attempts go unanswered, two runs
 //   bench_taskcycle --slownames N       internal: N rows whose names hang in the resolver
 //   bench_taskcycle --alarms N F PORT   internal: N rows, F of whose pings fail, with and
 //                                       without an alarm for each, on a window's model
@@ -293,6 +295,39 @@ int silentRun(int rows)
     return 0;
 }
 
+// Inside a fresh network namespace: addresses routed to a network interface that
+// nobody serves, so echoes go unanswered and connection attempts stay open until the
+// next run, which finds every row's attempt still pending. Two runs in a row.
+int pendingRun(int rows)
+{
+    const auto ip = [](const QStringList &arguments) {
+        return QProcess::execute(QStringLiteral("ip"), arguments) == 0;
+    };
+    if (!ip({"link", "set", "lo", "up"}) || !ip({"tuntap", "add", "dev", "tun0", "mode", "tun"})
+        || !ip({"link", "set", "tun0", "up"})
+        || !ip({"addr", "add", "10.9.0.1/16", "dev", "tun0"})) {
+        std::printf("unreachable run: could not prepare the namespace\n");
+        return 1;
+    }
+    NullScreen screen;
+    MonitorEngine engine(screen);
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("10.9.%1.%2").arg(r / 250 + 1).arg(r % 250 + 2), 80);
+    for (const char *which : {"unreachable servers, first run", "unreachable servers, next run"}) {
+        engine.iTimerNCount = qint16(engine.settings.iTimerN);
+        const RunFigures f = measureRun(engine);
+        std::printf("%-34s %7d %9lld %12lld %10ld   %d rows show ip req timed out, %d "
+                    "attempts pending\n",
+                    which, rows, static_cast<long long>(f.runMs),
+                    static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
+                    countRows(engine.table, Column::PingTime, QStringLiteral("ip req timed out")),
+                    countRows(engine.table, Column::Status, QStringLiteral("正在尝试连接服务器")));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // Inside fresh network and mount namespaces: loopback up, and a name server on it that
 // never answers, so every name hangs in the resolver far longer than a row may wait.
 int slowNamesRun(int rows)
@@ -389,6 +424,8 @@ int main(int argc, char **argv)
         return measureProbes(number(2), quint16(number(3)));
     if (args.size() > 2 && args[1] == QStringLiteral("--silent"))
         return silentRun(number(2));
+    if (args.size() > 2 && args[1] == QStringLiteral("--unreachable"))
+        return pendingRun(number(2));
     if (args.size() > 2 && args[1] == QStringLiteral("--slownames"))
         return slowNamesRun(number(2));
     if (args.size() > 4 && args[1] == QStringLiteral("--alarms"))
