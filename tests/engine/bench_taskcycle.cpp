@@ -460,6 +460,12 @@ int main(int argc, char **argv)
                                         : out.constData());
         std::fflush(stdout);
     }
+    const QByteArray pending = runChild(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-n"), self, QStringLiteral("--unreachable"), QStringLiteral("5000")});
+    std::printf("%s", pending.isEmpty() ? "unreachable run skipped: needs root and unshare(1)\n"
+                                        : pending.constData());
+    std::fflush(stdout);
     const QByteArray slow =
         runChild(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("-m"), self,
                                              QStringLiteral("--slownames"), QStringLiteral("100")});
