@@ -317,7 +317,10 @@ void FormMain::ShowMsg(const QString &text, const QString &title)
     if (m_engine.settings.bPlaySnd != 0)
         m_sound.PlaySnd(GetAppPath() + QStringLiteral("Sound/NewMessage.wav"));
     m_tray.ShowBalloonTip(m_setup, text, title);
-    TimerTrayFlash.start();
+    // Restarting a running timer would put its next tick off again, so alerts that come
+    // faster than the blink would hold the icon still.
+    if (!TimerTrayFlash.isActive())
+        TimerTrayFlash.start();
 }
 
 void FormMain::SetColor()
