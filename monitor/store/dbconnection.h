@@ -10,8 +10,9 @@ struct sqlite3;
 //
 // Open takes a connection string "Data Source=<file>" and opens that existing file for
 // reading and writing; a missing file is never created. A file that is not a database,
-// or a database without the ServerList table, fails at Open, not at the first statement. A locked database makes statements fail
-// after a short wait with the store's description instead of blocking the program.
+// or a database without the ServerList table, fails at Open, not at the first statement. A locked
+// database makes statements fail after a short wait with the store's description instead of
+// blocking the program.
 class DbConnection final
 {
 public:

@@ -75,9 +75,12 @@ QString emptyPath(const QTemporaryDir &)
 }
 
 const OpenCase OpenCases[] = {
-    {"ValidDatabase", &validDatabase, true}, {"MissingFile", &missingFile, false},
-    {"NotADatabase", &textFile, false},      {"Folder", &folder, false},
-    {"EmptyPath", &emptyPath, false},        {"EmptyFile", &emptyFile, false},
+    {"ValidDatabase", &validDatabase, true},
+    {"MissingFile", &missingFile, false},
+    {"NotADatabase", &textFile, false},
+    {"Folder", &folder, false},
+    {"EmptyPath", &emptyPath, false},
+    {"EmptyFile", &emptyFile, false},
     {"ForeignDatabase", &foreignDatabase, false},
 };
 
