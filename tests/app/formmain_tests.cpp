@@ -141,6 +141,22 @@ TEST_F(FormMainTest, MaximizedExitKeepsTheSizeButStoresResizedColumns)
     EXPECT_TRUE(ini.contains("LSTRESULT1= 1000"));
 }
 
+TEST_F(FormMainTest, ACellDrawsOnlyTheStartOfAVeryLongText)
+{
+    auto window = loadedWindow();
+    const int i = window->Table().AppendRow(QStringLiteral("1"), true);
+    const QString flood(64 * 1024, u'x');
+    window->Table().SetCellText(i, Column::Status, flood);
+    const QModelIndex status = window->Model().index(i - 1, ColumnPosition(Column::Status) - 1);
+    const QString shown = window->Model().data(status, Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, flood.left(MonitorTableModel::MaxDisplayedChars));
+    EXPECT_EQ(window->Table().CellText(i, Column::Status), flood) << "the table keeps it all";
+
+    window->Table().SetCellText(i, Column::Status, QStringLiteral("正在尝试连接服务器"));
+    EXPECT_EQ(window->Model().data(status, Qt::DisplayRole).toString(),
+              QStringLiteral("正在尝试连接服务器"));
+}
+
 TEST_F(FormMainTest, SizesTheWindowOrAColumnCannotTakeAreRefusedAndNotStoredAgain)
 {
     // Sizes no window can usefully take: the design size stays and exit stores it.

@@ -37,6 +37,10 @@ public:
 signals:
     void TickedByUser(int position, bool ticked);
 
+    // A cell shows at most this many characters of its text (more than any column is
+    // wide); laying out a longer text at every repaint would hold up the program.
+    static constexpr qsizetype MaxDisplayedChars = 1000;
+
 private:
     void beginReorder();
     void endReorder();
