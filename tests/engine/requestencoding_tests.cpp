@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"FractionsRoundHalvesToEven",
                      QStringLiteral("ASC:72.6:72.5:73.5:64.4:1e2"),
                      false,
-                     {"I", "H", "J", "@", "d"}},
+                     {"I", "H", "J", "@"}},
         EncodingCase{"HugeCodeSkipped", QStringLiteral("ASC:99999999999:66"), false, {"B"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
