@@ -7,6 +7,8 @@
 #include "platform/apppath.h"
 #include "table/columns.h"
 
+#include "monitorrows.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -86,14 +88,8 @@ int main(int argc, char **argv)
     window.show();
 
     MonitorTable &table = window.Table();
-    const int row = table.AppendRow(QStringLiteral("1"), true);
-    table.SetCellText(row, Column::IPAddress, QStringLiteral("127.0.0.1"));
-    table.SetCellText(row, Column::Port, QString::number(port));
-    table.SetCellText(row, Column::PostData, QStringLiteral("hello"));
-    table.SetCellText(row, Column::ReplyData, QStringLiteral("pong"));
-    table.iPingFail.resize(size_t(row) + 1, 0);
-    table.iPingAvg.resize(size_t(row) + 1, 0);
-    window.Engine().CreateConnection(row);
+    const int row = AddMonitorRow(window.Engine(), QStringLiteral("127.0.0.1"), port,
+                                  QStringLiteral("hello"), QStringLiteral("pong"));
     QTest::qWait(100);
     const long before = residentKilobytes();
 
