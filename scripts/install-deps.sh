@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing need. The desktop test
 # needs an X server (xvfb), a window manager with a tray (icewm), window tools (xdotool,
 # x11-utils, wmctrl) and a session bus (dbus-daemon); the install test checks the menu
-# entry with desktop-file-utils and starts it through GLib (libglib2.0-bin).
+# entry with desktop-file-utils and starts it through GLib (libglib2.0-bin, whose gdbus
+# also plays the tray host's click in the desktop tray test).
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
 qt6-multimedia-dev fonts-wqy-microhei iproute2 sqlite3

@@ -49,6 +49,10 @@ constexpr double listTopTwips = 1080;
 constexpr double listRightMarginTwips = 200;
 constexpr double listBottomMarginTwips = 300;
 
+// The smallest window that still shows the first command buttons and a few rows of the
+// result list. A stored size below it is refused, so a bad value cannot hide the window.
+constexpr QSize smallestWindowPixels(240, 180);
+
 QString versionText()
 {
     return QStringLiteral("%1.%2.%3")
@@ -101,6 +105,7 @@ FormMain::FormMain(QWidget *parent)
     buildResultList();
     buildStatusBar();
     buildMenus();
+    setMinimumSize(smallestWindowPixels);
     TimerTrayFlash.setInterval(1000);
     connect(&TimerTrayFlash, &QTimer::timeout, this, &FormMain::TimerTrayFlash_Timer);
     m_endProcess = [] {
@@ -113,6 +118,10 @@ FormMain::FormMain(QWidget *parent)
 FormMain::~FormMain()
 {
     delete m_setup;
+    // The widgets go before the members they show: the list view asks its model, and
+    // the model the engine's table, until they are gone.
+    delete centralWidget();
+    delete m_model;
 }
 
 void FormMain::buildButtons()
@@ -368,7 +377,10 @@ void FormMain::ShowMsg(const QString &text, const QString &title)
     if (m_engine.settings.bPlaySnd != 0)
         m_sound.PlaySnd(GetAppPath() + QStringLiteral("Sound/NewMessage.wav"));
     m_tray.ShowBalloonTip(m_setup, text, title);
-    TimerTrayFlash.start();
+    // Restarting a running timer would put its next tick off again, so alerts that come
+    // faster than the blink would hold the icon still.
+    if (!TimerTrayFlash.isActive())
+        TimerTrayFlash.start();
 }
 
 void FormMain::SetColor()
@@ -392,11 +404,13 @@ void FormMain::loadINI()
 {
     const double tppX = twipsPerPixelX();
     const double tppY = twipsPerPixelY();
-    if (const auto h = ReadMainHeightTwips(tppY)) {
+    // A size the window cannot take (0 from an empty or non-numeric value, anything below
+    // its minimum) is refused: the window keeps its size and exit stores the real one.
+    if (const auto h = ReadMainHeightTwips(tppY); h && TwipsToPixels(*h, tppY) >= minimumHeight()) {
         m_heightTwips = *h;
         resize(width(), TwipsToPixels(*h, tppY));
     }
-    if (const auto w = ReadMainWidthTwips(tppX)) {
+    if (const auto w = ReadMainWidthTwips(tppX); w && TwipsToPixels(*w, tppX) >= minimumWidth()) {
         m_widthTwips = *w;
         resize(TwipsToPixels(*w, tppX), height());
     }
@@ -405,8 +419,12 @@ void FormMain::loadINI()
         const auto twips = ReadColumnTwips(i);
         if (!twips)
             continue;
-        m_columnTwips[size_t(i - 1)] = *twips;
-        LstResult->header()->resizeSection(i - 1, TwipsToPixels(*twips, tppX));
+        // The header refuses some widths (a negative one): only a width the column
+        // really takes is kept for the exit to store.
+        const int pixels = TwipsToPixels(*twips, tppX);
+        LstResult->header()->resizeSection(i - 1, pixels);
+        if (LstResult->header()->sectionSize(i - 1) == pixels)
+            m_columnTwips[size_t(i - 1)] = *twips;
     }
 }
 

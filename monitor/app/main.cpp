@@ -1,9 +1,13 @@
 #include "app/formloading.h"
+#include "platform/openfilelimit.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Every server waiting for its answer holds a descriptor: a long list needs more than
+    // a desktop session's soft limit allows.
+    RaiseOpenFileLimit();
     QApplication app(argc, argv);
     // The main window lives hidden in the notification area, and the exit command
     // ends the process itself.

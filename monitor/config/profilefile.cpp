@@ -10,6 +10,8 @@
 #include <QStringEncoder>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -172,7 +174,9 @@ Contents load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.read(ProfileFile::MaxFileSize + 1);
+    // As much as the file holds (and a byte more, to see a file that grew past the limit
+    // since): a read of the limit itself would allocate it on every key read.
+    QByteArray bytes = file.read(qMin(file.size(), ProfileFile::MaxFileSize) + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > ProfileFile::MaxFileSize)
         return {};
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
@@ -249,6 +253,42 @@ QByteArray lineEnding(const QByteArray &bytes)
     return newline > 0 && bytes[newline - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
 }
 
+// Rewrites the file where it stands: it keeps its owner and mode, but a reader may meet
+// it half written.
+bool rewriteInPlace(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(text) == text.size() && file.flush();
+}
+
+// Written beside the file and renamed over it, so the file is either old or new, never
+// half, with the old file's mode and owner. Where the folder refuses the new file (a
+// folder the user cannot write, while the file itself is writable) or the new file cannot
+// take the old one's owner, the file is rewritten in place instead.
+bool replaceContents(const QString &path, const QByteArray &text)
+{
+    struct stat old = {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    struct stat created = {};
+    if (existed && ::fstat(file.handle(), &created) == 0
+        && (created.st_uid != old.st_uid || created.st_gid != old.st_gid)
+        && ::fchown(file.handle(), old.st_uid, old.st_gid) != 0) {
+        file.cancelWriting();
+        return rewriteInPlace(path, text);
+    }
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 } // namespace
 
 ProfileFile::ProfileFile(QString path)
@@ -309,13 +349,5 @@ bool ProfileFile::writeString(QStringView section, QStringView key, QStringView 
     if (text.size() > MaxFileSize) // a file this program could no longer read
         return false;
 
-    // Written beside the file and renamed over it, so the file is either old or new, never half.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return replaceContents(m_path, text);
 }

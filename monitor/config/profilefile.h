@@ -8,7 +8,8 @@
 // regard to case, values trimmed and unquoted, text in the system code page. Every call reads
 // the file afresh; nothing is cached and no handle stays open. A write edits only the key's
 // own line (or adds one) and keeps every other byte of the file, then replaces the file
-// atomically.
+// atomically, keeping its owner and mode; in a folder that refuses new files it rewrites
+// the file in place.
 class ProfileFile final
 {
 public:

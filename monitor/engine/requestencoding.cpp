@@ -9,10 +9,12 @@
 namespace {
 
 // The character with that code in the system code page: one byte for 0..255; above
-// that the system's character for the code if it has one, else nothing.
-QByteArray characterBytes(double code)
+// that the system's character for the code if it has one, else nothing. A fraction
+// counts as the nearest whole code, halves to the even one.
+QByteArray characterBytes(double value)
 {
-    if (code < 0 || code != std::trunc(code))
+    const double code = std::nearbyint(value); // the default rounding: nearest, ties to even
+    if (!(code >= 0))
         return {};
     if (code <= 255)
         return QByteArray(1, char(int(code)));

@@ -8,7 +8,8 @@
 
 // How a request text goes out on a connection: one send of the whole text, or, for a
 // text longer than four characters that begins with "ASC:" (any case), one send per
-// character code listed after it ("ASC:72:73" sends 'H' then 'I').
+// character code listed after it ("ASC:72:73" sends 'H' then 'I'). A code is a decimal
+// number rounded to the nearest whole one, halves to even ("ASC:72.5" sends 'H').
 struct RequestSends
 {
     bool whole = true;

@@ -168,6 +168,9 @@ void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
         client->Close();
         const auto address = table.CellText(position, Column::IPAddress);
         const auto port = table.CellText(position, Column::Port);
+        // A connect refused at once (no address, a port outside 1..65535) raises no
+        // event: the row stays pending with its new stamp and the next run records it as
+        // timed out.
         if (address && port)
             client->Connect(*address, NumericValue(*port));
     }

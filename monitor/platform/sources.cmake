@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
     platform/apppath.h platform/apppath.cpp
     platform/codepagetext.h platform/codepagetext.cpp
     platform/tcpclient.h platform/tcpclient.cpp
+    platform/openfilelimit.h platform/openfilelimit.cpp
     platform/hostlookup.h platform/hostlookup.cpp
     platform/programstarter.h platform/programstarter.cpp
     platform/consoletools.h platform/consoletools.cpp

@@ -58,6 +58,9 @@ TcpClient::TcpClient(QObject *parent)
 {
     // The monitor talks to its servers directly, whatever proxy the application has.
     m_socket->setProxy(QNetworkProxy::NoProxy);
+    // The socket stops reading at this much until it is read; the rest waits in the
+    // system's buffers, where a flood holds back its sender instead of filling memory.
+    m_socket->setReadBufferSize(MaxArrivalBytes);
 
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         const QHostAddress peer = m_socket->peerAddress();
@@ -103,23 +106,21 @@ void TcpClient::Close()
     m_socket->abort();
 }
 
-void TcpClient::Connect(const QString &host, double port)
+bool TcpClient::Connect(const QString &host, double port)
 {
     Close();
     m_remoteHostIP.clear();
     m_remotePort = 0;
+    m_lastError.clear();
 
-    const QString *failure = nullptr;
     if (host.isEmpty())
-        failure = &EmptyHostText;
+        m_lastError = EmptyHostText;
     else if (!isValidPort(port))
-        failure = &InvalidPortText;
-    if (failure) {
-        m_failed = true;
-        deliverLater([this, description = *failure] { emit Error(description); });
-        return;
-    }
+        m_lastError = InvalidPortText;
+    if (!m_lastError.isEmpty())
+        return false;
     m_socket->connectToHost(host, quint16(port));
+    return true;
 }
 
 bool TcpClient::SendData(const QString &text)
@@ -146,7 +147,7 @@ QString TcpClient::GetData()
     if (!m_socket->isOpen() || m_socket->bytesAvailable() <= 0)
         return {};
     QStringDecoder decoder(QStringDecoder::System);
-    return decoder(m_socket->readAll());
+    return decoder(m_socket->read(MaxArrivalBytes));
 }
 
 // The socket's states onto the client's numbers:

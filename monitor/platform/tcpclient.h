@@ -24,13 +24,21 @@ public:
     // Drops the connection and any event not yet delivered; harmless when closed.
     void Close();
     // Returns at once; the outcome arrives as Connected or Error. A request that cannot
-    // even start (empty host, port outside 1..65535) reports Error from the event loop.
-    void Connect(const QString &host, double port);
+    // even start (empty host, port outside 1..65535) is refused by the call itself: false,
+    // LastError() says why, the client stays closed and no event follows.
+    bool Connect(const QString &host, double port);
+    // Why the last Connect was refused at once; empty after one that started.
+    QString LastError() const { return m_lastError; }
     // Sends text converted to the system code page; false when nothing could be sent.
     bool SendData(const QString &text);
     bool SendData(const QByteArray &bytes);
-    // All data received so far, as text in the system code page.
+    // The data received so far, as text in the system code page: at most
+    // MaxArrivalBytes, which is also all the client buffers, so a server that floods
+    // costs neither memory nor time.
     QString GetData();
+
+    // Plenty to grade a first reply.
+    static constexpr qint64 MaxArrivalBytes = 64 * 1024;
     int State() const;
     QString RemoteHostIP() const;
     int RemotePort() const;
@@ -50,4 +58,5 @@ private:
     bool m_peerClosed = false;
     QString m_remoteHostIP;
     int m_remotePort = 0;
+    QString m_lastError;
 };

@@ -6,7 +6,27 @@
 
 namespace {
 constexpr QStringView DataSourceKey = u"Data Source=";
+const QString NoServerTableText = QStringLiteral("the file holds no ServerList table");
 } // namespace
+
+bool DbConnection::hasServerTable(sqlite3 *db)
+{
+    sqlite3_stmt *statement = nullptr;
+    const char *query =
+        "select count(*) from sqlite_master where type = 'table' and name = 'ServerList'";
+    if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    const int rc = sqlite3_step(statement);
+    const bool found = rc == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0;
+    if (rc != SQLITE_ROW)
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+    else if (!found)
+        m_error = NoServerTableText;
+    sqlite3_finalize(statement);
+    return found;
+}
 
 DbConnection::~DbConnection()
 {
@@ -39,12 +59,10 @@ bool DbConnection::Open(const QString &connectionString)
     sqlite3_busy_timeout(db, BusyTimeoutMs);
 
     // sqlite reads the file header only at the first statement: run one now, so a file
-    // that is not a database is refused here.
-    char *message = nullptr;
-    if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, &message)
-        != SQLITE_OK) {
-        m_error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
+    // that is not a database is refused here. An empty file (an interrupted copy, a full
+    // disk) is a valid empty database to sqlite, so the server table must be there too;
+    // the statement only reads, so the file is left as it is.
+    if (!hasServerTable(db)) {
         sqlite3_close_v2(db);
         return false;
     }

@@ -9,9 +9,10 @@ struct sqlite3;
 // The one long-lived connection to the server database file.
 //
 // Open takes a connection string "Data Source=<file>" and opens that existing file for
-// reading and writing; a missing file is never created. A file that is not a database
-// fails at Open, not at the first statement. A locked database makes statements fail
-// after a short wait with the store's description instead of blocking the program.
+// reading and writing; a missing file is never created. A file that is not a database,
+// or a database without the ServerList table, fails at Open, not at the first statement. A locked
+// database makes statements fail after a short wait with the store's description instead of
+// blocking the program.
 class DbConnection final
 {
 public:
@@ -33,6 +34,9 @@ public:
     static constexpr int BusyTimeoutMs = 100;
 
 private:
+    // Whether the file is a database holding the server table; sets m_error when not.
+    bool hasServerTable(sqlite3 *db);
+
     sqlite3 *m_db = nullptr;
     QString m_error;
 };

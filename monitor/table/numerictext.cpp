@@ -81,7 +81,8 @@ std::optional<qint16> RoundToInt16(double value)
 
 bool AddToInt16(qint16 &counter, int delta)
 {
-    const int sum = int(counter) + delta;
+    // Added in 64 bits: a delta near the int range would overflow an int sum.
+    const qint64 sum = qint64(counter) + delta;
     if (sum < std::numeric_limits<qint16>::min() || sum > std::numeric_limits<qint16>::max())
         return false;
     counter = static_cast<qint16>(sum);

@@ -141,6 +141,44 @@ TEST_F(FormMainTest, MaximizedExitKeepsTheSizeButStoresResizedColumns)
     EXPECT_TRUE(ini.contains("LSTRESULT1= 1000"));
 }
 
+TEST_F(FormMainTest, ACellDrawsOnlyTheStartOfAVeryLongText)
+{
+    auto window = loadedWindow();
+    const int i = window->Table().AppendRow(QStringLiteral("1"), true);
+    const QString flood(64 * 1024, u'x');
+    window->Table().SetCellText(i, Column::Status, flood);
+    const QModelIndex status = window->Model().index(i - 1, ColumnPosition(Column::Status) - 1);
+    const QString shown = window->Model().data(status, Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, flood.left(MonitorTableModel::MaxDisplayedChars));
+    EXPECT_EQ(window->Table().CellText(i, Column::Status), flood) << "the table keeps it all";
+
+    window->Table().SetCellText(i, Column::Status, QStringLiteral("正在尝试连接服务器"));
+    EXPECT_EQ(window->Model().data(status, Qt::DisplayRole).toString(),
+              QStringLiteral("正在尝试连接服务器"));
+}
+
+TEST_F(FormMainTest, SizesTheWindowOrAColumnCannotTakeAreRefusedAndNotStoredAgain)
+{
+    // Sizes no window can usefully take: the design size stays and exit stores it.
+    const QByteArray refused[] = {"0", "abc", "-3000", "15", ""};
+    for (const QByteArray &value : refused) {
+        writeIni("[SETTING]\r\nMAINHEIGHT=" + value + "\r\nMAINWIDTH=" + value
+                 + "\r\nLSTRESULT4=-500\r\n");
+        auto window = loadedWindow();
+        EXPECT_EQ(window->size(), QSize(800, 600)) << value.toStdString();
+        EXPECT_EQ(window->ColumnTwips(4), 1000) << "the column keeps its design width";
+        const double tppX = TwipsPerPixel(window->logicalDpiX());
+        const double tppY = TwipsPerPixel(window->logicalDpiY());
+        exitWindow(window);
+        const QByteArray ini = readIni();
+        EXPECT_TRUE(ini.contains("MAINHEIGHT=" + QByteArray::number(qRound(600 * tppY)) + '\r'))
+            << ini.toStdString();
+        EXPECT_TRUE(ini.contains("MAINWIDTH=" + QByteArray::number(qRound(800 * tppX)) + '\r'))
+            << ini.toStdString();
+        EXPECT_TRUE(ini.contains("LSTRESULT4= 1000\r")) << ini.toStdString();
+    }
+}
+
 TEST_F(FormMainTest, HandWrittenFileLoadsAndKeepsEveryForeignLine)
 {
     const QByteArray foreign[] = {"; kept comment", "Foreign=keep me", "[Other]", "x = 1 "};
@@ -285,6 +323,17 @@ TEST_F(FormMainTest, AlertShowsTheBalloonAndBlinksUntilTheWindowIsActivated)
     window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
     window->TimerTrayFlash_Timer();
     EXPECT_TRUE(showsPicture(*window, TrayPictureIndex::Envelope)) << "the flag was not reset";
+}
+
+TEST_F(FormMainTest, AlertsInQuickSuccessionDoNotPutTheBlinkOff)
+{
+    auto window = loadedWindow();
+    window->Engine().settings.bPlaySnd = 0;
+    window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
+    ASSERT_TRUE(window->TimerTrayFlash.isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TimerTrayFlash.remainingTime() < 800; }));
+    window->ShowMsg(QStringLiteral("c"), QStringLiteral("d"));
+    EXPECT_LT(window->TimerTrayFlash.remainingTime(), 800) << "the next blink stays due";
 }
 
 TEST_F(FormMainTest, IconMessagesRestoreTheWindowOrOpenTheSystemMenu)

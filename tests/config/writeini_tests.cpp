@@ -2,6 +2,8 @@
 #include "inifolder.h"
 
 #include <functional>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -124,6 +126,80 @@ TEST_F(IniFolder, WriteReplacesTheFileInsteadOfRewritingIt)
     QFile old(earlier);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before);
+}
+
+// ---- Folders that refuse new files, and files of another user -------------------------------
+
+constexpr uid_t NobodyId = 65534;
+
+struct stat statOf(const QString &path)
+{
+    struct stat st = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st;
+}
+
+// While it lives, this thread meets file permissions as the user "nobody" (root's file
+// rights are dropped with it); a run that is not root makes the folder read-only instead.
+class FolderWithoutWriteRight
+{
+public:
+    explicit FolderWithoutWriteRight(const QString &folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+        if (::geteuid() == 0) {
+            ::chmod(m_folder.constData(), 0755);
+            ::setfsuid(NobodyId);
+        } else {
+            ::chmod(m_folder.constData(), 0555);
+        }
+    }
+    ~FolderWithoutWriteRight()
+    {
+        if (::geteuid() == 0)
+            ::setfsuid(0);
+        ::chmod(m_folder.constData(), 0700);
+    }
+    FolderWithoutWriteRight(const FolderWithoutWriteRight &) = delete;
+    FolderWithoutWriteRight &operator=(const FolderWithoutWriteRight &) = delete;
+
+private:
+    QByteArray m_folder;
+};
+
+TEST_F(IniFolder, FileInAFolderWithoutWriteRightIsStillUpdatedInPlace)
+{
+    putIni("[SETTING]\nITIMERN= 10\n");
+    const QByteArray file = QFile::encodeName(iniPath());
+    // Root's case: a file the folder's owner let everyone write; a user's case: the user's
+    // own file.
+    ASSERT_EQ(::chmod(file.constData(), ::geteuid() == 0 ? 0666 : 0640), 0);
+    const struct stat before = statOf(iniPath());
+    {
+        FolderWithoutWriteRight locked(m_dir.path());
+        timer30();
+    }
+    EXPECT_EQ(iniBytes(), "[SETTING]\nITIMERN= 30\n");
+    const struct stat after = statOf(iniPath());
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("VivUrireConfig.ini")});
+}
+
+TEST_F(IniFolder, RootWritingAUsersFileKeepsItsOwnerAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can write another user's file";
+    putIni("[SETTING]\nITIMERN= 10\n");
+    const QByteArray file = QFile::encodeName(iniPath());
+    ASSERT_EQ(::chown(file.constData(), NobodyId, NobodyId), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0640), 0);
+    timer30();
+    EXPECT_EQ(iniBytes(), "[SETTING]\nITIMERN= 30\n");
+    const struct stat after = statOf(iniPath());
+    EXPECT_EQ(after.st_uid, NobodyId);
+    EXPECT_EQ(after.st_gid, gid_t(NobodyId));
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
 // ---- Names and values that a line cannot hold are refused, the file untouched ----------------

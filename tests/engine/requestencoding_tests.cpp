@@ -40,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"PrefixNotAtStart", QStringLiteral("x ASC:72"), true, {}},
         EncodingCase{"OneSendPerCode", QStringLiteral("ASC:72:73"), false, {"H", "I"}},
         EncodingCase{"BlanksAroundCodes", QStringLiteral("ASC: 72 :73"), false, {"H", "I"}},
-        EncodingCase{"NegativeAndFractionSkipped", QStringLiteral("ASC:-1:7.5:65"), false, {"A"}},
+        EncodingCase{"NegativeSkipped", QStringLiteral("ASC:-1:65"), false, {"A"}},
+        EncodingCase{"FractionsRoundHalvesToEven",
+                     QStringLiteral("ASC:72.6:72.5:73.5:64.4:1e2"),
+                     false,
+                     {"I", "H", "J", "@"}},
         EncodingCase{"HugeCodeSkipped", QStringLiteral("ASC:99999999999:66"), false, {"B"}}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -218,6 +218,20 @@ TEST_F(SocketProbeTest, MegabyteReplyIsReadOnceAndGraded)
     EXPECT_EQ(engine.table.iReplyCount, 1) << "later chunks of the same connection are not read";
 }
 
+TEST_F(SocketProbeTest, FloodIsGradedOnItsFirstBufferOnly)
+{
+    ScriptedServer server(Behaviour::Answer, QByteArray(2 * 1024 * 1024, 'x'));
+    const int i = addRow(server.port(), QStringLiteral("send"), QStringLiteral("pong"));
+    startAttempt(i);
+    ASSERT_TRUE(waitForStatusOtherThan(i, {QStringLiteral("正在尝试连接服务器"), sentWaiting}));
+    const QString wrong = QStringLiteral("应答包错误：");
+    ASSERT_TRUE(cell(i, Column::Status).startsWith(wrong));
+    EXPECT_LE(cell(i, Column::Status).size() - wrong.size(), TcpClient::MaxArrivalBytes);
+    EXPECT_EQ(engine.table.CellToolTip(i, Column::ReplyData),
+              cell(i, Column::Status).mid(wrong.size()))
+        << "the tooltip shows the same bounded first reply";
+}
+
 struct RequestCase
 {
     const char *name;

@@ -109,6 +109,33 @@ TEST_F(TaskCycleTest, PendingAttemptPastTheTimeOutIsRecordedAndNotRetriedThisRun
     EXPECT_EQ(server.connections, 1) << "only the answered row connects";
 }
 
+TEST_F(TaskCycleTest, ConnectRefusedAtOnceStaysPendingAndTimesOutNextRun)
+{
+    if (QTime::currentTime() < QTime(0, 0, 5))
+        GTEST_SKIP() << "a stamp from before midnight cannot time out";
+    const int badPort = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), 0);
+    const int noHost = AddMonitorRow(engine, QString(), 80);
+    start();
+    engine.TimerProc_Timer();
+    QTest::qWait(50);
+    for (int i : {badPort, noHost}) {
+        EXPECT_EQ(cell(i, Column::Status), QStringLiteral("正在尝试连接服务器")) << i;
+        EXPECT_TRUE(cell(i, Column::ReplyTime).contains(u':')) << "the row keeps its stamp";
+        EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("0")) << i;
+    }
+    EXPECT_EQ(engine.table.iSockErrCount, 0);
+
+    for (int i : {badPort, noHost})
+        engine.table.SetCellText(i, Column::ReplyTime,
+                                 FormatStamp(QTime::currentTime().addSecs(-2)));
+    engine.iTimerNCount = engine.settings.iTimerN; // the next tick runs the task
+    engine.TimerProc_Timer();
+    for (int i : {badPort, noHost}) {
+        EXPECT_EQ(cell(i, Column::Status), QStringLiteral("SOCKET超时:1000ms")) << i;
+        EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("1")) << "counted once, not twice";
+    }
+}
+
 TEST_F(TaskCycleTest, TimedOutLastRowStillEndsTheRunWithColoursAndRound)
 {
     if (QTime::currentTime() < QTime(0, 0, 5))

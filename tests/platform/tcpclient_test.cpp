@@ -210,13 +210,14 @@ TEST(TcpClient, CloseAndConnectDropTheQueuedErrorOfTheEarlierAttempt)
     QSignalSpy errors(&client, &TcpClient::Error);
     QSignalSpy connects(&client, &TcpClient::Connected);
 
-    client.Connect(QString(), 80);
+    // A refused loopback connect fails inside the call, its error already queued.
+    client.Connect(QStringLiteral("127.0.0.1"), refusedPort());
     client.Close();
     deliverQueuedEvents();
     EXPECT_EQ(errors.count(), 0);
     EXPECT_EQ(client.State(), 0);
 
-    client.Connect(QString(), 80);
+    client.Connect(QStringLiteral("127.0.0.1"), refusedPort());
     client.Connect(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_TRUE(connects.wait(WaitMs));
     deliverQueuedEvents();
@@ -224,8 +225,8 @@ TEST(TcpClient, CloseAndConnectDropTheQueuedErrorOfTheEarlierAttempt)
     EXPECT_EQ(client.State(), 7);
 }
 
-// Requests that cannot even start report their error from the event loop, so that
-// what the caller writes right after Connect comes first.
+// Requests that cannot even start are refused by the call: no event follows, and the
+// client stays closed.
 struct InvalidRequest
 {
     const char *name;
@@ -243,21 +244,24 @@ class TcpClientInvalid : public testing::TestWithParam<InvalidRequest>
 {
 };
 
-TEST_P(TcpClientInvalid, ReportsErrorLater)
+TEST_P(TcpClientInvalid, IsRefusedAtOnceWithoutAnEvent)
 {
     const InvalidRequest &test = GetParam();
     TcpClient client;
     QSignalSpy errors(&client, &TcpClient::Error);
-    client.Connect(QString::fromLatin1(test.host), test.port);
-    EXPECT_EQ(errors.count(), 0);
-    EXPECT_EQ(client.State(), 9);
-    ASSERT_TRUE(errors.wait(WaitMs));
-    EXPECT_EQ(errors.first().first().toString(), QString::fromLatin1(test.description));
-    deliverQueuedEvents();
-    EXPECT_EQ(errors.count(), 1);
-    EXPECT_EQ(client.State(), 9);
-    client.Close();
+    QSignalSpy connects(&client, &TcpClient::Connected);
+    EXPECT_FALSE(client.Connect(QString::fromLatin1(test.host), test.port));
+    EXPECT_EQ(client.LastError(), QString::fromLatin1(test.description));
     EXPECT_EQ(client.State(), 0);
+    QTest::qWait(50);
+    deliverQueuedEvents();
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(connects.count(), 0);
+    EXPECT_EQ(client.State(), 0);
+
+    ScriptedServer server(ScriptedServer::Behaviour::Silent);
+    EXPECT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), server.port()));
+    EXPECT_TRUE(client.LastError().isEmpty()) << "a connect that starts clears the reason";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,6 +275,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::numeric_limits<double>::quiet_NaN(),
                                    "Invalid port number"}),
     [](const testing::TestParamInfo<InvalidRequest> &info) { return info.param.name; });
+
+TEST(TcpClient, AFloodIsReadAtMostOneBufferAtATime)
+{
+    // Two megabytes at once, as a server that floods sends them.
+    SendingServer server(QByteArray(2 << 20, 'x'));
+    TcpClient client;
+    qsizetype largest = 0;
+    qsizetype total = 0;
+    QObject::connect(&client, &TcpClient::DataArrival, &client, [&] {
+        const qsizetype size = client.GetData().size();
+        largest = qMax(largest, size);
+        total += size;
+    });
+    ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), server.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return total >= (2 << 20); }, WaitMs));
+    EXPECT_LE(largest, TcpClient::MaxArrivalBytes);
+    EXPECT_GT(largest, 0);
+}
 
 TEST(TcpClient, StateNumbersFollowTheConnection)
 {

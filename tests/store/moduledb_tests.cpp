@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace {
 
@@ -43,6 +44,26 @@ QString textFile(const QTemporaryDir &dir)
     return path;
 }
 
+// What an interrupted copy or a full disk leaves behind.
+QString emptyFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("ServerList.mdb"));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) ? path : QString();
+}
+
+// A sound SQLite database of some other program.
+QString foreignDatabase(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("ServerList.mdb"));
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "create table Notes(id integer primary key, body text)", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
 QString folder(const QTemporaryDir &dir)
 {
     return dir.path();
@@ -54,9 +75,13 @@ QString emptyPath(const QTemporaryDir &)
 }
 
 const OpenCase OpenCases[] = {
-    {"ValidDatabase", &validDatabase, true}, {"MissingFile", &missingFile, false},
-    {"NotADatabase", &textFile, false},      {"Folder", &folder, false},
+    {"ValidDatabase", &validDatabase, true},
+    {"MissingFile", &missingFile, false},
+    {"NotADatabase", &textFile, false},
+    {"Folder", &folder, false},
     {"EmptyPath", &emptyPath, false},
+    {"EmptyFile", &emptyFile, false},
+    {"ForeignDatabase", &foreignDatabase, false},
 };
 
 class OpenDBTest : public ::testing::TestWithParam<OpenCase>

@@ -201,6 +201,9 @@ TEST(AddToInt16, StepsInsideTheRangeAndSkipsAtTheLimits)
         {0, 40000, false, 0},
         {-32768, 65535, true, 32767},
         {-32768, 65536, false, -32768},
+        // A delta whose sum with the counter is outside the int range.
+        {1, std::numeric_limits<int>::max(), false, 1},
+        {-1, std::numeric_limits<int>::min(), false, -1},
     };
     for (const Case &c : cases) {
         qint16 counter = c.start;

@@ -51,8 +51,13 @@ QVariant MonitorTableModel::data(const QModelIndex &index, int role) const
         return {};
     const MonitorCell &cell = row->cells[size_t(index.column())];
     switch (role) {
-    case Qt::DisplayRole:
-        return cell.text;
+    case Qt::DisplayRole: {
+        if (cell.text.size() <= MaxDisplayedChars)
+            return cell.text;
+        // Never half a surrogate pair at the cut.
+        const bool splitsPair = cell.text[MaxDisplayedChars - 1].isHighSurrogate();
+        return cell.text.left(MaxDisplayedChars - (splitsPair ? 1 : 0));
+    }
     case Qt::ToolTipRole:
         return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
     case Qt::CheckStateRole:

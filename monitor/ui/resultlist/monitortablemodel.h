@@ -34,6 +34,10 @@ public:
     // The snapshot in the current table order, up to the first row without a colour.
     std::vector<RowBand> Bands() const;
 
+    // A cell shows at most this many characters of its text (more than any column is
+    // wide); laying out a longer text at every repaint would hold up the program.
+    static constexpr qsizetype MaxDisplayedChars = 1000;
+
 signals:
     void TickedByUser(int position, bool ticked);
 

@@ -60,11 +60,13 @@ ModuleTrayIcon::ModuleTrayIcon(QObject *parent)
 {
     connect(&m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (const auto message = MessageForActivation(reason))
+                m_balloonClickPending = false; // the press was on the icon
+                if (const auto message = MessageForActivation(reason, DesktopTrayProtocol()))
                     deliver(*message);
             });
-    connect(&m_tray, &QSystemTrayIcon::messageClicked, this,
-            [this] { deliver(TrayMessage::BalloonClick); });
+    connect(&m_tray, &QSystemTrayIcon::messageClicked, this, &ModuleTrayIcon::onMessageClicked);
+    // Asked now, when Qt has just chosen for the icon, so that both see the same desktop.
+    DesktopTrayProtocol();
 }
 
 ModuleTrayIcon::~ModuleTrayIcon() = default;
@@ -132,11 +134,13 @@ void ModuleTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available)
     g_trayAvailableOverride = available;
 }
 
-std::optional<int> ModuleTrayIcon::MessageForActivation(QSystemTrayIcon::ActivationReason reason)
+std::optional<int> ModuleTrayIcon::MessageForActivation(QSystemTrayIcon::ActivationReason reason,
+                                                        TrayProtocol protocol)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        return TrayMessage::LeftButtonUp;
+        return protocol == TrayProtocol::StatusNotifier ? TrayMessage::LeftDoubleClick
+                                                        : TrayMessage::LeftButtonUp;
     case QSystemTrayIcon::DoubleClick:
         return TrayMessage::LeftDoubleClick;
     case QSystemTrayIcon::Context:
@@ -207,6 +211,20 @@ void ModuleTrayIcon::closeFallbackBalloon()
 {
     if (m_balloon)
         m_balloon->hide();
+}
+
+void ModuleTrayIcon::onMessageClicked()
+{
+    m_balloonClickPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_balloonClickPending)
+                return;
+            m_balloonClickPending = false;
+            deliver(TrayMessage::BalloonClick);
+        },
+        Qt::QueuedConnection);
 }
 
 void ModuleTrayIcon::deliver(int message)

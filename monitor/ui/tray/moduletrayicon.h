@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/tray/traydata.h"
+#include "ui/tray/trayprotocol.h"
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -47,8 +48,11 @@ public:
     // Forces TrayAvailable() on or off; nullopt asks the desktop again.
     static void SetTrayAvailableForTesting(std::optional<bool> available);
 
-    // The mouse-message number of an icon activation; none for an unknown one.
-    static std::optional<int> MessageForActivation(QSystemTrayIcon::ActivationReason reason);
+    // The mouse-message number of an icon activation; none for an unknown one. Where the
+    // host reports a click as the icon's activation (StatusNotifier), that click is the
+    // user's way back to the window and counts as the double-click of an XEmbed tray.
+    static std::optional<int> MessageForActivation(QSystemTrayIcon::ActivationReason reason,
+                                                   TrayProtocol protocol);
 
     // The desktop's icon, and the fallback balloon window once one was needed (else
     // null); the window is hidden when no balloon is showing.
@@ -60,6 +64,12 @@ private:
     void showBalloon();
     void closeFallbackBalloon();
     void deliver(int message);
+    void onMessageClicked();
+
+    // An XEmbed tray reports a press on the icon while a balloon shows as a balloon click
+    // followed at once by the icon's activation: the balloon click waits for the event
+    // loop and is dropped when an activation came first.
+    bool m_balloonClickPending = false;
 
     TrayData m_data;
     QSystemTrayIcon m_tray;

@@ -80,14 +80,22 @@ protected:
 
 TEST_F(FormSetupAsOwnerTest, IconClicksReachTheDialog)
 {
+    SetTrayProtocolForTesting(TrayProtocol::Embedded);
     emit tray.PlatformIcon().activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(restore.count(), 0);
     emit tray.PlatformIcon().activated(QSystemTrayIcon::DoubleClick);
     EXPECT_EQ(restore.count(), 1);
     emit tray.PlatformIcon().messageClicked();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(restore.count(), 2);
     emit tray.PlatformIcon().activated(QSystemTrayIcon::Context);
     EXPECT_EQ(menu.count(), 1);
+
+    // On a status-notifier tray the one click there is brings the window back.
+    SetTrayProtocolForTesting(TrayProtocol::StatusNotifier);
+    emit tray.PlatformIcon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(restore.count(), 3);
+    SetTrayProtocolForTesting(std::nullopt);
 }
 
 TEST_F(FormSetupAsOwnerTest, ClickOnTheFallbackBalloonRestoresTheMainWindow)

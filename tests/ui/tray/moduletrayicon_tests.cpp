@@ -3,10 +3,12 @@
 #include "ui/tray/trayimages.h"
 #include "ui/tray/traymessage.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
@@ -128,6 +130,7 @@ TEST_F(ModuleTrayIconTest, DesktopIconShowsTheCutTipWithPlainLineEnds)
 struct ActivationCase
 {
     const char *name;
+    TrayProtocol protocol;
     QSystemTrayIcon::ActivationReason reason;
     std::vector<int> delivered;
 };
@@ -141,22 +144,37 @@ void PrintTo(const ActivationCase &c, std::ostream *os)
 class TrayActivationTest : public ModuleTrayIconTest,
                            public ::testing::WithParamInterface<ActivationCase>
 {
+protected:
+    void TearDown() override
+    {
+        SetTrayProtocolForTesting(std::nullopt);
+        ModuleTrayIconTest::TearDown();
+    }
 };
 
 TEST_P(TrayActivationTest, ReachesTheOwnerAsItsMouseMessage)
 {
+    SetTrayProtocolForTesting(GetParam().protocol);
     tray.AddTrayIcon(&owner, TrayPicture(TrayPictureIndex::Program), u"tip"_s);
     emit tray.PlatformIcon().activated(GetParam().reason);
     EXPECT_EQ(owner.messages, GetParam().delivered);
 }
 
+constexpr auto XEmbed = TrayProtocol::Embedded;
+constexpr auto Sni = TrayProtocol::StatusNotifier;
+
 INSTANTIATE_TEST_SUITE_P(
     Reasons, TrayActivationTest,
-    ::testing::Values(ActivationCase{"DoubleClick", QSystemTrayIcon::DoubleClick, {0x203}},
-                      ActivationCase{"RightButton", QSystemTrayIcon::Context, {0x205}},
-                      ActivationCase{"SingleClick", QSystemTrayIcon::Trigger, {0x202}},
-                      ActivationCase{"MiddleButton", QSystemTrayIcon::MiddleClick, {0x208}},
-                      ActivationCase{"UnknownSendsNothing", QSystemTrayIcon::Unknown, {}}),
+    ::testing::Values(
+        ActivationCase{"DoubleClick", XEmbed, QSystemTrayIcon::DoubleClick, {0x203}},
+        ActivationCase{"RightButton", XEmbed, QSystemTrayIcon::Context, {0x205}},
+        ActivationCase{"SingleClick", XEmbed, QSystemTrayIcon::Trigger, {0x202}},
+        ActivationCase{"MiddleButton", XEmbed, QSystemTrayIcon::MiddleClick, {0x208}},
+        ActivationCase{"UnknownSendsNothing", XEmbed, QSystemTrayIcon::Unknown, {}},
+        // A status-notifier host never reports a double-click: its click is the way back.
+        ActivationCase{"NotifierClickRestores", Sni, QSystemTrayIcon::Trigger, {0x203}},
+        ActivationCase{"NotifierMenu", Sni, QSystemTrayIcon::Context, {0x205}},
+        ActivationCase{"NotifierMiddleButton", Sni, QSystemTrayIcon::MiddleClick, {0x208}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTrayIconTest, MessagesGoToTheOwnerOfTheLastOperation)
@@ -164,10 +182,32 @@ TEST_F(ModuleTrayIconTest, MessagesGoToTheOwnerOfTheLastOperation)
     RecordingOwner other;
     tray.AddTrayIcon(&owner, TrayPicture(TrayPictureIndex::Program), u"tip"_s);
     emit tray.PlatformIcon().messageClicked();
+    QCoreApplication::sendPostedEvents();
     tray.SetTrayTip(&other, u"tip"_s);
     emit tray.PlatformIcon().activated(QSystemTrayIcon::DoubleClick);
     EXPECT_EQ(owner.messages, std::vector<int>{0x405});
     EXPECT_EQ(other.messages, std::vector<int>{0x203});
+}
+
+// An XEmbed tray reports a press on the icon while its balloon shows as a balloon click
+// and, at once, the icon's activation; a click on the balloon comes alone.
+TEST_F(ModuleTrayIconTest, OnlyAClickOnTheBalloonIsABalloonClick)
+{
+    tray.AddTrayIcon(&owner, TrayPicture(TrayPictureIndex::Program), u"tip"_s);
+    for (const auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::Trigger}) {
+        owner.messages.clear();
+        emit tray.PlatformIcon().messageClicked();
+        emit tray.PlatformIcon().activated(reason);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(owner.messages.size(), 1u) << reason;
+        EXPECT_EQ(std::count(owner.messages.begin(), owner.messages.end(), 0x405), 0) << reason;
+    }
+
+    owner.messages.clear();
+    emit tray.PlatformIcon().messageClicked();
+    EXPECT_TRUE(owner.messages.empty()) << "the balloon click waits for the event loop";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(owner.messages, std::vector<int>{0x405});
 }
 
 TEST_F(ModuleTrayIconTest, WithoutTrayTheBalloonIsOurOwnWindowAndItsClickCounts)
