@@ -211,13 +211,13 @@ TEST(TcpClient, CloseAndConnectDropTheQueuedErrorOfTheEarlierAttempt)
     QSignalSpy connects(&client, &TcpClient::Connected);
 
     // A refused loopback connect fails inside the call, its error already queued.
-    client.Connect(QStringLiteral("127.0.0.1"), refusedPort());
+    client.Connect(QStringLiteral("127.0.0.1"), RefusedPort());
     client.Close();
     deliverQueuedEvents();
     EXPECT_EQ(errors.count(), 0);
     EXPECT_EQ(client.State(), 0);
 
-    client.Connect(QStringLiteral("127.0.0.1"), refusedPort());
+    client.Connect(QStringLiteral("127.0.0.1"), RefusedPort());
     client.Connect(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_TRUE(connects.wait(WaitMs));
     deliverQueuedEvents();

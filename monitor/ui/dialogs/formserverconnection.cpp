@@ -5,11 +5,9 @@
 #include "ui/dialogs/formserverfields.h"
 
 #include <QLabel>
-#include <utility>
 
 namespace {
 
-constexpr int ErrorState = 9;
 const QString StartFailurePrefix = QStringLiteral("测试错误：");
 const QString SocketErrorPrefix = QStringLiteral("SOCKET错误：");
 
@@ -40,10 +38,10 @@ void ServerConnectionTest::Start(const QString &host, const QString &portText)
 {
     m_replyData->SetText(QString());
     WskWeb.Close();
-    WskWeb.Connect(host, NumericValue(portText));
     // A request the client refuses before it starts (no host, a port outside 1..65535)
-    // leaves it in its error state at once; the reason follows as its Error event.
-    m_startRefused = WskWeb.State() == ErrorState;
+    // fails in the call itself; nothing follows as an event.
+    if (!WskWeb.Connect(host, NumericValue(portText)))
+        showStartFailure(WskWeb.LastError());
 }
 
 void ServerConnectionTest::showStartFailure(const QString &description)
@@ -65,10 +63,6 @@ void ServerConnectionTest::WskWeb_DataArrival()
 
 void ServerConnectionTest::WskWeb_Error(const QString &description)
 {
-    if (std::exchange(m_startRefused, false)) {
-        showStartFailure(description);
-        return;
-    }
     m_replyData->SetText(m_replyData->Text() + SocketErrorPrefix + description);
 }
 

@@ -48,5 +48,4 @@ private:
     ExactTextBox *m_replyData;
     QLabel *m_stateLabel;
     Encoder m_encoder;
-    bool m_startRefused = false;
 };
