@@ -26,14 +26,22 @@ bool startInTerminal(ProgramStarter &starter, const QString &tool, const QString
     return starter.Start(terminal, QStringList{QStringLiteral("-e"), tool} + operands);
 }
 
+// ping and telnet take an IPv6 literal without the brackets a URL-style address has.
+QString withoutBrackets(const QString &address)
+{
+    if (address.size() > 2 && address.startsWith(u'[') && address.endsWith(u']'))
+        return address.mid(1, address.size() - 2);
+    return address;
+}
+
 } // namespace
 
 bool StartTelnetConsole(ProgramStarter &starter, const QString &address, const QString &port)
 {
-    return startInTerminal(starter, QStringLiteral("telnet"), {address, port});
+    return startInTerminal(starter, QStringLiteral("telnet"), {withoutBrackets(address), port});
 }
 
 bool StartPingConsole(ProgramStarter &starter, const QString &address)
 {
-    return startInTerminal(starter, QStringLiteral("ping"), {address});
+    return startInTerminal(starter, QStringLiteral("ping"), {withoutBrackets(address)});
 }

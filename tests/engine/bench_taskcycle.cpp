@@ -17,6 +17,7 @@
 #include "engine/colorbands.h"
 #include "engine/monitorengine.h"
 #include "platform/tcpclient.h"
+#include "recordingscreen.h"
 #include "table/monitorscreen.h"
 #include "table/timestamp.h"
 #include "ui/resultlist/monitortablemodel.h"
@@ -42,17 +43,6 @@
 #include <unistd.h>
 
 namespace {
-
-class NullScreen final : public MonitorScreen
-{
-public:
-    void SetPanelText(int, const QString &) override {}
-    void SetCaption(const QString &) override {}
-    void SetTrayTip(const QString &) override {}
-    void SetStartCaption(const QString &) override {}
-    void ShowMsg(const QString &, const QString &) override {}
-    void SetColor() override {}
-};
 
 // What the main window does for the engine's colours and alarms: the result list's
 // model under a view, and a balloon per alarm.
@@ -223,7 +213,7 @@ int countRows(const MonitorTable &table, Column column, const QString &text)
 
 int answeringRun(int rows, quint16 port)
 {
-    NullScreen screen;
+    RecordingScreen screen;
     MonitorEngine engine(screen);
     prepare(engine);
     for (int r = 0; r < rows; ++r)
@@ -248,7 +238,7 @@ int answeringRun(int rows, quint16 port)
 // the socket probe's handlers.
 int measureProbes(int rows, quint16 port)
 {
-    NullScreen screen;
+    RecordingScreen screen;
     MonitorEngine engine(screen);
     prepare(engine);
     for (int r = 0; r < rows; ++r)
@@ -281,7 +271,7 @@ int silentRun(int rows)
         std::printf("silent run: could not prepare the namespace\n");
         return 1;
     }
-    NullScreen screen;
+    RecordingScreen screen;
     MonitorEngine engine(screen);
     prepare(engine);
     // Addresses of their own, each refusing connections.
@@ -309,7 +299,7 @@ int pendingRun(int rows)
         std::printf("unreachable run: could not prepare the namespace\n");
         return 1;
     }
-    NullScreen screen;
+    RecordingScreen screen;
     MonitorEngine engine(screen);
     prepare(engine);
     for (int r = 0; r < rows; ++r)
@@ -352,7 +342,7 @@ int slowNamesRun(int rows)
         return 1;
     }
     ::unlink(path);
-    NullScreen screen;
+    RecordingScreen screen;
     MonitorEngine engine(screen);
     prepare(engine);
     for (int r = 0; r < rows; ++r)
