@@ -6,7 +6,7 @@
 # also plays the tray host's click in the desktop tray test).
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
-qt6-multimedia-dev fonts-wqy-microhei iproute2 sqlite3
+qt6-multimedia-dev qt6-webengine-dev fonts-wqy-microhei iproute2 sqlite3
 xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils libglib2.0-bin"
 
 # The servers the templates are proven against (the real-servers test). They are started

@@ -1,6 +1,7 @@
 #include "app/formloading.h"
 
 #include "app/formmain.h"
+#include "ui/skin/moduleskin.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,6 +36,8 @@ FormLoading::FormLoading(QWidget *parent)
 
     m_main = new FormMain;
     m_main->Form_Load();
+    AttachStartupSkin();
+    m_main->ShowNotice();
 }
 
 void FormLoading::Timer1_Timer()

@@ -21,6 +21,9 @@
 #include "ui/menutools/modulehttp.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/resultlist.h"
+#include "ui/notice/formad.h"
+#include "ui/skin/moduleskin.h"
+#include "ui/skin/skinfolder.h"
 #include "ui/tray/trayimages.h"
 #include "version.h"
 
@@ -41,6 +44,8 @@
 namespace {
 
 const QString designCaption = QStringLiteral("Qorvin服务器监控[Yelmar工作室]");
+// The theme menu's only entry while the skin folder holds no file.
+const QString themeListCaption = QStringLiteral("主题列表");
 
 // The result list's place in the window, in twips: left and top edges, and the room
 // kept free on the right and below it.
@@ -117,6 +122,7 @@ FormMain::FormMain(QWidget *parent)
 
 FormMain::~FormMain()
 {
+    delete m_notice;
     delete m_setup;
     // The widgets go before the members they show: the list view asks its model, and
     // the model the engine's table, until they are gone.
@@ -152,8 +158,7 @@ void FormMain::buildButtons()
     connect(CmdExit, &QPushButton::clicked, this, &FormMain::CmdExit_Click);
     connect(CmdServer, &QPushButton::clicked, this, &FormMain::ShowAddServer);
     connect(CmdFind, &QPushButton::clicked, this, &FormMain::ShowFind);
-    // This opens a window that is not part of the program yet.
-    CmdSetup->setEnabled(false);
+    connect(CmdSetup, &QPushButton::clicked, this, &FormMain::CmdSetup_Click);
 }
 
 void FormMain::buildResultList()
@@ -209,9 +214,10 @@ void FormMain::buildMenus()
     Menu_Exit->setObjectName(QStringLiteral("Menu_Exit"));
     connect(Menu_Start, &QAction::triggered, this, [this] { m_engine.CmdStart(); });
     connect(Menu_Exit, &QAction::triggered, this, &FormMain::CmdExit_Click);
-    Menu_Setup->setEnabled(false); // the settings dialog is not part of the program yet
+    connect(Menu_Setup, &QAction::triggered, this, &FormMain::Menu_Setup_Click);
 
     buildServerMenu();
+    buildThemeMenu();
     buildHelpMenu();
     connectDialogCommands();
 }
@@ -315,6 +321,16 @@ void FormMain::Menu_About_Click()
     about.exec();
 }
 
+void FormMain::buildThemeMenu()
+{
+    Menu_Theme = menuBar()->addMenu(QStringLiteral("主题(&T)"));
+    Menu_Theme->setObjectName(QStringLiteral("Menu_Theme"));
+    QAction *first = Menu_Theme->addAction(themeListCaption);
+    first->setObjectName(QStringLiteral("Menu_ListThemes"));
+    first->setEnabled(false);
+    Menu_ListThemes.push_back(first);
+}
+
 void FormMain::Form_Load()
 {
     m_engine.sWskState = FillWskStateNames();
@@ -325,7 +341,7 @@ void FormMain::Form_Load()
     setWindowTitle(designCaption + QStringLiteral("[版本:") + versionText() + u']');
     m_engine.MeCaption = windowTitle();
     // The settings dialog's window owns the icon; it stays hidden until it is opened.
-    m_setup = new FormSetup;
+    m_setup = new FormSetup(m_engine.settings);
     connect(m_setup, &FormSetup::RestoreMainWindowRequested, this, &FormMain::RestoreFromTray);
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
@@ -338,6 +354,7 @@ void FormMain::Form_Load()
     m_engine.table.iReplyCount = 0;
     bShowHideTip = true;
     SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.table.RowCount()));
+    SkinList();
 }
 
 // --- MonitorScreen ---------------------------------------------------------------------
@@ -558,6 +575,75 @@ void FormMain::ShowServerEdit(int position)
     };
     if (!openAfterTaskRun(show))
         show();
+}
+
+void FormMain::CmdSetup_Click()
+{
+    m_setup->ShowModal();
+}
+
+void FormMain::Menu_Setup_Click()
+{
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    setVisible(true);
+    m_setup->ShowModal();
+}
+
+void FormMain::SkinList()
+{
+    m_themeFiles = SkinFileNames();
+    // Entry 0 stays, as the placeholder when there is no file; the rest are made anew.
+    while (Menu_ListThemes.size() > 1) {
+        delete Menu_ListThemes.back();
+        Menu_ListThemes.pop_back();
+    }
+    // A file name is shown as it is: an ampersand in it marks no shortcut key.
+    const auto caption = [](QString name) { return name.replace(u'&', QStringLiteral("&&")); };
+    QAction *first = Menu_ListThemes.front();
+    first->setText(m_themeFiles.isEmpty() ? themeListCaption : caption(m_themeFiles.front()));
+    first->setEnabled(!m_themeFiles.isEmpty());
+    for (qsizetype i = 1; i < m_themeFiles.size(); ++i) {
+        QAction *entry = Menu_Theme->addAction(caption(m_themeFiles[i]));
+        entry->setObjectName(QStringLiteral("Menu_ListThemes"));
+        Menu_ListThemes.push_back(entry);
+    }
+    for (size_t i = 0; i < Menu_ListThemes.size(); ++i) {
+        QAction *entry = Menu_ListThemes[i];
+        disconnect(entry, &QAction::triggered, this, nullptr);
+        connect(entry, &QAction::triggered, this, [this, i] { Menu_ListThemes_Click(int(i)); });
+    }
+}
+
+QStringList FormMain::ThemeCaptions() const
+{
+    QStringList captions;
+    for (const QAction *entry : Menu_ListThemes)
+        captions << entry->text();
+    return captions;
+}
+
+void FormMain::Menu_ListThemes_Click(int index)
+{
+    if (!QORVIN_EXPECT(index >= 0 && size_t(index) < Menu_ListThemes.size()))
+        return;
+    // The placeholder of an empty skin folder names no file.
+    if (index >= m_themeFiles.size())
+        return;
+    const QString &fileName = m_themeFiles[index];
+    AttachSkinFile(fileName);
+    WriteSkinName(fileName);
+}
+
+void FormMain::ShowNotice()
+{
+    if (m_notice) {
+        m_notice->show();
+        m_notice->raise();
+        return;
+    }
+    m_notice = new FormAD(NoticePageUrl());
+    m_notice->show();
 }
 
 void FormMain::CmdExit_Click()

@@ -2,13 +2,16 @@
 
 #include "engine/monitorengine.h"
 #include "table/monitorscreen.h"
+#include "ui/notice/formad.h"
 #include "ui/tray/moduleplaysnd.h"
 #include "ui/tray/moduletrayicon.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -40,6 +43,8 @@ public:
     ModulePlaySnd &Sound() { return m_sound; }
     // The hidden settings dialog that owns the notification-area icon.
     FormSetup *Setup() const { return m_setup; }
+    // The notice window while it is open, else nullptr.
+    FormAD *Notice() const { return m_notice; }
 
     // MonitorScreen
     void SetPanelText(int panel, const QString &text) override;
@@ -64,6 +69,19 @@ public:
     void TimerTrayFlash_Timer();
     // Brings the window back from the notification area.
     void RestoreFromTray();
+    // Opens the settings dialog; from the notification-area menu, the main window is
+    // brought back first.
+    void CmdSetup_Click();
+    void Menu_Setup_Click();
+    // Fills the theme menu with the skin files; an entry attaches its skin and stores
+    // its name.
+    void SkinList();
+    void Menu_ListThemes_Click(int index);
+    // The theme entries' captions, in menu order.
+    QStringList ThemeCaptions() const;
+    // Shows the notice window; brings it forward while it is open, makes it anew once
+    // it has closed.
+    void ShowNotice();
 
     // The server dialogs, each shown modally. Positions are 1-based table positions;
     // the dialogs get copies of that row's texts, so the table may change under them.
@@ -108,6 +126,7 @@ private:
     void Menu_Check_Click();
     void Menu_HelpWeb_Click();
     void Menu_About_Click();
+    void buildThemeMenu();
     double twipsPerPixelX() const;
     double twipsPerPixelY() const;
     void onActivated();
@@ -147,11 +166,15 @@ private:
     QAction *Menu_Check = nullptr;
     QAction *Menu_About = nullptr;
     QAction *Menu_Tips = nullptr;
+    QMenu *Menu_Theme = nullptr;
+    std::vector<QAction *> Menu_ListThemes;
+    QStringList m_themeFiles; // the file each theme entry stands for, by index
 
     MonitorEngine m_engine;
     ModuleTrayIcon m_tray;
     ModulePlaySnd m_sound;
     FormSetup *m_setup = nullptr;
+    QPointer<FormAD> m_notice;
     MonitorTableModel *m_model = nullptr;
     std::array<QLabel *, 5> m_panels{};
     std::array<double, 13> m_columnTwips{};

@@ -14,6 +14,11 @@ void WriteIntSetting(const IntSettingKey &key, qint32 value)
     WriteIniInt(key.section.toString(), key.key.toString(), value);
 }
 
+void WriteSettingText(const IntSettingKey &key, const QString &text)
+{
+    WriteIniString(key.section.toString(), key.key.toString(), text);
+}
+
 void ReadMonitorSettings(MonitorSettings &settings)
 {
     if (const auto v = ReadIntSetting(SettingsKey::TimerN))

@@ -52,6 +52,9 @@ struct MonitorSettings
 // Reads one integer key; nullopt when its value does not fit 16 bits.
 std::optional<qint16> ReadIntSetting(const IntSettingKey &key);
 void WriteIntSetting(const IntSettingKey &key, qint32 value);
+// Writes a text under an integer key as it stands (the settings dialog keeps what was
+// typed there).
+void WriteSettingText(const IntSettingKey &key, const QString &text);
 
 // Each option is read on its own: one that does not fit keeps its value in `settings`.
 void ReadMonitorSettings(MonitorSettings &settings);

@@ -3,4 +3,5 @@ list(APPEND CORE_SOURCES
     config/profilefile.h config/profilefile.cpp
     config/moduleini.h config/moduleini.cpp
     config/twips.h config/twips.cpp
-    config/settings.h config/settings.cpp)
+    config/settings.h config/settings.cpp
+    config/setupsave.h config/setupsave.cpp)

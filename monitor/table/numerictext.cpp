@@ -79,6 +79,17 @@ std::optional<qint16> RoundToInt16(double value)
     return static_cast<qint16>(rounded);
 }
 
+std::optional<qint32> RoundToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value);
+    if (rounded < std::numeric_limits<qint32>::min()
+        || rounded > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(rounded);
+}
+
 bool AddToInt16(qint16 &counter, int delta)
 {
     // Added in 64 bits: a delta near the int range would overflow an int sum.

@@ -17,6 +17,10 @@ std::optional<double> StrictNumber(QStringView text);
 // or for a value that is not finite.
 std::optional<qint16> RoundToInt16(double value);
 
+// Nearest 32-bit integer, halves to the even neighbour; nullopt outside the 32-bit range
+// or for a value that is not finite.
+std::optional<qint32> RoundToInt32(double value);
+
 // Adds delta to a 16-bit counter; a step that would leave the 16-bit range is skipped
 // and reported as false.
 bool AddToInt16(qint16 &counter, int delta = 1);

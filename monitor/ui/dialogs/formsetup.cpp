@@ -1,15 +1,206 @@
 #include "ui/dialogs/formsetup.h"
 
+#include "config/settings.h"
+#include "config/setupsave.h"
+#include "config/twips.h"
+#include "ui/skin/moduleskin.h"
+#include "ui/skin/skinfolder.h"
 #include "ui/tray/traymessage.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <cmath>
 
-FormSetup::FormSetup(QWidget *parent)
+namespace {
+
+const QString saveFailedTitle = QStringLiteral("保存配置文件失败！");
+
+// The client area, in twips.
+constexpr int clientWidthTwips = 3825;
+constexpr int clientHeightTwips = 3825;
+
+// Columns of the rows inside the frame, in twips from the frame's left edge.
+constexpr int labelLeft = 240;
+constexpr int labelWidth = 1455;
+constexpr int fieldLeft = 1740;
+constexpr int fieldWidth = 1605;
+constexpr int rowHeight = 315;
+// The frame's place in the client area; the rows are given in client coordinates.
+constexpr int frameLeft = 120;
+constexpr int frameTop = 60;
+constexpr int frameWidth = 3585;
+constexpr int frameHeight = 3075;
+
+} // namespace
+
+FormSetup::FormSetup(MonitorSettings &running, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
+    , m_running(running)
 {
     setObjectName(QStringLiteral("FormSetup"));
     setWindowTitle(QStringLiteral("系统配置"));
+    buildControls();
+    SkinList();
+    loadINI();
+}
+
+void FormSetup::setTwipsGeometry(QWidget *widget, int left, int top, int width, int height) const
+{
+    const double tppX = TwipsPerPixel(logicalDpiX());
+    const double tppY = TwipsPerPixel(logicalDpiY());
+    widget->setGeometry(TwipsToPixels(left, tppX), TwipsToPixels(top, tppY),
+                        TwipsToPixels(width, tppX), TwipsToPixels(height, tppY));
+}
+
+void FormSetup::buildControls()
+{
+    setFixedSize(TwipsToPixels(clientWidthTwips, TwipsPerPixel(logicalDpiX())),
+                 TwipsToPixels(clientHeightTwips, TwipsPerPixel(logicalDpiY())));
+
+    Frame1 = new QGroupBox(QStringLiteral("监控选项"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    setTwipsGeometry(Frame1, frameLeft, frameTop, frameWidth, frameHeight);
+
+    struct Row
+    {
+        QLabel **label;
+        const char16_t *labelName;
+        const char16_t *caption;
+        int top;
+    };
+    const Row rows[] = {
+        {&Label1, u"Label1", u"循环任务间隔:", 360},  {&Label2, u"Label2", u"POST报警阀值:", 840},
+        {&Label3, u"Label3", u"PING报警阀值:", 1320}, {&Label5, u"Label5", u"SOCKET超时:", 1800},
+        {&Label4, u"Label4", u"系统默认皮肤:", 2280},
+    };
+    for (const Row &row : rows) {
+        auto *label = new QLabel(QString::fromUtf16(row.caption), Frame1);
+        label->setObjectName(QString::fromUtf16(row.labelName));
+        setTwipsGeometry(label, labelLeft, row.top - frameTop, labelWidth, rowHeight);
+        *row.label = label;
+    }
+
+    struct Field
+    {
+        QLineEdit **edit;
+        const char16_t *name;
+        const char16_t *designText;
+        int top;
+    };
+    const Field fields[] = {
+        {&TextTimerN, u"TextTimerN", u"30", 360},
+        {&TextReplyLim, u"TextReplyLim", u"5", 840},
+        {&TextPingLim, u"TextPingLim", u"3", 1320},
+        {&TextTimeOut, u"TextTimeOut", u"1000", 1800},
+    };
+    for (const Field &field : fields) {
+        auto *edit = new QLineEdit(QString::fromUtf16(field.designText), Frame1);
+        edit->setObjectName(QString::fromUtf16(field.name));
+        setTwipsGeometry(edit, fieldLeft, field.top - frameTop, fieldWidth, rowHeight);
+        *field.edit = edit;
+    }
+
+    ComboSkin = new QComboBox(Frame1);
+    ComboSkin->setObjectName(QStringLiteral("ComboSkin"));
+    // A name that is not in the folder can be shown and typed, as the settings file may
+    // hold one.
+    ComboSkin->setEditable(true);
+    ComboSkin->setInsertPolicy(QComboBox::NoInsert);
+    setTwipsGeometry(ComboSkin, fieldLeft, 2280 - frameTop, fieldWidth, rowHeight);
+    connect(ComboSkin, &QComboBox::currentTextChanged, this, &FormSetup::previewSkin);
+    connect(ComboSkin, &QComboBox::activated, this, &FormSetup::previewSkin);
+
+    CheckSnd = new QCheckBox(QStringLiteral("新消息播放提示音"), Frame1);
+    CheckSnd->setObjectName(QStringLiteral("CheckSnd"));
+    setTwipsGeometry(CheckSnd, labelLeft, 2760 - frameTop, labelWidth + fieldWidth, rowHeight);
+
+    CmdSave = new QPushButton(QStringLiteral("保存"), this);
+    CmdSave->setObjectName(QStringLiteral("CmdSave"));
+    setTwipsGeometry(CmdSave, 720, 3300, 1095, 375);
+    CmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    setTwipsGeometry(CmdCancel, 2040, 3300, 1095, 375);
+    connect(CmdSave, &QPushButton::clicked, this, &FormSetup::CmdSave_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &FormSetup::CmdCancel_Click);
+
+    // Keyboard order of the controls that take the focus.
+    QWidget *const order[] = {TextTimerN, TextReplyLim, TextPingLim, CheckSnd,
+                              CmdSave,    CmdCancel,    ComboSkin,   TextTimeOut};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void FormSetup::SkinList()
+{
+    // Adding the first entry would set the combo's text; only the filling below previews.
+    const QSignalBlocker blocker(ComboSkin);
+    const QString text = ComboSkin->currentText();
+    ComboSkin->clear();
+    ComboSkin->addItems(SkinFileNames());
+    ComboSkin->setEditText(text);
+}
+
+void FormSetup::loadINI()
+{
+    const SetupFields fields = SetupFieldsFromSettings(m_running);
+    TextTimerN->setText(fields.timerN);
+    TextReplyLim->setText(fields.replyLim);
+    TextPingLim->setText(fields.pingLim);
+    TextTimeOut->setText(fields.timeOut);
+    CheckSnd->setChecked(fields.playSnd);
+    ComboSkin->setEditText(fields.skin);
+}
+
+void FormSetup::previewSkin()
+{
+    AttachSkinFile(ComboSkin->currentText());
+}
+
+void FormSetup::CmdSave_Click()
+{
+    SetupFields fields;
+    fields.timerN = TextTimerN->text();
+    fields.replyLim = TextReplyLim->text();
+    fields.pingLim = TextPingLim->text();
+    fields.timeOut = TextTimeOut->text();
+    fields.skin = ComboSkin->currentText();
+    fields.playSnd = CheckSnd->isChecked();
+    const QString failure = SaveSetupFields(fields, m_running);
+    if (failure.isEmpty()) {
+        hide();
+        return;
+    }
+    // Not waited for: the dialog stays open with what was typed.
+    auto *box =
+        new QMessageBox(QMessageBox::Critical, saveFailedTitle, failure, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("SaveFailedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void FormSetup::CmdCancel_Click()
+{
+    hide();
+}
+
+void FormSetup::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    show();
+    raise();
+    activateWindow();
 }
 
 void FormSetup::TrayMouseMessage(int message)

@@ -3,21 +3,45 @@
 #include <QDialog>
 #include <QPoint>
 
-// The settings dialog. Its window lives from start-up to exit, hidden when not in use,
-// and is the owner of the notification-area icon: the icon's mouse messages arrive here
-// (TrayMessageEvent) and are acted upon by TrayMouseMessage.
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct MonitorSettings;
+
+// The settings dialog "系统配置": edits the monitoring options, saves them into the
+// settings file and hands them to the running program. Its window lives from start-up to
+// exit, hidden when not in use, and is the owner of the notification-area icon: the
+// icon's mouse messages arrive here (TrayMessageEvent) and are acted upon by
+// TrayMouseMessage.
 class FormSetup final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FormSetup)
 
 public:
-    explicit FormSetup(QWidget *parent = nullptr);
+    // Fills the fields once, from `running` and the stored skin name; `running` is the
+    // program's working copy of the options and must outlive the dialog.
+    explicit FormSetup(MonitorSettings &running, QWidget *parent = nullptr);
+
+    // Shows the dialog modal to the whole program, centred on the screen. Returns at once.
+    void ShowModal();
 
     // One icon mouse message: a double-click on the icon or a click on the balloon asks
     // for the main window; the right button brings this window to the foreground and
     // asks for the system menu at the pointer; anything else does nothing.
     void TrayMouseMessage(int message);
+
+    // Fills ComboSkin with the files of the skin folder.
+    void SkinList();
+    // Fills the fields from the running values and the stored skin name.
+    void loadINI();
+    // Stores the fields and applies them; a failure shows the error box and keeps the
+    // dialog open.
+    void CmdSave_Click();
+    void CmdCancel_Click();
 
 signals:
     void RestoreMainWindowRequested();
@@ -25,4 +49,26 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+
+private:
+    void buildControls();
+    void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height) const;
+    void previewSkin();
+
+    MonitorSettings &m_running;
+
+    QGroupBox *Frame1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *TextTimerN = nullptr;
+    QLineEdit *TextReplyLim = nullptr;
+    QLineEdit *TextPingLim = nullptr;
+    QLineEdit *TextTimeOut = nullptr;
+    QComboBox *ComboSkin = nullptr;
+    QCheckBox *CheckSnd = nullptr;
+    QPushButton *CmdSave = nullptr;
+    QPushButton *CmdCancel = nullptr;
 };

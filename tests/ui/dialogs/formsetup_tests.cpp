@@ -1,3 +1,4 @@
+#include "config/settings.h"
 #include "ui/dialogs/formsetup.h"
 #include "ui/tray/balloonwindow.h"
 #include "ui/tray/moduletrayicon.h"
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <ostream>
+
+#include "programfolder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +39,9 @@ class FormSetupMessageTest : public ::testing::TestWithParam<MessageCase>
 TEST_P(FormSetupMessageTest, ActsOnlyOnItsMessages)
 {
     const MessageCase &c = GetParam();
-    FormSetup setup;
+    ProgramFolder folder;
+    MonitorSettings running;
+    FormSetup setup(running);
     QSignalSpy restore(&setup, &FormSetup::RestoreMainWindowRequested);
     QSignalSpy menu(&setup, &FormSetup::SystemMenuRequested);
 
@@ -72,7 +77,9 @@ protected:
     }
     void TearDown() override { ModuleTrayIcon::SetTrayAvailableForTesting(std::nullopt); }
 
-    FormSetup setup;
+    ProgramFolder folder;
+    MonitorSettings running;
+    FormSetup setup{running};
     ModuleTrayIcon tray;
     QSignalSpy restore{&setup, &FormSetup::RestoreMainWindowRequested};
     QSignalSpy menu{&setup, &FormSetup::SystemMenuRequested};

@@ -1,0 +1,132 @@
+#include "ui/notice/formad.h"
+
+#include "config/twips.h"
+#include "ui/notice/webpane.h"
+#include "version.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString captionBase = QStringLiteral("当前版本:");
+
+constexpr int clientWidthTwips = 3810;
+constexpr int clientHeightTwips = 2385;
+// What stays on screen at the start, and the gap kept below the window at the end.
+constexpr int bottomStripTwips = 450;
+constexpr int slideStepTwips = 20;
+// The page runs past the window's right and bottom edges, so no scroll bar shows.
+constexpr int pageExtraWidthTwips = 1000;
+constexpr int pageExtraHeightTwips = 800;
+// The slide ticks about as often as a desktop timer of the coarse kind: every tick moves
+// the window by 20 twips, so ticks of a millisecond would make the two-second rise a jump.
+constexpr int slideIntervalMs = 16;
+constexpr int countdownIntervalMs = 1000;
+
+QString versionText()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(QorvinVersionMajor)
+        .arg(QorvinVersionMinor)
+        .arg(QorvinVersionRevision);
+}
+
+QRect screenGeometry()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
+}
+
+} // namespace
+
+QUrl NoticePageUrl()
+{
+    QString site = QStringLiteral(QORVINMON_SITE_URL);
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return QUrl(site + QStringLiteral("/ads/ads.asp"));
+}
+
+FormAD::FormAD(const QUrl &page, QWidget *parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FormAD"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Rising in front of the other windows is enough; the focus stays where it was.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("当前版本"));
+    setFixedSize(TwipsToPixels(clientWidthTwips, twipsPerPixelX()),
+                 TwipsToPixels(clientHeightTwips, twipsPerPixelY()));
+    WebAD = new WebPane(this);
+    WebAD->setObjectName(QStringLiteral("WebAD"));
+
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setTimerType(Qt::PreciseTimer);
+    Timer2.setInterval(slideIntervalMs);
+    connect(&Timer2, &QTimer::timeout, this, &FormAD::Timer2_Timer);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(countdownIntervalMs);
+    connect(&Timer1, &QTimer::timeout, this, &FormAD::Timer1_Timer);
+    Timer2.start();
+
+    const double tppY = twipsPerPixelY();
+    m_topTwips = int(std::lround(screenGeometry().height() * tppY)) - bottomStripTwips;
+    placeWindow();
+    setWindowTitle(captionBase + versionText());
+    const double tppX = twipsPerPixelX();
+    WebAD->setGeometry(0, 0, frameGeometry().width() + TwipsToPixels(pageExtraWidthTwips, tppX),
+                       frameGeometry().height() + TwipsToPixels(pageExtraHeightTwips, tppY));
+    WebAD->Navigate(page);
+    raise();
+    iCloseCount = 20;
+}
+
+double FormAD::twipsPerPixelX() const
+{
+    return TwipsPerPixel(logicalDpiX());
+}
+
+double FormAD::twipsPerPixelY() const
+{
+    return TwipsPerPixel(logicalDpiY());
+}
+
+// Puts the window flush with the screen's right edge at the current top, and works out
+// where the slide stops. The window manager frames the window only once it is shown, so
+// the outer size is taken again at every step.
+void FormAD::placeWindow()
+{
+    const QRect screen = screenGeometry();
+    const double tppY = twipsPerPixelY();
+    const QSize outer = frameGeometry().size();
+    const double stopTop =
+        std::round(screen.height() * tppY - outer.height() * tppY - bottomStripTwips);
+    iStopTop = qint16(std::clamp(stopTop, -32768.0, 32767.0));
+    move(screen.x() + screen.width() - outer.width(), screen.y() + TwipsToPixels(m_topTwips, tppY));
+}
+
+void FormAD::Timer2_Timer()
+{
+    m_topTwips -= slideStepTwips;
+    placeWindow();
+    if (m_topTwips < iStopTop) {
+        Timer2.stop();
+        Timer1.start();
+    }
+}
+
+void FormAD::Timer1_Timer()
+{
+    if (iCloseCount != 0) {
+        --iCloseCount;
+        setWindowTitle(captionBase + versionText() + u'[' + QString::number(iCloseCount)
+                       + QStringLiteral("秒后关闭]"));
+        return;
+    }
+    Timer1.stop();
+    close();
+}

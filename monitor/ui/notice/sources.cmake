@@ -1,0 +1,10 @@
+# Sources of monitor/ui/notice: the notice window and its web pane. They make a library
+# of their own, qorvinmon_notice, so that only it links Qt WebEngine.
+list(APPEND NOTICE_SOURCES
+    ui/notice/webpane.h ui/notice/webpane.cpp
+    ui/notice/formad.h ui/notice/formad.cpp)
+
+# The maker's site, which serves the notice page.
+if(NOT DEFINED QORVINMON_SITE_URL)
+    set(QORVINMON_SITE_URL "https://qorvinmon.example")
+endif()
