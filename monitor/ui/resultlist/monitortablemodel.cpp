@@ -78,6 +78,14 @@ QVariant MonitorTableModel::data(const QModelIndex &index, int role) const
         }
         return {};
     }
+    case Qt::ForegroundRole: {
+        // Black keeps the text readable on both alarm colours whatever the skin's own
+        // text colour is (a light one would be lost on green).
+        const auto band = m_bands.find(row->serial);
+        if (band == m_bands.end() || band->second == RowBand::None)
+            return {};
+        return QBrush(QColor(0, 0, 0));
+    }
     default:
         return {};
     }
@@ -145,7 +153,7 @@ void MonitorTableModel::SetBands(const std::vector<RowBand> &bands)
         changed = {{changed.front().first, changed.back().second}};
     for (const auto &[first, last] : changed)
         emit dataChanged(index(first, 0), index(last, MonitorColumnCount - 1),
-                         {Qt::BackgroundRole});
+                         {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 std::vector<RowBand> MonitorTableModel::Bands() const
