@@ -234,7 +234,12 @@ sleep 1
 app_alive || fail "the close box ended the program"
 echo "close box: window hidden, program running"
 
-[ ! -e "$WORK/program/VivUrireConfig.ini" ] || fail "the settings file was there before the exit"
+# The settings dialog, made at start-up, stores the default skin name; the column widths
+# are stored only by the exit.
+grep -q '^SKIN=skinh.she' "$WORK/program/VivUrireConfig.ini" 2>/dev/null \
+    || fail "the start did not store the default skin name"
+! grep -q '^LSTRESULT1=' "$WORK/program/VivUrireConfig.ini" \
+    || fail "the column widths were stored before the exit"
 
 # "退出系统" is the last item of the tray menu: the right button opens the menu, and Up
 # from no current item selects the last one. The menu is the program's one pop-up
@@ -266,7 +271,8 @@ program_ended() {
 wait_for 5 "退出系统 did not end the program within 5 s" program_ended
 echo "退出系统: program ended"
 
-[ -s "$WORK/program/VivUrireConfig.ini" ] || fail "the exit did not write the settings file"
+grep -q '^LSTRESULT1=' "$WORK/program/VivUrireConfig.ini" \
+    || fail "the exit did not write the settings file"
 echo "settings file written"
 
 session_ended() {
