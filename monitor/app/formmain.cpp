@@ -58,14 +58,6 @@ constexpr double listBottomMarginTwips = 300;
 // result list. A stored size below it is refused, so a bad value cannot hide the window.
 constexpr QSize smallestWindowPixels(240, 180);
 
-QString versionText()
-{
-    return QStringLiteral("%1.%2.%3")
-        .arg(QorvinVersionMajor)
-        .arg(QorvinVersionMinor)
-        .arg(QorvinVersionRevision);
-}
-
 // A row's texts as the dialogs get them; found is false for a position without a row.
 struct RowCopy
 {
@@ -338,7 +330,7 @@ void FormMain::Form_Load()
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     loadINI();
     ModuleDB::OpenDB(*this);
-    setWindowTitle(designCaption + QStringLiteral("[版本:") + versionText() + u']');
+    setWindowTitle(designCaption + QStringLiteral("[版本:") + QorvinVersionText() + u']');
     m_engine.MeCaption = windowTitle();
     // The settings dialog's window owns the icon; it stays hidden until it is opened.
     m_setup = new FormSetup(m_engine.settings);
@@ -347,7 +339,7 @@ void FormMain::Form_Load()
             [this](const QPoint &at) { Menu_System->popup(at); });
     m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.MeCaption);
     m_engine.sTips = QStringLiteral("服务器监控系统") + CrLf + QStringLiteral("版本:")
-                     + versionText() + CrLf + QStringLiteral("[作者:Yelmar工作室]");
+                     + QorvinVersionText() + CrLf + QStringLiteral("[作者:Yelmar工作室]");
     m_tray.SetTrayTip(m_setup, m_engine.sTips);
     LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
     StartWinsock();

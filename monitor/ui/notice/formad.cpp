@@ -26,14 +26,6 @@ constexpr int pageExtraHeightTwips = 800;
 constexpr int slideIntervalMs = 16;
 constexpr int countdownIntervalMs = 1000;
 
-QString versionText()
-{
-    return QStringLiteral("%1.%2.%3")
-        .arg(QorvinVersionMajor)
-        .arg(QorvinVersionMinor)
-        .arg(QorvinVersionRevision);
-}
-
 QRect screenGeometry()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -89,7 +81,7 @@ FormAD::FormAD(const QUrl &page, QWidget *parent)
     const double tppY = twipsPerPixelY();
     m_topTwips = int(std::lround(screenGeometry().height() * tppY)) - bottomStripTwips;
     placeWindow();
-    setWindowTitle(captionBase + versionText());
+    setWindowTitle(captionBase + QorvinVersionText());
     const double tppX = twipsPerPixelX();
     WebAD->setGeometry(0, 0, frameGeometry().width() + TwipsToPixels(pageExtraWidthTwips, tppX),
                        frameGeometry().height() + TwipsToPixels(pageExtraHeightTwips, tppY));
@@ -136,7 +128,7 @@ void FormAD::Timer1_Timer()
 {
     if (iCloseCount != 0) {
         --iCloseCount;
-        setWindowTitle(captionBase + versionText() + u'[' + QString::number(iCloseCount)
+        setWindowTitle(captionBase + QorvinVersionText() + u'[' + QString::number(iCloseCount)
                        + QStringLiteral("秒后关闭]"));
         return;
     }

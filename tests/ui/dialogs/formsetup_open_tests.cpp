@@ -13,36 +13,18 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "loadedmainwindow.h"
 #include "namedchild.h"
-#include "programfolder.h"
 
 namespace {
 
-class FormSetupOpenTest : public ::testing::Test
+class FormSetupOpenTest : public LoadedMainWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        qApp->setStyleSheet(QString());
-    }
-
-    // A loaded main window whose exit does not end the test process.
-    FormMain &loadedWindow()
-    {
-        window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
-        return *window;
-    }
-
     QString text(const char *field) const
     {
         return Named<QLineEdit>(*window->Setup(), field)->text();
     }
-
-    ProgramFolder folder;
-    std::unique_ptr<FormMain> window;
 };
 
 TEST_F(FormSetupOpenTest, FirstStartShowsTheDefaultsAndStoresTheSkinName)

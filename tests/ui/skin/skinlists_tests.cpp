@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "loadedmainwindow.h"
 #include "namedchild.h"
-#include "programfolder.h"
 
 namespace {
 
@@ -21,23 +21,9 @@ const QByteArray skinA =
 const QByteArray skinB =
     "/* qorvinmon skin: b */\nQMainWindow, QDialog { background-color: #405060; }\n";
 
-class SkinListsTest : public ::testing::Test
+class SkinListsTest : public LoadedMainWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        qApp->setStyleSheet(QString());
-    }
-
-    FormMain &loadedWindow()
-    {
-        window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
-        return *window;
-    }
-
     void putSkins()
     {
         ASSERT_TRUE(folder.Write(QStringLiteral("Skin/b.she"), skinB));
@@ -59,9 +45,6 @@ protected:
             entries << combo()->itemText(i);
         return entries;
     }
-
-    ProgramFolder folder;
-    std::unique_ptr<FormMain> window;
 };
 
 TEST_F(SkinListsTest, MenuAndComboListTheSkinFiles)
