@@ -1,8 +1,10 @@
+#include "app/formloading.h"
 #include "app/formmain.h"
 #include "config/twips.h"
 #include "ui/notice/formad.h"
 #include "ui/notice/webpane.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -184,6 +186,35 @@ TEST_F(NoticeTest, ShowingAgainBringsTheOpenWindowForwardOrMakesANewOne)
     EXPECT_EQ(main.Notice()->iCloseCount, 20);
     EXPECT_TRUE(main.Notice()->Timer2.isActive());
     EXPECT_FALSE(main.Notice()->Timer1.isActive());
+}
+
+// Start-up: the splash loads the main window, attaches the stored skin and shows the
+// notice window before it is itself shown; its one tick shows the main window.
+TEST_F(NoticeTest, TheSplashAttachesTheSkinAndShowsTheNotice)
+{
+    ProgramFolder folder;
+    const QByteArray skin =
+        "/* qorvinmon skin: test */\nQMainWindow { background-color: #405060; }\n";
+    ASSERT_TRUE(folder.Write(QStringLiteral("Skin/b.she"), skin));
+    ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"), "[SETUP]\nSKIN=b.she\n"));
+    SetNoticePageUrlForTesting(closedPortPage());
+
+    QPointer<FormLoading> splash = new FormLoading;
+    std::unique_ptr<FormMain> main(splash->MainWindow());
+    main->SetProcessEnderForTesting([] {});
+    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skin));
+    ASSERT_NE(main->Notice(), nullptr);
+    EXPECT_TRUE(main->Notice()->isVisible());
+    EXPECT_TRUE(main->Notice()->Timer2.isActive());
+    EXPECT_FALSE(main->isVisible());
+
+    splash->show();
+    splash->Timer1_Timer();
+    EXPECT_TRUE(main->isVisible());
+    deleteClosedWindows();
+    EXPECT_TRUE(splash.isNull());
+    main.reset();
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace
