@@ -19,9 +19,9 @@
 #include "ui/dialogs/formsetup.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/menutools/modulehttp.h"
+#include "ui/notice/formad.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/resultlist.h"
-#include "ui/notice/formad.h"
 #include "ui/skin/moduleskin.h"
 #include "ui/skin/skinfolder.h"
 #include "ui/tray/trayimages.h"
@@ -262,7 +262,6 @@ void FormMain::buildHelpMenu()
 }
 
 // The commands that open the server dialogs and the notice window, one slot each.
-// The update check opens the notice window, which is not part of the program yet.
 void FormMain::connectDialogCommands()
 {
     connect(Menu_InfoServer, &QAction::triggered, this, &FormMain::Menu_InfoServer_Click);
@@ -271,7 +270,6 @@ void FormMain::connectDialogCommands()
     connect(Menu_Find, &QAction::triggered, this, &FormMain::Menu_Find_Click);
     connect(Menu_Check, &QAction::triggered, this, &FormMain::Menu_Check_Click);
     connect(LstResult, &ResultList::DetailRequested, this, &FormMain::LstResult_DblClick);
-    Menu_Check->setEnabled(false);
 }
 
 // Without a current row the dialogs open with their defaults; without rows, not at all.
@@ -300,7 +298,10 @@ void FormMain::Menu_Find_Click()
     ShowFind();
 }
 
-void FormMain::Menu_Check_Click() {}
+void FormMain::Menu_Check_Click()
+{
+    ShowNotice();
+}
 
 void FormMain::Menu_HelpWeb_Click()
 {
@@ -634,7 +635,7 @@ void FormMain::ShowNotice()
         m_notice->raise();
         return;
     }
-    m_notice = new FormAD(NoticePageUrl());
+    m_notice = new FormAD(QUrl(ModuleHTTP::NoticePageAddress()));
     m_notice->show();
 }
 

@@ -105,10 +105,7 @@ QString frmAbout::ApplicationTitle()
 void frmAbout::Form_Load()
 {
     setWindowTitle(QStringLiteral("关于 ") + ApplicationTitle());
-    lblVersion->setText(QStringLiteral("版本 %1.%2.%3")
-                            .arg(QorvinVersionMajor)
-                            .arg(QorvinVersionMinor)
-                            .arg(QorvinVersionRevision));
+    lblVersion->setText(QStringLiteral("版本 ") + QorvinVersionText());
     lblTitle->setText(ApplicationTitle());
     cmdOK->setFocus();
 }

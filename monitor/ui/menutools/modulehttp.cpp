@@ -12,13 +12,20 @@ std::function<void(const QUrl &)> &testOpener()
     return opener;
 }
 
-// The site's root page with a query, whether or not the site is given with a final '/'.
-QString sitePage(const QString &query)
+QString &testSite()
 {
-    QString site = QString::fromUtf8(QorvinSiteUrl);
+    static QString site;
+    return site;
+}
+
+// A page of the site by its path and query, whether or not the site is given with a
+// final '/'.
+QString sitePage(const QString &pathAndQuery)
+{
+    QString site = testSite().isEmpty() ? QString::fromUtf8(QorvinSiteUrl) : testSite();
     while (site.endsWith(u'/'))
         site.chop(1);
-    return site + QStringLiteral("/") + query;
+    return site + pathAndQuery;
 }
 
 } // namespace
@@ -36,17 +43,27 @@ void OpenUrl(const QString &address)
 
 QString HelpPageAddress()
 {
-    return sitePage(QStringLiteral("?MyProject=VedizaVozov"));
+    return sitePage(QStringLiteral("/?MyProject=VedizaVozov"));
 }
 
 QString ExitPageAddress()
 {
-    return sitePage(QStringLiteral("?AppName=VeltoVedizaVozov"));
+    return sitePage(QStringLiteral("/?AppName=VeltoVedizaVozov"));
+}
+
+QString NoticePageAddress()
+{
+    return sitePage(QStringLiteral("/ads/ads.asp"));
 }
 
 void SetUrlOpenerForTesting(std::function<void(const QUrl &)> opener)
 {
     testOpener() = std::move(opener);
+}
+
+void SetSiteForTesting(const QString &site)
+{
+    testSite() = site;
 }
 
 } // namespace ModuleHTTP

@@ -10,11 +10,15 @@ namespace ModuleHTTP {
 
 void OpenUrl(const QString &address);
 
-// The maker's pages: the help page and the page opened when the program exits.
+// The maker's pages: the help page, the page opened when the program exits, and the
+// notice page of the notice window.
 QString HelpPageAddress();
 QString ExitPageAddress();
+QString NoticePageAddress();
 
 // Tests see the addresses instead of a browser; an empty opener restores the desktop's.
 void SetUrlOpenerForTesting(std::function<void(const QUrl &)> opener);
+// Tests point the maker's site at a loopback address; an empty one restores the site.
+void SetSiteForTesting(const QString &site);
 
 } // namespace ModuleHTTP

@@ -32,28 +32,7 @@ QRect screenGeometry()
     return screen ? screen->geometry() : QRect(0, 0, 800, 600);
 }
 
-QUrl &noticePageOverride()
-{
-    static QUrl address;
-    return address;
-}
-
 } // namespace
-
-void SetNoticePageUrlForTesting(const QUrl &address)
-{
-    noticePageOverride() = address;
-}
-
-QUrl NoticePageUrl()
-{
-    if (!noticePageOverride().isEmpty())
-        return noticePageOverride();
-    QString site = QStringLiteral(QORVINMON_SITE_URL);
-    while (site.endsWith(u'/'))
-        site.chop(1);
-    return QUrl(site + QStringLiteral("/ads/ads.asp"));
-}
 
 FormAD::FormAD(const QUrl &page, QWidget *parent)
     : QWidget(parent,

@@ -6,12 +6,6 @@
 
 class WebPane;
 
-// The maker's notice page, "/ads/ads.asp" on the maker's site.
-QUrl NoticePageUrl();
-// Tests point the notice page at a loopback address; an empty address restores the
-// maker's page.
-void SetNoticePageUrlForTesting(const QUrl &address);
-
 // The notice window: rises from the bottom right corner of the screen with the program's
 // version in its title and the maker's notice page in its body, then counts down in its
 // title and closes itself (and is deleted). Never modal.

@@ -4,7 +4,3 @@ list(APPEND NOTICE_SOURCES
     ui/notice/webpane.h ui/notice/webpane.cpp
     ui/notice/formad.h ui/notice/formad.cpp)
 
-# The maker's site, which serves the notice page.
-if(NOT DEFINED QORVINMON_SITE_URL)
-    set(QORVINMON_SITE_URL "https://qorvinmon.example")
-endif()

@@ -1,9 +1,11 @@
 #include "app/formloading.h"
 #include "app/formmain.h"
 #include "config/twips.h"
+#include "ui/menutools/modulehttp.h"
 #include "ui/notice/formad.h"
 #include "ui/notice/webpane.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -35,20 +37,21 @@ protected:
 
     void TearDown() override
     {
-        SetNoticePageUrlForTesting(QUrl());
+        ModuleHTTP::SetSiteForTesting(QString());
         // The engine lets go of a page only after the event loop has seen it off.
         deleteClosedWindows();
     }
 
-    // A loopback address where nothing listens: the page fails at once.
-    static QUrl closedPortPage()
+    // A site on a loopback port where nothing listens: its pages fail at once.
+    static QString closedPortSite()
     {
         QTcpServer server;
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
         const quint16 port = server.serverPort();
         server.close();
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/ads/ads.asp").arg(port));
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
     }
+    static QUrl closedPortPage() { return QUrl(closedPortSite() + QStringLiteral("/ads/ads.asp")); }
 
     static void deleteClosedWindows()
     {
@@ -75,7 +78,8 @@ protected:
 
 TEST_F(NoticeTest, ThePageIsTheNoticePathOnTheMakersSite)
 {
-    EXPECT_EQ(NoticePageUrl(), QUrl(QStringLiteral("https://qorvinmon.example/ads/ads.asp")));
+    EXPECT_EQ(ModuleHTTP::NoticePageAddress(),
+              QStringLiteral("https://qorvinmon.example/ads/ads.asp"));
 }
 
 TEST_F(NoticeTest, RisesFromTheBottomRightThenCountsDownAndCloses)
@@ -157,7 +161,8 @@ TEST_F(NoticeTest, APageThatFailsOrNeverLoadsHoldsNothingUp)
 TEST_F(NoticeTest, ShowingAgainBringsTheOpenWindowForwardOrMakesANewOne)
 {
     ProgramFolder folder;
-    SetNoticePageUrlForTesting(closedPortPage());
+    const QString site = closedPortSite();
+    ModuleHTTP::SetSiteForTesting(site);
     FormMain main;
     main.SetProcessEnderForTesting([] {});
     main.Form_Load();
@@ -167,12 +172,16 @@ TEST_F(NoticeTest, ShowingAgainBringsTheOpenWindowForwardOrMakesANewOne)
     QPointer<FormAD> first = main.Notice();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(Named<WebPane>(*first, "WebAD")->RequestedUrl(),
+              QUrl(site + QStringLiteral("/ads/ads.asp")));
     slideToTheEnd(*first);
     for (int tick = 0; tick < 3; ++tick)
         first->Timer1_Timer();
     EXPECT_EQ(first->iCloseCount, 17);
 
-    main.ShowNotice();
+    QAction *check = Named<QAction>(main, "Menu_Check");
+    ASSERT_TRUE(check->isEnabled());
+    check->trigger();
     EXPECT_EQ(main.Notice(), first);
     EXPECT_EQ(first->iCloseCount, 17) << "the count goes on";
     EXPECT_TRUE(first->Timer1.isActive());
@@ -181,7 +190,7 @@ TEST_F(NoticeTest, ShowingAgainBringsTheOpenWindowForwardOrMakesANewOne)
     deleteClosedWindows();
     EXPECT_EQ(main.Notice(), nullptr);
 
-    main.ShowNotice();
+    check->trigger();
     ASSERT_NE(main.Notice(), nullptr);
     EXPECT_EQ(main.Notice()->iCloseCount, 20);
     EXPECT_TRUE(main.Notice()->Timer2.isActive());
@@ -197,7 +206,7 @@ TEST_F(NoticeTest, TheSplashAttachesTheSkinAndShowsTheNotice)
         "/* qorvinmon skin: test */\nQMainWindow { background-color: #405060; }\n";
     ASSERT_TRUE(folder.Write(QStringLiteral("Skin/b.she"), skin));
     ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"), "[SETUP]\nSKIN=b.she\n"));
-    SetNoticePageUrlForTesting(closedPortPage());
+    ModuleHTTP::SetSiteForTesting(closedPortSite());
 
     QPointer<FormLoading> splash = new FormLoading;
     std::unique_ptr<FormMain> main(splash->MainWindow());
