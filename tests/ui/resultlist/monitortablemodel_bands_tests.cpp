@@ -15,7 +15,9 @@ std::vector<std::pair<int, int>> repaintedRows(const QSignalSpy &spy)
     for (const QList<QVariant> &notice : spy) {
         const auto from = notice[0].value<QModelIndex>();
         const auto to = notice[1].value<QModelIndex>();
-        EXPECT_EQ(notice[2].value<QList<int>>(), QList<int>{Qt::BackgroundRole});
+        // The text colour goes with the row colour (black on the alarm colours).
+        EXPECT_EQ(notice[2].value<QList<int>>(),
+                  (QList<int>{Qt::BackgroundRole, Qt::ForegroundRole}));
         EXPECT_EQ(from.column(), 0);
         EXPECT_EQ(to.column(), MonitorColumnCount - 1);
         rows.emplace_back(from.row(), to.row());
