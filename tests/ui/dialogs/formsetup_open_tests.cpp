@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "focuschain.h"
 #include "loadedmainwindow.h"
 #include "namedchild.h"
 
@@ -146,12 +147,9 @@ TEST_F(FormSetupOpenTest, ControlsCaptionsGeometryAndTabOrder)
 
     const QStringList order = {"TextTimerN", "TextReplyLim", "TextPingLim", "CheckSnd",
                                "CmdSave",    "CmdCancel",    "ComboSkin",   "TextTimeOut"};
-    QStringList seen;
-    QWidget *at = Named<QWidget>(dialog, "TextTimerN");
-    for (int step = 0; step < 64 && seen.size() < order.size(); ++step, at = at->nextInFocusChain())
-        if (order.contains(at->objectName()) && !seen.contains(at->objectName()))
-            seen << at->objectName();
-    EXPECT_EQ(seen, order);
+    QStringList tabs = TabOrder(dialog, Named<QWidget>(dialog, "TextTimerN"));
+    tabs.removeAll(QString()); // the skin combo's own edit line, right after the combo
+    EXPECT_EQ(tabs, order);
 }
 
 } // namespace
