@@ -96,10 +96,10 @@ int main(int argc, char **argv)
     }
     const int rounds = args[1].toInt();
     std::vector<Target> targets;
-    for (const QString &spec : args.mid(2)) {
-        const QStringList parts = spec.split(u',');
+    for (const QString &targetText : args.mid(2)) {
+        const QStringList parts = targetText.split(u',');
         if (parts.size() != 4) {
-            fail(QStringLiteral("target is not name,template port,host,port: ") + spec);
+            fail(QStringLiteral("target is not name,template port,host,port: ") + targetText);
             return 2;
         }
         targets.push_back({parts[0], parts[1], parts[2], parts[3]});
