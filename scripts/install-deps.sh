@@ -1,19 +1,23 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing need. The desktop test
-# needs an X server (xvfb), a window manager with a tray (icewm), window tools (xdotool,
-# x11-utils, wmctrl) and a session bus (dbus-daemon); the install test checks the menu
-# entry with desktop-file-utils and starts it through GLib (libglib2.0-bin, whose gdbus
-# also plays the tray host's click in the desktop tray test).
+# Installs the Debian packages that building and running need; with --tests also what the
+# tests need beyond that. The desktop test needs an X server (xvfb), a window manager with a
+# tray (icewm), window tools (xdotool, x11-utils, wmctrl) and a session bus (dbus-daemon);
+# the install test checks the menu entry with desktop-file-utils and starts it through GLib
+# (libglib2.0-bin, whose gdbus also plays the tray host's click in the desktop tray test).
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
-qt6-multimedia-dev qt6-webengine-dev fonts-wqy-microhei iproute2 sqlite3
-xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils libglib2.0-bin"
-
-# The servers the templates are proven against (the real-servers test). They are started
-# by that test only; a package that cannot be installed makes its server's check skip.
-SERVER_PACKAGES="redis-server memcached nginx openssh-server vsftpd postfix dovecot-pop3d
+qt6-multimedia-dev qt6-webengine-dev fonts-wqy-microhei iproute2 sqlite3"
+SERVER_PACKAGES=""
+if [ "${1:-}" = "--tests" ]; then
+    PACKAGES="$PACKAGES xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils
+libglib2.0-bin"
+    # The servers the templates are proven against (the real-servers test). They are
+    # started by that test only; a package that cannot be installed makes its server's
+    # check skip.
+    SERVER_PACKAGES="redis-server memcached nginx openssh-server vsftpd postfix dovecot-pop3d
 dovecot-imapd mariadb-server postgresql cups inetutils-telnetd inetutils-inetd
 tigervnc-standalone-server tigervnc-tools openssl python3"
+fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing (the test tools and servers too), builds, and runs every test.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh --tests
 sh scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

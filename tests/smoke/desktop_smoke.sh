@@ -20,7 +20,7 @@ export LC_ALL=C.UTF-8 # xprop prints the Chinese caption as text, not escapes
 
 for tool in Xvfb icewm xdotool xprop xwininfo wmctrl dbus-run-session; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is missing; scripts/install-deps.sh installs it"
+        echo "FAIL: $tool is missing; scripts/install-deps.sh --tests installs it"
         exit 1
     fi
 done

@@ -47,7 +47,7 @@ if [ "${3:-}" = "--session" ]; then
 fi
 
 for tool in Xvfb dbus-run-session icewm xdotool gdbus; do
-    command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh --tests"; exit 1; }
 done
 result=0
 for tray in statusnotifier xembed; do
