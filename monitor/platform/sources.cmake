@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
     platform/apppath.h platform/apppath.cpp
     platform/codepagetext.h platform/codepagetext.cpp
     platform/tcpclient.h platform/tcpclient.cpp
+    platform/pendingconnects.h
     platform/openfilelimit.h platform/openfilelimit.cpp
     platform/hostlookup.h platform/hostlookup.cpp
     platform/programstarter.h platform/programstarter.cpp
@@ -12,7 +13,7 @@ list(APPEND CORE_SOURCES
     platform/echostatus.h
     platform/icmpecho.h)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp)
+    list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp platform/pendingconnects_linux.cpp)
 else()
     message(FATAL_ERROR
         "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer for "

@@ -1,12 +1,20 @@
 #include "platform/tcpclient.h"
 
-#include <QHostAddress>
+#include "platform/pendingconnects.h"
+
+#include <QHostInfo>
 #include <QMetaObject>
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpSocket>
+#include <cerrno>
 #include <cmath>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +22,77 @@ namespace {
 // would report as not found, so it gets the socket's own text for that.
 const QString EmptyHostText = QStringLiteral("Host not found");
 const QString InvalidPortText = QStringLiteral("Invalid port number");
+
+// What the sockets themselves report when a connect fails, for the same errno.
+QString connectErrorText(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+    case EINVAL:
+        return QStringLiteral("Connection refused");
+    case ETIMEDOUT:
+        return QStringLiteral("Connection timed out");
+    case EHOSTUNREACH:
+        return QStringLiteral("Host unreachable");
+    case ENETUNREACH:
+        return QStringLiteral("Network unreachable");
+    case EADDRINUSE:
+        return QStringLiteral("Address in use");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Permission denied");
+    default:
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// And when no socket can be made for the address.
+QString socketErrorText(int error)
+{
+    switch (error) {
+    case EPROTONOSUPPORT:
+    case EAFNOSUPPORT:
+    case EINVAL:
+        return QStringLiteral("Protocol type not supported");
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return QStringLiteral("Out of resources");
+    case EACCES:
+        return QStringLiteral("Permission denied");
+    default:
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// The system's form of an address and port; its size, 0 for an address of neither family.
+socklen_t toSocketAddress(const QHostAddress &address, quint16 port, sockaddr_storage &out)
+{
+    out = {};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto &in4 = reinterpret_cast<sockaddr_in &>(out);
+        in4.sin_family = AF_INET;
+        in4.sin_port = htons(port);
+        in4.sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof in4;
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto &in6 = reinterpret_cast<sockaddr_in6 &>(out);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::copy(std::begin(bytes.c), std::end(bytes.c), in6.sin6_addr.s6_addr);
+        if (const QString scope = address.scopeId(); !scope.isEmpty()) {
+            bool isNumber = false;
+            in6.sin6_scope_id = scope.toUInt(&isNumber);
+            if (!isNumber)
+                in6.sin6_scope_id = QNetworkInterface::interfaceIndexFromName(scope);
+        }
+        return sizeof in6;
+    }
+    return 0;
+}
 
 bool isValidPort(double port)
 {
@@ -62,14 +141,6 @@ TcpClient::TcpClient(QObject *parent)
     // system's buffers, where a flood holds back its sender instead of filling memory.
     m_socket->setReadBufferSize(MaxArrivalBytes);
 
-    connect(m_socket, &QTcpSocket::connected, this, [this] {
-        const QHostAddress peer = m_socket->peerAddress();
-        bool isIPv4 = false;
-        const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
-        m_remoteHostIP = isIPv4 ? QHostAddress(ipv4).toString() : peer.toString();
-        m_remotePort = m_socket->peerPort();
-        deliverLater([this] { emit Connected(); });
-    });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         // Several notifications may be queued for data that one GetData reads at once;
         // only those that still find unread data are delivered.
@@ -94,6 +165,7 @@ TcpClient::TcpClient(QObject *parent)
 
 TcpClient::~TcpClient()
 {
+    dropAttempt();
     m_socket->disconnect(this);
     m_socket->abort();
 }
@@ -103,7 +175,120 @@ void TcpClient::Close()
     ++m_generation;
     m_failed = false;
     m_peerClosed = false;
+    dropAttempt();
     m_socket->abort();
+}
+
+// Ends the lookup or connect under way, without a word.
+void TcpClient::dropAttempt()
+{
+    if (m_lookupId != -1) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+    }
+    if (m_pendingFd >= 0) {
+        PendingConnects::Forget(m_pendingTicket);
+        ::close(m_pendingFd);
+        m_pendingFd = -1;
+        m_pendingTicket = 0;
+    }
+    m_addresses.clear();
+    m_attemptError.clear();
+    m_phase = Phase::Idle;
+}
+
+void TcpClient::fail(const QString &description)
+{
+    dropAttempt();
+    m_failed = true;
+    deliverLater([this, description] { emit Error(description); });
+}
+
+// A literal address is tried at once; a name once it resolves, each of its addresses in
+// the resolver's order.
+void TcpClient::startConnecting(const QList<QHostAddress> &addresses)
+{
+    if (addresses.isEmpty()) {
+        fail(EmptyHostText);
+        return;
+    }
+    m_addresses = addresses;
+    m_phase = Phase::Connecting;
+    connectToNextAddress();
+}
+
+void TcpClient::connectToNextAddress()
+{
+    while (!m_addresses.isEmpty()) {
+        const QHostAddress address = m_addresses.takeFirst();
+        sockaddr_storage target;
+        const socklen_t size = toSocketAddress(address, m_port, target);
+        if (size == 0) {
+            m_attemptError = socketErrorText(EAFNOSUPPORT);
+            continue;
+        }
+        const int fd = ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            m_attemptError = socketErrorText(errno);
+            continue;
+        }
+        // Out-of-band data stays in line with the rest, as the sockets have it.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), size) == 0) {
+            handOver(fd);
+            return;
+        }
+        if (errno != EINPROGRESS) {
+            m_attemptError = connectErrorText(errno);
+            ::close(fd);
+            continue;
+        }
+        const quint64 ticket =
+            PendingConnects::Watch(fd, [this](int error) { attemptFinished(error); });
+        if (ticket == 0) {
+            m_attemptError = socketErrorText(errno);
+            ::close(fd);
+            continue;
+        }
+        m_pendingFd = fd;
+        m_pendingTicket = ticket;
+        return;
+    }
+    fail(m_attemptError.isEmpty() ? connectErrorText(ECONNREFUSED) : m_attemptError);
+}
+
+void TcpClient::attemptFinished(int error)
+{
+    const int fd = m_pendingFd;
+    m_pendingFd = -1;
+    m_pendingTicket = 0;
+    if (error == 0) {
+        handOver(fd);
+        return;
+    }
+    ::close(fd);
+    m_attemptError = connectErrorText(error);
+    connectToNextAddress();
+}
+
+// The connected socket goes to the Qt socket, which reads, writes and closes it from here.
+void TcpClient::handOver(int fd)
+{
+    m_phase = Phase::Idle;
+    m_addresses.clear();
+    m_attemptError.clear();
+    if (!m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState)) {
+        ::close(fd);
+        fail(m_socket->errorString());
+        return;
+    }
+    const QHostAddress peer = m_socket->peerAddress();
+    bool isIPv4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
+    m_remoteHostIP = isIPv4 ? QHostAddress(ipv4).toString() : peer.toString();
+    m_remotePort = m_socket->peerPort();
+    deliverLater([this] { emit Connected(); });
 }
 
 bool TcpClient::Connect(const QString &host, double port)
@@ -119,7 +304,19 @@ bool TcpClient::Connect(const QString &host, double port)
         m_lastError = InvalidPortText;
     if (!m_lastError.isEmpty())
         return false;
-    m_socket->connectToHost(host, quint16(port));
+    m_port = quint16(port);
+    if (QHostAddress literal; literal.setAddress(host)) {
+        startConnecting({literal});
+        return true;
+    }
+    m_phase = Phase::Resolving;
+    m_lookupId =
+        QHostInfo::lookupHost(host, this, [this, generation = m_generation](const QHostInfo &info) {
+            if (generation != m_generation || m_phase != Phase::Resolving)
+                return;
+            m_lookupId = -1;
+            startConnecting(info.addresses());
+        });
     return true;
 }
 
@@ -150,7 +347,8 @@ QString TcpClient::GetData()
     return decoder(m_socket->read(MaxArrivalBytes));
 }
 
-// The socket's states onto the client's numbers:
+// A lookup under way is 4 resolving host, an attempt on an address 6 connecting; once
+// connected, the socket's states onto the client's numbers:
 //   Unconnected -> 0 closed (8 closing once the peer has closed, 9 after a failure)
 //   HostLookup  -> 4 resolving host
 //   Connecting  -> 6 connecting
@@ -163,6 +361,10 @@ int TcpClient::State() const
 {
     if (m_failed)
         return StateError;
+    if (m_phase == Phase::Resolving)
+        return StateResolvingHost;
+    if (m_phase == Phase::Connecting)
+        return StateConnecting;
     switch (m_socket->state()) {
     case QAbstractSocket::UnconnectedState:
         return m_peerClosed ? StateClosing : StateClosed;

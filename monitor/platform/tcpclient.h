@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -49,10 +51,27 @@ signals:
     void Error(const QString &description);
 
 private:
+    // Until connected, the attempt is the client's own: the name looked up, then each
+    // address tried in turn with a socket of its own watched among all pending attempts.
+    enum class Phase { Idle, Resolving, Connecting };
+
     template<typename Event>
     void deliverLater(Event event);
+    void startConnecting(const QList<QHostAddress> &addresses);
+    void connectToNextAddress();
+    void attemptFinished(int error);
+    void handOver(int fd);
+    void fail(const QString &description);
+    void dropAttempt();
 
     QTcpSocket *m_socket = nullptr;
+    Phase m_phase = Phase::Idle;
+    int m_lookupId = -1;
+    QList<QHostAddress> m_addresses; // still to try
+    quint16 m_port = 0;
+    int m_pendingFd = -1;
+    quint64 m_pendingTicket = 0;
+    QString m_attemptError; // why the last address tried failed
     bool m_failed = false;
     quint64 m_generation = 0; // Close() invalidates queued events of earlier attempts
     bool m_peerClosed = false;

@@ -1,0 +1,254 @@
+#include "isolatednetwork.h"
+#include "platform/openfilelimit.h"
+#include "platform/pendingconnects.h"
+#include "platform/tcpclient.h"
+#include "scriptedserver.h"
+
+#include <QCoreApplication>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int WaitMs = 5000;
+
+// A loopback listener that takes one connection and never accepts it. With its queue
+// full, the system drops every further connection request unanswered, so attempts on
+// it stay pending as they do on a server that never answers.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(m_filler, reinterpret_cast<sockaddr *>(&address), size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~FullListener()
+    {
+        for (int fd : {m_filler, m_accepted, m_listener})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    quint16 port() const { return m_port; }
+    // Takes the waiting connection, which makes room for one more.
+    void acceptOne() { m_accepted = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC); }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_accepted = -1;
+    quint16 m_port = 0;
+};
+
+int enabledNotifiers(const QObject &root)
+{
+    int count = 0;
+    for (const QSocketNotifier *notifier : root.findChildren<QSocketNotifier *>())
+        count += notifier->isEnabled() ? 1 : 0;
+    return count;
+}
+
+struct EventCounts
+{
+    int connects = 0;
+    int errors = 0;
+};
+
+void countEvents(TcpClient &client, EventCounts &counts)
+{
+    QObject::connect(&client, &TcpClient::Connected, &client, [&counts] { ++counts.connects; });
+    QObject::connect(&client, &TcpClient::Error, &client, [&counts] { ++counts.errors; });
+}
+
+} // namespace
+
+// Thousands of attempts that go unanswered cost the event loop one notifier between
+// them, not one each, and closing them ends them without a word.
+TEST(PendingConnects, ThousandsOfPendingAttemptsShareOneNotifier)
+{
+    constexpr int Attempts = 2000;
+    RaiseOpenFileLimit();
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < Attempts + 200)
+        GTEST_SKIP() << "too few open files allowed here";
+    FullListener listener;
+    ASSERT_NE(listener.port(), 0);
+    const int applicationNotifiers = enabledNotifiers(*QCoreApplication::instance());
+
+    QObject owner;
+    EventCounts counts;
+    std::vector<TcpClient *> clients;
+    for (int i = 0; i < Attempts; ++i) {
+        auto *client = new TcpClient(&owner);
+        countEvents(*client, counts);
+        ASSERT_TRUE(client->Connect(QStringLiteral("127.0.0.1"), listener.port()));
+        clients.push_back(client);
+    }
+    QTest::qWait(200);
+    int connecting = 0;
+    for (const TcpClient *client : clients)
+        connecting += client->State() == 6 ? 1 : 0;
+    EXPECT_EQ(connecting, Attempts);
+    EXPECT_EQ(PendingConnects::Count(), Attempts);
+    EXPECT_EQ(enabledNotifiers(owner), 0);
+    EXPECT_LE(enabledNotifiers(*QCoreApplication::instance()), applicationNotifiers + 1);
+
+    for (TcpClient *client : clients)
+        client->Close();
+    EXPECT_EQ(PendingConnects::Count(), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(counts.connects, 0);
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(clients.front()->State(), 0);
+}
+
+// An attempt the server takes only after a while (its request resent once there is room)
+// is handed over connected, and works as any other connection.
+TEST(PendingConnects, AnAttemptAnsweredLateConnects)
+{
+    FullListener listener;
+    ASSERT_NE(listener.port(), 0);
+    TcpClient client;
+    EventCounts counts;
+    countEvents(client, counts);
+    QSignalSpy connects(&client, &TcpClient::Connected);
+    ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), listener.port()));
+    QTest::qWait(100);
+    EXPECT_EQ(client.State(), 6);
+    listener.acceptOne();
+    ASSERT_TRUE(connects.wait(WaitMs));
+    EXPECT_EQ(client.State(), 7);
+    EXPECT_EQ(client.RemoteHostIP(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(client.RemotePort(), listener.port());
+    EXPECT_TRUE(client.SendData(QByteArray("PING")));
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(PendingConnects::Count(), 0);
+}
+
+// An attempt dropped while pending, by Close or by the next Connect, leaves nothing
+// behind: when its server would take it, no event of it arrives.
+TEST(PendingConnects, AnAttemptDroppedWhilePendingRaisesNothingLater)
+{
+    FullListener listener;
+    ASSERT_NE(listener.port(), 0);
+    ScriptedServer server(ScriptedServer::Behaviour::Silent);
+    TcpClient client;
+    EventCounts counts;
+    countEvents(client, counts);
+
+    ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), listener.port()));
+    client.Close();
+    EXPECT_EQ(client.State(), 0);
+    ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), listener.port()));
+    ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), server.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts.connects > 0; }, WaitMs));
+    listener.acceptOne();
+    QTest::qWait(1500); // past the first resend of the dropped attempts' requests
+    EXPECT_EQ(counts.connects, 1);
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(client.State(), 7);
+    EXPECT_EQ(client.RemotePort(), server.port());
+}
+
+// Qt's own socket and the client, one after the other, on the same target: the socket's
+// error text, the client's and the client's state once failed, one a line.
+std::string failuresOf(const QString &host, quint16 port)
+{
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    QSignalSpy socketErrors(&socket, &QTcpSocket::errorOccurred);
+    socket.connectToHost(host, port);
+    if (socketErrors.isEmpty() && !socketErrors.wait(WaitMs))
+        return "no error from the socket";
+    TcpClient client;
+    QSignalSpy clientErrors(&client, &TcpClient::Error);
+    client.Connect(host, port);
+    if (!clientErrors.wait(WaitMs))
+        return "no error from the client";
+    return (QStringList{socket.errorString(), clientErrors.first().first().toString(),
+                        QString::number(client.State())}
+                .join(u'\n'))
+        .toStdString();
+}
+
+// The client fails with the very text Qt's own socket gives for the same target. Names
+// are looked up here (a forked child cannot start the resolver's threads); addresses
+// without a route, or on routes that refuse, are tried in a network namespace with only
+// a loopback and those routes.
+struct FailureCase
+{
+    const char *name;
+    const char *host;
+    const char *description;
+    bool inNamespace;
+};
+
+void PrintTo(const FailureCase &test, std::ostream *out)
+{
+    *out << test.name;
+}
+
+class PendingConnectsFailure : public testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(PendingConnectsFailure, GivesTheSocketsOwnText)
+{
+    const FailureCase &test = GetParam();
+    const QString host = QString::fromUtf8(test.host);
+    std::string answer;
+    if (test.inNamespace) {
+        const IsolatedAnswer run = RunInNamespace({}, [&host]() -> std::string {
+            for (const char *route : {"unreachable 10.8.0.0/16", "prohibit 10.7.0.0/16"}) {
+                QStringList arguments = QString::fromLatin1(route).split(u' ');
+                arguments.prepend(QStringLiteral("add"));
+                arguments.prepend(QStringLiteral("route"));
+                if (QProcess::execute(QStringLiteral("ip"), arguments) != 0)
+                    return "no routes";
+            }
+            return failuresOf(host, 9); // nothing listens in a fresh namespace
+        });
+        if (!run.skipReason.isEmpty())
+            GTEST_SKIP() << run.skipReason.toStdString();
+        ASSERT_TRUE(run.answer) << run.failure.toStdString();
+        answer = *run.answer;
+    } else {
+        answer = failuresOf(host, RefusedPort());
+    }
+    const QStringList lines = QString::fromStdString(answer).split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << answer;
+    EXPECT_EQ(lines[0], QString::fromUtf8(test.description)) << "Qt's socket";
+    EXPECT_EQ(lines[1], lines[0]) << "the client";
+    EXPECT_EQ(lines[2], QStringLiteral("9")) << "the client's state";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, PendingConnectsFailure,
+    testing::Values(FailureCase{"RefusedIpv4", "127.0.0.1", "Connection refused", false},
+                    FailureCase{"RefusedIpv6", "::1", "Connection refused", false},
+                    FailureCase{"RefusedOnEveryAddressOfAName", "localhost", "Connection refused",
+                                false},
+                    FailureCase{"NameNotFound", "no such host", "Host not found", false},
+                    FailureCase{"NoRoute", "10.9.0.2", "Network unreachable", true},
+                    FailureCase{"UnreachableRoute", "10.8.0.2", "Host unreachable", true},
+                    FailureCase{"ProhibitedRoute", "10.7.0.2", "Permission denied", true}),
+    [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
