@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
-#include <deque>
+#include <queue>
 #include <unordered_map>
 
 #include <sys/epoll.h>
@@ -27,6 +27,8 @@ struct Deadline
 {
     Clock::time_point at;
     quint64 ticket;
+    // The earliest deadline on top of the queue.
+    bool operator<(const Deadline &other) const { return at > other.at; }
 };
 
 // The watched attempts of the application's thread. Its notifier and timer belong to
@@ -52,7 +54,7 @@ public:
             ::close(m_epoll);
     }
 
-    quint64 watch(int fd, PendingConnects::Outcome outcome)
+    quint64 watch(int fd, int timeoutMs, PendingConnects::Outcome outcome)
     {
         if (m_epoll < 0) {
             errno = EMFILE;
@@ -65,9 +67,10 @@ public:
         if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0)
             return 0;
         m_attempts.emplace(ticket, Attempt{fd, std::move(outcome)});
-        m_deadlines.push_back(
-            {Clock::now() + std::chrono::milliseconds(PendingConnects::ConnectTimeoutMs), ticket});
-        if (!m_timer.isActive())
+        const Clock::time_point at = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const bool earliest = m_deadlines.empty() || at < m_deadlines.top().at;
+        m_deadlines.push({at, ticket});
+        if (earliest || !m_timer.isActive())
             scheduleExpiry();
         return ticket;
     }
@@ -118,9 +121,9 @@ private:
     void expire()
     {
         const Clock::time_point now = Clock::now();
-        while (!m_deadlines.empty() && m_deadlines.front().at <= now) {
-            const quint64 ticket = m_deadlines.front().ticket;
-            m_deadlines.pop_front();
+        while (!m_deadlines.empty() && m_deadlines.top().at <= now) {
+            const quint64 ticket = m_deadlines.top().ticket;
+            m_deadlines.pop();
             finish(ticket, ETIMEDOUT);
         }
         scheduleExpiry();
@@ -129,12 +132,14 @@ private:
     // Deadlines of attempts already finished are dropped as the timer reaches them.
     void scheduleExpiry()
     {
-        while (!m_deadlines.empty() && !m_attempts.contains(m_deadlines.front().ticket))
-            m_deadlines.pop_front();
-        if (m_deadlines.empty())
+        while (!m_deadlines.empty() && !m_attempts.contains(m_deadlines.top().ticket))
+            m_deadlines.pop();
+        if (m_deadlines.empty()) {
+            m_timer.stop();
             return;
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-            m_deadlines.front().at - Clock::now());
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadlines.top().at
+                                                                                - Clock::now());
         m_timer.start(std::max<qint64>(0, wait.count()));
     }
 
@@ -143,7 +148,7 @@ private:
     QTimer m_timer;
     quint64 m_lastTicket = 0;
     std::unordered_map<quint64, Attempt> m_attempts;
-    std::deque<Deadline> m_deadlines;
+    std::priority_queue<Deadline> m_deadlines;
 };
 
 Watcher *watcher()
@@ -158,14 +163,14 @@ Watcher *watcher()
 
 namespace PendingConnects {
 
-quint64 Watch(int fd, Outcome outcome)
+quint64 Watch(int fd, int timeoutMs, Outcome outcome)
 {
     Watcher *w = watcher();
     if (!w) {
         errno = EINVAL;
         return 0;
     }
-    return w->watch(fd, std::move(outcome));
+    return w->watch(fd, timeoutMs, std::move(outcome));
 }
 
 void Forget(quint64 ticket)

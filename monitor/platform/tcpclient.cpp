@@ -94,6 +94,9 @@ socklen_t toSocketAddress(const QHostAddress &address, quint16 port, sockaddr_st
     return 0;
 }
 
+// How long an address is given before the next is tried, as long as Qt's socket gives it.
+constexpr int ConnectTimeoutMs = 30000;
+
 bool isValidPort(double port)
 {
     return std::isfinite(port) && port == std::floor(port) && port >= 1 && port <= 65535;
@@ -197,11 +200,11 @@ void TcpClient::dropAttempt()
     m_phase = Phase::Idle;
 }
 
-void TcpClient::fail(const QString &description)
+void TcpClient::fail(QString description)
 {
     dropAttempt();
     m_failed = true;
-    deliverLater([this, description] { emit Error(description); });
+    deliverLater([this, description = std::move(description)] { emit Error(description); });
 }
 
 // A literal address is tried at once; a name once it resolves, each of its addresses in
@@ -244,8 +247,8 @@ void TcpClient::connectToNextAddress()
             ::close(fd);
             continue;
         }
-        const quint64 ticket =
-            PendingConnects::Watch(fd, [this](int error) { attemptFinished(error); });
+        const quint64 ticket = PendingConnects::Watch(
+            fd, ConnectTimeoutMs, [this](int error) { attemptFinished(error); });
         if (ticket == 0) {
             m_attemptError = socketErrorText(errno);
             ::close(fd);

@@ -61,7 +61,7 @@ private:
     void connectToNextAddress();
     void attemptFinished(int error);
     void handOver(int fd);
-    void fail(const QString &description);
+    void fail(QString description);
     void dropAttempt();
 
     QTcpSocket *m_socket = nullptr;

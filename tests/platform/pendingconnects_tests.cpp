@@ -81,6 +81,68 @@ void countEvents(TcpClient &client, EventCounts &counts)
 
 } // namespace
 
+// A non-blocking socket connecting to 127.0.0.1 at the port; -1 unless the connect is
+// in progress.
+int startConnect(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        && errno == EINPROGRESS)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Each watched attempt ends once, in the order its outcome comes: connected, or timed out
+// at its own deadline, earliest first whatever the order of watching; one forgotten never.
+TEST(PendingConnects, AttemptsEndOnceConnectedOrAtTheirOwnDeadline)
+{
+    FullListener listener;
+    ScriptedServer server(ScriptedServer::Behaviour::Silent);
+    ASSERT_NE(listener.port(), 0);
+    struct Watched
+    {
+        const char *name;
+        quint16 port;
+        int timeoutMs;
+    };
+    const Watched watched[] = {{"late", listener.port(), 600},
+                               {"forgotten", listener.port(), 100},
+                               {"early", listener.port(), 200},
+                               {"served", server.port(), 10000}};
+    QStringList outcomes;
+    std::vector<int> fds;
+    quint64 forgotten = 0;
+    for (const Watched &w : watched) {
+        const int fd = startConnect(w.port);
+        ASSERT_GE(fd, 0) << w.name;
+        fds.push_back(fd);
+        const quint64 ticket =
+            PendingConnects::Watch(fd, w.timeoutMs, [&outcomes, name = w.name](int error) {
+                outcomes << QStringLiteral("%1 %2").arg(QLatin1String(name),
+                                                        error == ETIMEDOUT ? "timed out"
+                                                        : error == 0       ? "connected"
+                                                                           : "failed");
+            });
+        ASSERT_NE(ticket, 0u) << w.name;
+        if (w.name == std::string("forgotten"))
+            forgotten = ticket;
+    }
+    EXPECT_EQ(PendingConnects::Count(), 4);
+    PendingConnects::Forget(forgotten);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() >= 3; }, WaitMs));
+    QTest::qWait(100);
+    EXPECT_EQ(outcomes, QStringList({"served connected", "early timed out", "late timed out"}));
+    EXPECT_EQ(PendingConnects::Count(), 0);
+    for (int fd : fds)
+        ::close(fd);
+}
+
 // Thousands of attempts that go unanswered cost the event loop one notifier between
 // them, not one each, and closing them ends them without a word.
 TEST(PendingConnects, ThousandsOfPendingAttemptsShareOneNotifier)
