@@ -16,6 +16,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp platform/pendingconnects_linux.cpp)
 else()
     message(FATAL_ERROR
-        "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer for "
-        "${CMAKE_SYSTEM_NAME}. Add platform/icmpecho_<system>.cpp and choose it here.")
+        "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer and no "
+        "watcher of pending connects for ${CMAKE_SYSTEM_NAME}. Add "
+        "platform/icmpecho_<system>.cpp and platform/pendingconnects_<system>.cpp and choose "
+        "them here.")
 endif()

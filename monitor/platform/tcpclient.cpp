@@ -9,8 +9,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <iterator>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
