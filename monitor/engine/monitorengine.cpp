@@ -73,6 +73,16 @@ TcpClient *MonitorEngine::Connection(int position) const
     return found == m_connections.end() ? nullptr : found->second;
 }
 
+void MonitorEngine::addRunResults(RunResults *listener)
+{
+    m_runReport.addListener(listener);
+}
+
+void MonitorEngine::removeRunResults(RunResults *listener)
+{
+    m_runReport.removeListener(listener);
+}
+
 int MonitorEngine::LiveConnectionCount() const
 {
     return int(m_connections.size());

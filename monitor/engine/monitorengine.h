@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/settings.h"
+#include "engine/runreport.h"
 #include "engine/wskstate.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
@@ -60,6 +61,10 @@ public:
     void CheckReplyState(int index);
     void CheckPingState(int index);
 
+    // Listeners of each run's row outcomes (not owned).
+    void addRunResults(RunResults *listener);
+    void removeRunResults(RunResults *listener);
+
 private:
     void countdownTick();
     void taskRun();
@@ -78,4 +83,5 @@ private:
     MonitorScreen &m_screen;
     std::unordered_map<int, TcpClient *> m_connections; // by row serial
     bool m_taskRunning = false;
+    RunReport m_runReport{table, settings};
 };

@@ -31,11 +31,14 @@ void MonitorEngine::WskWeb_DataArrival(int index)
         client->Close();
     }
 
+    std::optional<int> socketMs;
     if (const auto start = table.CellText(index, Column::ReplyTime);
         start && start->contains(u':')) {
-        if (const auto elapsed = TimeDiff(*start, NowStamp()))
+        if (const auto elapsed = TimeDiff(*start, NowStamp())) {
             table.SetCellText(index, Column::ReplyTime,
                               ShortestDecimal(*elapsed) + QStringLiteral("ms"));
+            socketMs = int(*elapsed);
+        }
     }
 
     AddToInt16(table.iReplyCount);
@@ -70,6 +73,8 @@ void MonitorEngine::WskWeb_DataArrival(int index)
         table.SetCellText(index, Column::ReplyErr, QStringLiteral("0"));
         table.SetCellToolTip(index, Column::ReplyErr, QStringLiteral("累计错误数:0"));
         table.SetCellTag(index, Column::ReplyErr, QStringLiteral("0"));
+        if (serial)
+            m_runReport.socketKnown(*serial, SocketOutcome::Ok, {}, socketMs);
         return;
     }
     table.SetCellText(index, Column::Status, QStringLiteral("应答包错误：") + received);
@@ -79,15 +84,20 @@ void MonitorEngine::WskWeb_DataArrival(int index)
     table.SetCellTag(index, Column::ReplyErr, QStringLiteral("1"));
     AddToInt16(table.iSockErrCount);
     CheckReplyState(index);
+    if (serial)
+        m_runReport.socketKnown(*serial, SocketOutcome::WrongReply, received, socketMs);
 }
 
 void MonitorEngine::WskWeb_Error(int index, const QString &description)
 {
     // The client stays open and ReplyTime keeps its stamp, so the next task run also
     // records this attempt as timed out.
+    const auto serial = table.Serial(index);
     table.SetCellText(index, Column::Status, QStringLiteral("SOCKET错误:") + description);
     table.CountFailure(index, Column::ReplyErr);
     table.SetCellTag(index, Column::ReplyErr, QStringLiteral("1"));
     AddToInt16(table.iSockErrCount);
     CheckReplyState(index);
+    if (serial)
+        m_runReport.socketKnown(*serial, SocketOutcome::Error, description);
 }

@@ -91,6 +91,7 @@ void MonitorEngine::taskRun()
     // a sort while events run neither skips nor repeats a server, and rows of a reload
     // during the run wait for the next one.
     const std::vector<int> serials = table.Serials();
+    m_runReport.runStarted(int(serials.size()));
     EchoesAhead echoes;
     size_t aheadFrom = 0; // the first server whose echo has not gone out yet
     for (size_t k = 0; k < serials.size(); ++k) {
@@ -104,12 +105,14 @@ void MonitorEngine::taskRun()
         probeRow(*i, echoes);
         if (!TimerProc.isActive()) {
             // Stopped while events ran: the run is abandoned here.
+            m_runReport.runFinished();
             m_taskRunning = false;
             return;
         }
     }
     m_screen.SetColor();
     ++table.iRound;
+    m_runReport.runFinished();
     m_taskRunning = false;
 }
 
@@ -148,6 +151,7 @@ bool MonitorEngine::recordTimeout(int position)
 {
     if (!attemptTimedOut(position))
         return false;
+    const auto serial = table.Serial(position);
     const QString timeout = QString::number(settings.iTimeOut);
     table.SetCellText(position, Column::ReplyTime,
                       QStringLiteral("超过") + timeout + QStringLiteral("ms"));
@@ -156,7 +160,10 @@ bool MonitorEngine::recordTimeout(int position)
     table.CountFailure(position, Column::ReplyErr);
     table.SetCellTag(position, Column::ReplyErr, QStringLiteral("1"));
     AddToInt16(table.iSockErrCount);
+    const QString status = table.CellText(position, Column::Status).value_or(QString());
     CheckReplyState(position);
+    if (serial)
+        m_runReport.socketKnown(*serial, SocketOutcome::Timeout, status);
     if (TcpClient *client = Connection(position))
         client->Close();
     return true;
@@ -164,6 +171,8 @@ bool MonitorEngine::recordTimeout(int position)
 
 void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
 {
+    if (const auto serial = table.Serial(position))
+        m_runReport.attemptStarted(*serial);
     if (TcpClient *client = Connection(position)) {
         client->Close();
         const auto address = table.CellText(position, Column::IPAddress);
@@ -209,6 +218,7 @@ void MonitorEngine::pingRow(int serial, EchoesAhead &echoes)
             break;
     }
     recordEcho(*position, reply);
+    m_runReport.echoKnown(serial, reply);
 }
 
 void MonitorEngine::recordEcho(int position, const EchoReply &reply)

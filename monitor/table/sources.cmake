@@ -8,5 +8,6 @@ list(APPEND CORE_SOURCES
     table/timestamp.h table/timestamp.cpp
     table/monitortable.h table/monitortable.cpp
     table/failedservers.h table/failedservers.cpp
+    table/runresults.h table/runresults.cpp
     table/connectionslots.h
     table/monitorscreen.h)

@@ -1,0 +1,153 @@
+#include "engine/runreport.h"
+
+#include "config/settings.h"
+#include "engine/moduleping.h"
+#include "platform/icmpecho.h"
+#include "table/monitortable.h"
+#include "table/numerictext.h"
+
+#include <algorithm>
+
+namespace {
+
+// A failure count has reached its alarm threshold; a threshold of 0 never alarms.
+bool reached(int count, double limit)
+{
+    return limit > 0 && count >= limit;
+}
+
+} // namespace
+
+RunReport::RunReport(const MonitorTable &table, const MonitorSettings &settings, QObject *parent)
+    : QObject(parent)
+    , m_table(table)
+    , m_settings(settings)
+{
+    connect(&table, &MonitorTable::rowDiscarded, this,
+            [this](int serial) { m_pending.erase(serial); });
+}
+
+void RunReport::addListener(RunResults *listener)
+{
+    if (listener
+        && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void RunReport::removeListener(RunResults *listener)
+{
+    std::erase(m_listeners, listener);
+}
+
+void RunReport::runStarted(int rows)
+{
+    m_runStart = QDateTime::currentDateTime();
+    m_runRows = rows;
+    m_runClock.start();
+    for (RunResults *listener : m_listeners)
+        listener->runStarted(m_runStart, rows);
+}
+
+void RunReport::runFinished()
+{
+    const double seconds = m_runClock.isValid() ? m_runClock.nsecsElapsed() / 1e9 : 0.0;
+    for (RunResults *listener : m_listeners)
+        listener->runFinished(m_runStart, seconds, m_runRows);
+}
+
+void RunReport::attemptStarted(int serial)
+{
+    if (const auto found = m_pending.find(serial); found != m_pending.end()) {
+        Pending &earlier = found->second;
+        if (!earlier.socketDone) {
+            earlier.outcome.socket = SocketOutcome::Timeout;
+            earlier.socketDone = true;
+        }
+        // An echo still awaited belongs to an abandoned run: the outcome goes without it.
+        if (!earlier.echoDone) {
+            earlier.outcome.pingSent = false;
+            earlier.echoDone = true;
+        }
+        finish(serial, earlier);
+    }
+    Pending fresh;
+    fresh.outcome.runStart = m_runStart;
+    m_pending[serial] = std::move(fresh);
+}
+
+void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &text,
+                            std::optional<int> socketMs)
+{
+    auto found = m_pending.find(serial);
+    if (found == m_pending.end()) {
+        if (outcome != SocketOutcome::Timeout)
+            return; // an event of an attempt that no run made
+        // The previous attempt was reported already and timed out since: the run skips
+        // the row without an echo.
+        Pending skipped;
+        skipped.outcome.runStart = m_runStart;
+        skipped.outcome.socket = SocketOutcome::NotProbed;
+        skipped.outcome.socketText = text;
+        skipped.outcome.pingSent = false;
+        report(serial, skipped.outcome);
+        return;
+    }
+    Pending &pending = found->second;
+    if (pending.socketDone)
+        return;
+    pending.outcome.socket = outcome;
+    pending.outcome.socketText = text;
+    pending.outcome.socketMs = socketMs;
+    pending.socketDone = true;
+    finish(serial, pending);
+}
+
+void RunReport::echoKnown(int serial, const EchoReply &reply)
+{
+    auto found = m_pending.find(serial);
+    if (found == m_pending.end() || found->second.echoDone)
+        return;
+    Pending &pending = found->second;
+    RowOutcome &outcome = pending.outcome;
+    if (reply.RoundTripTime > 10000) {
+        outcome.pingStatus = int(reply.Status);
+        outcome.pingStatusText = EchoStatusText(reply.Status);
+        outcome.pingSent = !(reply.Status == IpGeneralFailure && IcmpSocketsRefused());
+    } else {
+        outcome.pingMs = double(reply.RoundTripTime);
+    }
+    pending.echoDone = true;
+    finish(serial, pending);
+}
+
+void RunReport::finish(int serial, Pending &pending)
+{
+    if (!pending.socketDone || !pending.echoDone)
+        return;
+    RowOutcome outcome = std::move(pending.outcome);
+    m_pending.erase(serial);
+    report(serial, outcome);
+}
+
+// Fills what the row shows now (its counts after this outcome) and hands it on.
+void RunReport::report(int serial, RowOutcome &outcome)
+{
+    const auto position = m_table.PositionOf(serial);
+    if (!position)
+        return;
+    const int at = *position;
+    const auto text = [&](Column column) {
+        return m_table.CellText(at, column).value_or(QString());
+    };
+    outcome.serverId = int(NumericValue(text(Column::ID)));
+    outcome.name = text(Column::DisplayName);
+    outcome.address = text(Column::IPAddress);
+    outcome.port = int(NumericValue(text(Column::Port)));
+    outcome.time = QDateTime::currentDateTime();
+    outcome.replyErrCount = int(NumericValue(text(Column::ReplyErr)));
+    outcome.pingErrCount = int(NumericValue(text(Column::PingErr)));
+    outcome.socketAlarm = reached(outcome.replyErrCount, m_settings.iReplyLim);
+    outcome.pingAlarm = reached(outcome.pingErrCount, m_settings.iPingLim);
+    for (RunResults *listener : m_listeners)
+        listener->rowOutcome(outcome);
+}

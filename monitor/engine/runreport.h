@@ -1,0 +1,59 @@
+#pragma once
+
+#include "table/runresults.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class MonitorTable;
+struct MonitorSettings;
+struct EchoReply;
+
+// Collects each row's socket outcome and echo of a task run and hands the finished outcome
+// to the run's listeners, once per row and run. Rows are followed by serial, so a sort
+// while events run never mixes two servers' outcomes; a row that leaves the table drops
+// its unfinished outcome.
+class RunReport final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RunReport)
+
+public:
+    RunReport(const MonitorTable &table, const MonitorSettings &settings,
+              QObject *parent = nullptr);
+
+    void addListener(RunResults *listener);
+    void removeListener(RunResults *listener);
+
+    void runStarted(int rows);
+    void runFinished();
+    // A row's attempt of this run begins; an attempt of the previous run still unanswered
+    // is reported as timed out first.
+    void attemptStarted(int serial);
+    // The socket outcome of the row's attempt; a time-out with no attempt waiting is a row
+    // the run skips, reported as not probed.
+    void socketKnown(int serial, SocketOutcome outcome, const QString &text,
+                     std::optional<int> socketMs = std::nullopt);
+    void echoKnown(int serial, const EchoReply &reply);
+
+private:
+    struct Pending
+    {
+        RowOutcome outcome;
+        bool socketDone = false;
+        bool echoDone = false;
+    };
+    void finish(int serial, Pending &pending);
+    void report(int serial, RowOutcome &outcome);
+
+    const MonitorTable &m_table;
+    const MonitorSettings &m_settings;
+    std::vector<RunResults *> m_listeners;
+    std::unordered_map<int, Pending> m_pending; // by row serial
+    QDateTime m_runStart;
+    int m_runRows = 0;
+    QElapsedTimer m_runClock;
+};
