@@ -4,4 +4,5 @@ list(APPEND CORE_SOURCES
     config/moduleini.h config/moduleini.cpp
     config/twips.h config/twips.cpp
     config/settings.h config/settings.cpp
-    config/setupsave.h config/setupsave.cpp)
+    config/setupsave.h config/setupsave.cpp
+    config/servicesettings.h config/servicesettings.cpp)

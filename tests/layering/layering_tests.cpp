@@ -17,10 +17,10 @@ namespace {
 const std::map<QString, int> &LayerRanks()
 {
     static const std::map<QString, int> ranks{
-        {QStringLiteral("table"), 0},  {QStringLiteral("platform"), 0},
-        {QStringLiteral("config"), 1}, {QStringLiteral("store"), 2},
-        {QStringLiteral("engine"), 3}, {QStringLiteral("ui"), 4},
-        {QStringLiteral("app"), 5},
+        {QStringLiteral("table"), 0},   {QStringLiteral("platform"), 0},
+        {QStringLiteral("config"), 1},  {QStringLiteral("store"), 2},
+        {QStringLiteral("engine"), 3},  {QStringLiteral("ui"), 4},
+        {QStringLiteral("service"), 4}, {QStringLiteral("app"), 5},
     };
     return ranks;
 }
@@ -99,11 +99,14 @@ TEST(LayeringTest, ReportsEveryIncludeThatReachesUpward)
           "#include \"platform/apppath.h\"\n#include \"version.h\"\n");
     write(QStringLiteral("ui/dialogs/form.cpp"),
           "#include \"ui/tray/traydata.h\"\n#include \"app/formmain.h\"\n");
+    write(QStringLiteral("service/metrics.cpp"),
+          "#include \"engine/monitorengine.h\"\n#include \"ui/tray/traydata.h\"\n");
     write(QStringLiteral("app/main.cpp"),
           "#include \"ui/dialogs/form.h\"\n#include \"engine/x.h\"\n");
 
     EXPECT_EQ(FindLayerViolations(dir.path()),
               QStringList({QStringLiteral("engine/probe.cpp:4: includes ui/tray/balloon.h"),
+                           QStringLiteral("service/metrics.cpp:2: includes ui/tray/traydata.h"),
                            QStringLiteral("store/list.h:2: includes engine/monitorengine.h"),
                            QStringLiteral("table/rows.cpp:1: includes platform/apppath.h"),
                            QStringLiteral("ui/dialogs/form.cpp:2: includes app/formmain.h")}));

@@ -1,0 +1,19 @@
+#include "config/servicesettings.h"
+
+#include "config/moduleini.h"
+#include "config/profilefile.h"
+
+ServiceSettings ReadServiceSettings()
+{
+    const ProfileFile file(GetIniPath());
+    const auto text = [&](QStringView section, QStringView key) {
+        return file.readString(section, key, QString(), ServiceKey::MaxValueBytes);
+    };
+    ServiceSettings settings;
+    settings.metricsListen = text(ServiceKey::MetricsSection, ServiceKey::Listen);
+    settings.metricsAllowRemote =
+        file.readInt(ServiceKey::MetricsSection, ServiceKey::AllowRemote, 0) == 1;
+    settings.metricsToken = text(ServiceKey::MetricsSection, ServiceKey::Token);
+    settings.alarmWebhook = text(ServiceKey::AlarmSection, ServiceKey::Webhook);
+    return settings;
+}

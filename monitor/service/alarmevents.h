@@ -1,0 +1,47 @@
+#pragma once
+
+#include "table/runresults.h"
+
+#include <QDateTime>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+// An alarm or a recovery of one probe of one server.
+struct AlarmEvent
+{
+    enum class Kind { Alarm, Recovery };
+    enum class Probe { Socket, Ping };
+    Kind kind = Kind::Alarm;
+    Probe probe = Probe::Socket;
+    RowOutcome outcome; // the outcome that raised or ended the alarm
+};
+
+// Turns the run results into alarm and recovery events: an alarm when a server's
+// consecutive failures reach the threshold (once per series of failures), a recovery
+// when a server in alarm gets its first success again.
+class AlarmEvents final : public RunResults
+{
+public:
+    using Listener = std::function<void(const AlarmEvent &)>;
+
+    void AddListener(Listener listener) { m_listeners.push_back(std::move(listener)); }
+
+    void rowOutcome(const RowOutcome &outcome) override;
+
+    static const char *ProbeName(AlarmEvent::Probe probe);
+    static const char *KindName(AlarmEvent::Kind kind);
+    // What failed, in the row's own words: the socket's status text or the echo's status.
+    static QString WhatFailed(const AlarmEvent &event);
+
+private:
+    struct Flags
+    {
+        bool socket = false;
+        bool ping = false;
+    };
+    void emitEvent(AlarmEvent::Kind kind, AlarmEvent::Probe probe, const RowOutcome &outcome);
+
+    std::unordered_map<int, Flags> m_inAlarm; // by server ID
+    std::vector<Listener> m_listeners;
+};

@@ -1,0 +1,125 @@
+// The metrics text of run results, checked line by line and by Prometheus's own checker.
+
+#include "service/metricsstate.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+RowOutcome probed(int id, const QString &name, SocketOutcome socket, std::optional<double> pingMs)
+{
+    RowOutcome o;
+    o.serverId = id;
+    o.name = name;
+    o.address = QStringLiteral("127.0.0.1");
+    o.port = 8000 + id;
+    o.time = QDateTime::currentDateTime();
+    o.socket = socket;
+    if (socket == SocketOutcome::Ok)
+        o.socketMs = 12;
+    o.pingMs = pingMs;
+    if (!pingMs) {
+        o.pingStatus = 11010;
+        o.pingStatusText = QStringLiteral("request timed out");
+    }
+    return o;
+}
+
+QStringList samplesOf(const QByteArray &text, const QString &metric)
+{
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(text).split(u'\n')) {
+        if (line.startsWith(metric + u'{') || line.startsWith(metric + u' '))
+            lines << line;
+    }
+    return lines;
+}
+
+class MetricsStateTest : public ::testing::Test
+{
+protected:
+    void run(const std::vector<RowOutcome> &outcomes)
+    {
+        const QDateTime start = QDateTime::currentDateTime();
+        state.runStarted(start, int(outcomes.size()));
+        for (const RowOutcome &o : outcomes)
+            state.rowOutcome(o);
+        state.runFinished(start, 0.5, int(outcomes.size()));
+    }
+    MetricsState state;
+};
+
+TEST_F(MetricsStateTest, ServesEachProbedServersLastOutcome)
+{
+    run({probed(1, QStringLiteral("web"), SocketOutcome::Ok, 0.25),
+         probed(2, QStringLiteral("db"), SocketOutcome::Error, std::nullopt)});
+    run({probed(1, QStringLiteral("web"), SocketOutcome::Ok, 0.5),
+         probed(2, QStringLiteral("db"), SocketOutcome::WrongReply, 1.0)});
+    const QByteArray text = state.Render();
+    const QString web = QStringLiteral(R"({id="1",name="web",address="127.0.0.1",port="8001"})");
+    const QString db = QStringLiteral(R"({id="2",name="db",address="127.0.0.1",port="8002"})");
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_socket_up")),
+              QStringList({"qorvinmon_socket_up" + web + " 1", "qorvinmon_socket_up" + db + " 0"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_socket_seconds")),
+              QStringList({"qorvinmon_socket_seconds" + web + " 0.012"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_rtt_seconds")),
+              QStringList({"qorvinmon_ping_rtt_seconds" + web + " 5e-04",
+                           "qorvinmon_ping_rtt_seconds" + db + " 0.001"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
+              QStringList({"qorvinmon_ping_loss_ratio" + web + " 0",
+                           "qorvinmon_ping_loss_ratio" + db + " 0.5"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_runs_total")),
+              QStringList({"qorvinmon_runs_total 2"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_servers")),
+              QStringList({"qorvinmon_servers 2"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_build_info")).size(), 1);
+}
+
+TEST_F(MetricsStateTest, ANeverProbedServerHasNoSample)
+{
+    EXPECT_TRUE(samplesOf(state.Render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
+    EXPECT_EQ(samplesOf(state.Render(), QStringLiteral("qorvinmon_runs_total")),
+              QStringList({"qorvinmon_runs_total 0"}));
+    RowOutcome unprobed = probed(3, QStringLiteral("new"), SocketOutcome::NotProbed, std::nullopt);
+    unprobed.pingStatus = 0;
+    unprobed.pingStatusText.clear();
+    run({unprobed});
+    EXPECT_TRUE(samplesOf(state.Render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
+    EXPECT_TRUE(samplesOf(state.Render(), QStringLiteral("qorvinmon_ping_up")).isEmpty());
+}
+
+TEST_F(MetricsStateTest, ServersLeftOutOfRecentRunsAreDropped)
+{
+    run({probed(1, QStringLiteral("gone"), SocketOutcome::Ok, 1.0)});
+    for (int i = 0; i < MetricsState::RunsKeptWithoutOutcome; ++i)
+        run({});
+    EXPECT_EQ(samplesOf(state.Render(), QStringLiteral("qorvinmon_socket_up")).size(), 1);
+    run({});
+    EXPECT_TRUE(samplesOf(state.Render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
+}
+
+TEST_F(MetricsStateTest, PromtoolAcceptsTheTextWhateverTheNames)
+{
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (promtool.isEmpty())
+        GTEST_SKIP() << "promtool is not installed (Debian package prometheus)";
+    RowOutcome odd = probed(1, QStringLiteral("a\"b\\c\nd 本机"), SocketOutcome::Ok, 0.1);
+    odd.address = QStringLiteral("x\"\n");
+    odd.socketAlarm = true;
+    run({odd, probed(2, QString(), SocketOutcome::Timeout, std::nullopt)});
+    const QByteArray text = state.Render();
+    EXPECT_TRUE(text.contains(R"(name="a\"b\\c\nd 本机")")) << text.toStdString();
+
+    QProcess check;
+    check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+    ASSERT_TRUE(check.waitForStarted(10000));
+    check.write(text);
+    check.closeWriteChannel();
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
+                                   << check.readAllStandardError().toStdString();
+}
+
+} // namespace
