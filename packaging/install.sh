@@ -2,13 +2,15 @@
 # Installs the qorvinmon program folder for the current user, or removes it again.
 #
 #   sh install.sh [--prefix DIR] [--autostart | --no-autostart] [--setcap | --no-setcap]
+#                 [--service]
 #   sh install.sh --uninstall [--prefix DIR] [--purge]
 #
 # The program keeps its settings (VivUrireConfig.ini) and its server database
 # (ServerList.mdb) beside the executable, so the folder must be one the user can write
 # (default ~/.local/share/qorvinmon). Neither file is ever replaced by an install: an
 # upgrade keeps the user's servers and settings. The menu entry and the icons go into the
-# user's data folder, the optional login entry into the user's autostart folder.
+# user's data folder, the optional login entry into the user's autostart folder, the
+# optional systemd user service (the monitor without a window) into the user's unit folder.
 set -eu
 
 APP=qorvinmon
@@ -17,12 +19,13 @@ CONFIG_HOME=${XDG_CONFIG_HOME:-$HOME/.config}
 PREFIX=$DATA_HOME/$APP
 ENTRY=$DATA_HOME/applications/$APP.desktop
 AUTOSTART_ENTRY=$CONFIG_HOME/autostart/$APP.desktop
+SERVICE_UNIT=$CONFIG_HOME/systemd/user/$APP.service
 ICON_SIZES="16 32 48 64 128 256"
 # What the user owns in the program folder; never shipped over, removed only by --purge.
 USER_FILES="ServerList.mdb VivUrireConfig.ini"
 # What an install puts into the program folder besides the database.
 PROGRAM_FILES="qorvinmon ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql README.md
-LICENSE install.sh Skin/skinh.she Sound/NewMessage.wav"
+LICENSE install.sh $APP.service Skin/skinh.she Sound/NewMessage.wav"
 ICON_FILES=""
 for size in $ICON_SIZES; do
     ICON_FILES="$ICON_FILES icons/hicolor/${size}x$size/apps/$APP.png"
@@ -35,7 +38,7 @@ fail() {
 }
 
 usage() {
-    sed -n '2,12s/^# \{0,1\}//p' "$0"
+    sed -n '2,14s/^# \{0,1\}//p' "$0"
     exit "$1"
 }
 
@@ -43,6 +46,7 @@ action=install
 autostart=keep
 setcap=ask
 purge=no
+service=no
 while [ $# -gt 0 ]; do
     case $1 in
     --prefix)
@@ -55,6 +59,7 @@ while [ $# -gt 0 ]; do
     --no-autostart) autostart=no ;;
     --setcap) setcap=yes ;;
     --no-setcap) setcap=no ;;
+    --service) service=yes ;;
     --uninstall) action=uninstall ;;
     --purge) purge=yes ;;
     -h | --help) usage 0 ;;
@@ -121,6 +126,54 @@ StartupWMClass=$APP
 $2
 ENTRY
     mv -f "$tmp" "$1"
+}
+
+# One argument of a unit's ExecStart line: quoted, with the unit format's escapes for
+# backslashes and quotes and its specifier and variable signs doubled.
+unit_argument() {
+    printf '"%s"' "$(printf '%s' "$1" | sed 's/[\\"]/\\&/g; s/%/%%/g; s/\$/$$/g')"
+}
+
+# Whether a systemd user manager runs for this user.
+have_user_systemd() {
+    command -v systemctl >/dev/null 2>&1 && systemctl --user show-environment >/dev/null 2>&1
+}
+
+# The unit from the archive, started from this program folder.
+install_service() {
+    mkdir -p "$(dirname "$SERVICE_UNIT")"
+    tmp=$SERVICE_UNIT.tmp.$$
+    exec_line="ExecStart=$(unit_argument "$PREFIX/$APP") --headless"
+    while IFS= read -r line; do
+        case $line in
+        ExecStart=*) printf '%s\n' "$exec_line" ;;
+        *) printf '%s\n' "$line" ;;
+        esac
+    done <"$SOURCE/$APP.service" >"$tmp"
+    mv -f "$tmp" "$SERVICE_UNIT"
+    say "Service unit: $SERVICE_UNIT"
+    if have_user_systemd; then
+        systemctl --user daemon-reload
+        if systemctl --user enable --now "$APP.service"; then
+            say "The service runs now and starts with your user session (systemctl --user status $APP)."
+        else
+            say "systemctl could not start the service; see: systemctl --user status $APP"
+        fi
+    else
+        say "No systemd user manager runs here: the unit is installed but not started."
+        say "Start the monitor without a window yourself: $(shell_word "$PREFIX/$APP") --headless"
+    fi
+}
+
+uninstall_service() {
+    [ -e "$SERVICE_UNIT" ] || return 0
+    if have_user_systemd; then
+        systemctl --user disable --now "$APP.service" 2>/dev/null || true
+    fi
+    rm -f "$SERVICE_UNIT"
+    if have_user_systemd; then
+        systemctl --user daemon-reload || true
+    fi
 }
 
 # Copies one file over an existing one by renaming, so a running program keeps its
@@ -254,10 +307,14 @@ install_program() {
     else
         say "To start it at login, run the install again with --autostart."
     fi
+    if [ "$service" = yes ]; then
+        install_service
+    fi
     check_icmp
 }
 
 uninstall_program() {
+    uninstall_service
     rm -f "$ENTRY" "$AUTOSTART_ENTRY"
     for size in $ICON_SIZES; do
         rm -f "$DATA_HOME/icons/hicolor/${size}x$size/apps/$APP.png"

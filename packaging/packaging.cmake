@@ -60,6 +60,8 @@ install(FILES ${QORVINMON_FRESH_DB} ${QORVINMON_SCHEMA}
               ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION .)
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/install.sh DESTINATION .)
+# The systemd user unit of the monitor without a window; install.sh --service puts it in place.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/qorvinmon.service DESTINATION .)
 install(DIRECTORY ${QORVINMON_PACKAGE_STAGE}/icons DESTINATION .)
 
 set(CPACK_GENERATOR TGZ)

@@ -11,12 +11,13 @@ SERVER_PACKAGES=""
 if [ "${1:-}" = "--tests" ]; then
     PACKAGES="$PACKAGES xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils
 libglib2.0-bin"
-    # The servers the templates are proven against (the real-servers test). They are
-    # started by that test only; a package that cannot be installed makes its server's
+    # The servers the templates are proven against (the real-servers test) and the
+    # Prometheus that scrapes the metrics endpoint (the headless tests). They are started
+    # by those tests only; a package that cannot be installed makes its server's
     # check skip.
     SERVER_PACKAGES="redis-server memcached nginx openssh-server vsftpd postfix dovecot-pop3d
 dovecot-imapd mariadb-server postgresql cups inetutils-telnetd inetutils-inetd
-tigervnc-standalone-server tigervnc-tools openssl python3"
+tigervnc-standalone-server tigervnc-tools openssl python3 prometheus"
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

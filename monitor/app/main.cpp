@@ -1,14 +1,31 @@
+#include "app/commandlineverbs.h"
 #include "app/formloading.h"
+#include "platform/apppath.h"
+#include "platform/instancelock.h"
 #include "platform/openfilelimit.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
     // Every server waiting for its answer holds a descriptor: a long list needs more than
     // a desktop session's soft limit allows.
     RaiseOpenFileLimit();
+    // The verbs need no display: they never make a QApplication.
+    if (const CommandLineVerb *verb = FindCommandLineVerb(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return verb->run(QCoreApplication::arguments());
+    }
     QApplication app(argc, argv);
+    InstanceLock lock;
+    if (lock.Lock(GetAppPath()) == InstanceLock::Outcome::HeldElsewhere) {
+        std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
+        QMessageBox::warning(nullptr, QStringLiteral("Qorvin服务器监控"),
+                             InstanceRunningText(GetAppPath()));
+        return InstanceRunningExitCode;
+    }
     // The main window lives hidden in the notification area, and the exit command
     // ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -6,6 +6,8 @@ list(APPEND CORE_SOURCES
     platform/tcpclient.h platform/tcpclient.cpp
     platform/pendingconnects.h
     platform/openfilelimit.h platform/openfilelimit.cpp
+    platform/instancelock.h platform/instancelock.cpp
+    platform/stopsignals.h
     platform/hostlookup.h platform/hostlookup.cpp
     platform/programstarter.h platform/programstarter.cpp
     platform/consoletools.h platform/consoletools.cpp
@@ -13,7 +15,8 @@ list(APPEND CORE_SOURCES
     platform/echostatus.h
     platform/icmpecho.h)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp platform/pendingconnects_linux.cpp)
+    list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp platform/pendingconnects_linux.cpp
+         platform/instancelock_linux.cpp platform/stopsignals_linux.cpp)
 else()
     message(FATAL_ERROR
         "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer and no "

@@ -47,7 +47,7 @@ UNPACKED=$T/downloads/qorvinmon-$VERSION-linux-$(uname -m)
 TOOLS=qorvinmon
 [ ! -e "$BUILD/program/ctlregfix" ] || TOOLS="$TOOLS ctlregfix"
 for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
-    Skin/skinh.she Sound/NewMessage.wav; do
+    qorvinmon.service Skin/skinh.she Sound/NewMessage.wav; do
     check "the archive holds $file" test -f "$UNPACKED/$file"
 done
 for size in $ICON_SIZES; do
@@ -71,7 +71,7 @@ AUTOSTART=$XDG_CONFIG_HOME/autostart/qorvinmon.desktop
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >"$T/install.log" 2>&1 \
     || { cat "$T/install.log"; exit 1; }
 for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
-    Skin/skinh.she Sound/NewMessage.wav; do
+    qorvinmon.service Skin/skinh.she Sound/NewMessage.wav; do
     check "installed $file" cmp -s "$UNPACKED/$file" "$PREFIX/$file"
 done
 check "the program is executable" test -x "$PREFIX/qorvinmon"
@@ -152,15 +152,30 @@ sh "$UNPACKED/install.sh" --prefix "$PREFIX" --no-autostart >"$T/noauto.log" 2>&
     || { cat "$T/noauto.log"; exit 1; }
 check "--no-autostart removes the login entry" absent "$AUTOSTART"
 
+# --- the user service --------------------------------------------------------------------
+
+UNIT=$XDG_CONFIG_HOME/systemd/user/qorvinmon.service
+check "no service unit unless asked" absent "$UNIT"
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" --service >"$T/service.log" 2>&1 \
+    || { cat "$T/service.log"; exit 1; }
+check "--service writes the unit" test -f "$UNIT"
+# The folder name's quotes, backslash and dollar sign are escaped as the unit format wants.
+check "the unit starts the installed program without a window" \
+    grep -qxF 'ExecStart="'"$T"'/home/My Apps/qorvin \"mon\" \\$$HOME/qorvinmon" --headless' "$UNIT"
+if ! systemctl --user show-environment >/dev/null 2>&1; then
+    check "without a user manager the install says so" grep -q "No systemd user manager" "$T/service.log"
+fi
+
 # --- uninstall ---------------------------------------------------------------------------
 
 mkdir -p "$PREFIX/Skin"
 echo "a skin of the user's" >"$PREFIX/Skin/mine.she"
-sh "$UNPACKED/install.sh" --prefix "$PREFIX" --autostart >/dev/null 2>&1
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" --autostart --service >/dev/null 2>&1
 sh "$PREFIX/install.sh" --uninstall --prefix "$PREFIX" >"$T/uninstall.log" 2>&1 \
     || { cat "$T/uninstall.log"; exit 1; }
 check "uninstall removes the menu entry" absent "$ENTRY"
 check "uninstall removes the login entry" absent "$AUTOSTART"
+check "uninstall removes the service unit" absent "$UNIT"
 for size in $ICON_SIZES; do
     check "uninstall removes the ${size}px icon" \
         absent "$XDG_DATA_HOME/icons/hicolor/${size}x$size/apps/qorvinmon.png"

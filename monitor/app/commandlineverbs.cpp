@@ -1,0 +1,25 @@
+#include "app/commandlineverbs.h"
+
+#include "app/headless.h"
+
+#include <cstring>
+
+namespace {
+
+// One line per verb.
+constexpr CommandLineVerb verbs[] = {
+    {"--headless", RunHeadless},
+};
+
+} // namespace
+
+const CommandLineVerb *FindCommandLineVerb(int argc, char **argv)
+{
+    if (argc < 2)
+        return nullptr;
+    for (const CommandLineVerb &verb : verbs) {
+        if (std::strcmp(argv[1], verb.name) == 0)
+            return &verb;
+    }
+    return nullptr;
+}

@@ -1,0 +1,108 @@
+#include "app/headlessmonitor.h"
+
+#include "config/moduleini.h"
+#include "config/servicesettings.h"
+#include "config/settings.h"
+#include "engine/moduleping.h"
+#include "platform/apppath.h"
+#include "store/loadserverlist.h"
+#include "store/moduledb.h"
+#include "store/statements.h"
+#include "version.h"
+
+#include <QTextStream>
+
+namespace {
+
+constexpr int DatabasePanel = 1;
+
+void logLine(const QString &line)
+{
+    QTextStream(stderr) << line << Qt::endl;
+}
+
+// A text as one quoted field of a log line: quotes, backslashes and line breaks escaped.
+QString quoted(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 2);
+    result += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            result += u'\\';
+        if (c == u'\n')
+            result += QStringLiteral("\\n");
+        else if (c == u'\r')
+            result += QStringLiteral("\\r");
+        else
+            result += c;
+    }
+    result += u'"';
+    return result;
+}
+
+} // namespace
+
+HeadlessMonitor::HeadlessMonitor(QObject *parent)
+    : QObject(parent)
+    , m_engine(*this)
+    , m_endpoint([this] { return m_metrics.Render(); })
+{
+    m_alarms.AddListener([](const AlarmEvent &event) { logLine(AlarmLine(event)); });
+    m_engine.addRunResults(&m_alarms);
+    m_engine.addRunResults(&m_metrics);
+}
+
+HeadlessMonitor::~HeadlessMonitor()
+{
+    Stop();
+    m_engine.removeRunResults(&m_metrics);
+    m_engine.removeRunResults(&m_alarms);
+}
+
+QString HeadlessMonitor::AlarmLine(const AlarmEvent &event)
+{
+    const RowOutcome &o = event.outcome;
+    const bool socket = event.probe == AlarmEvent::Probe::Socket;
+    return QStringLiteral("%1 %2 %3 id=%4 name=%5 address=%6 port=%7 failures=%8 status=%9")
+        .arg(o.time.toString(Qt::ISODateWithMs),
+             QLatin1StringView(AlarmEvents::KindName(event.kind)),
+             QLatin1StringView(AlarmEvents::ProbeName(event.probe)), QString::number(o.serverId),
+             quoted(o.name), quoted(o.address), QString::number(o.port),
+             QString::number(socket ? o.replyErrCount : o.pingErrCount),
+             quoted(AlarmEvents::WhatFailed(event)));
+}
+
+void HeadlessMonitor::Start()
+{
+    m_engine.sWskState = FillWskStateNames();
+    SetIniBaseName(QStringLiteral("VivUrireConfig"));
+    ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
+    ReadMonitorSettings(m_engine.settings);
+    ModuleDB::OpenDB(*this);
+    m_engine.MeCaption = QStringLiteral("qorvinmon ") + QorvinVersionText();
+    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
+    StartWinsock();
+    m_engine.table.iReplyCount = 0;
+    if (const QString refused = m_endpoint.Start(ReadServiceSettings()); !refused.isEmpty())
+        logLine(refused);
+    if (!m_engine.TimerProc.isActive())
+        m_engine.CmdStart();
+}
+
+void HeadlessMonitor::Stop()
+{
+    if (m_engine.TimerProc.isActive())
+        m_engine.CmdStart();
+    ModuleDB::CloseDB();
+    StopWinsock();
+}
+
+void HeadlessMonitor::SetPanelText(int panel, const QString &text)
+{
+    // The database's state is the one panel text worth a line: without the database
+    // nothing is monitored.
+    if (panel != DatabasePanel)
+        return;
+    logLine(text + u' ' + ModuleDB::sDBPath);
+}

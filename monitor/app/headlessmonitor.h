@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/monitorengine.h"
+#include "service/alarmevents.h"
+#include "service/metricsendpoint.h"
+#include "service/metricsstate.h"
+#include "table/monitorscreen.h"
+
+#include <QObject>
+
+// The monitor without a display: the same engine over the program folder's server
+// database and settings, monitoring from the start. The screen it reports to has no
+// window, tray, sound or balloon: the database state and each alarm and recovery are
+// one line on standard error, and the metrics endpoint serves when the settings ask.
+class HeadlessMonitor final : public QObject, public MonitorScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HeadlessMonitor)
+
+public:
+    explicit HeadlessMonitor(QObject *parent = nullptr);
+    ~HeadlessMonitor() override;
+
+    MonitorEngine &Engine() { return m_engine; }
+
+    // Opens the database, loads the monitored servers, starts the metrics endpoint when
+    // configured and starts the task timer.
+    void Start();
+    // Stops the timer (a task run in progress is abandoned at its next row) and closes
+    // the database.
+    void Stop();
+
+    // MonitorScreen
+    void SetPanelText(int panel, const QString &text) override;
+    void SetCaption(const QString &) override {}
+    void SetTrayTip(const QString &) override {}
+    void SetStartCaption(const QString &) override {}
+    void ShowMsg(const QString &, const QString &) override {}
+    void SetColor() override {}
+
+    // "TIME alarm|recovery socket|ping id=… name="…" address=… port=… failures=… status="…"".
+    static QString AlarmLine(const AlarmEvent &event);
+
+private:
+    MonitorEngine m_engine;
+    AlarmEvents m_alarms;
+    MetricsState m_metrics;
+    MetricsEndpoint m_endpoint;
+};
