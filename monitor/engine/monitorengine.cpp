@@ -64,6 +64,12 @@ void MonitorEngine::CreateConnection(int position)
     });
 }
 
+void MonitorEngine::SetCaptions(const QString &caption, const QString &tips)
+{
+    MeCaption = caption;
+    sTips = tips;
+}
+
 TcpClient *MonitorEngine::Connection(int position) const
 {
     const auto serial = table.Serial(position);
