@@ -326,7 +326,6 @@ void FormMain::buildThemeMenu()
 
 void FormMain::Form_Load()
 {
-    m_engine.sWskState = FillWskStateNames();
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     loadINI();

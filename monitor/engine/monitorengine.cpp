@@ -4,7 +4,6 @@
 
 MonitorEngine::MonitorEngine(MonitorScreen &screen, QObject *parent)
     : QObject(parent)
-    , sWskState(FillWskStateNames())
     , m_screen(screen)
 {
     TimerProc.setInterval(1000);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "config/settings.h"
-#include "engine/wskstate.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
 
@@ -35,7 +34,6 @@ public:
     MonitorTable &Table() { return table; }
     const MonitorTable &Table() const { return table; }
     MonitorSettings &Settings() { return settings; }
-    WskStateNames sWskState;
     // The window's caption and the tray tip's first lines, which the task cycle's texts
     // are appended to.
     void SetCaptions(const QString &caption, const QString &tips);
