@@ -3,7 +3,6 @@
 #include "config/moduleini.h"
 #include "config/settings.h"
 #include "config/twips.h"
-#include "engine/moduleping.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -342,7 +341,6 @@ void FormMain::Form_Load()
     m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.Caption());
     m_tray.SetTrayTip(m_setup, m_engine.Tips());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
-    StartWinsock();
     m_engine.Table().iReplyCount = 0;
     bShowHideTip = true;
     SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.Table().RowCount()));
@@ -671,7 +669,6 @@ void FormMain::tearDown()
     m_tray.DelTrayIcon();
     SaveINI();
     ModuleDB::CloseDB();
-    StopWinsock();
     // The windows go at once; the process ends next, so nothing runs after them. A
     // deferred delete here could be carried out by a task run still on the stack.
     if (m_setup)
