@@ -3,7 +3,6 @@
 #include "config/moduleini.h"
 #include "config/servicesettings.h"
 #include "config/settings.h"
-#include "engine/moduleping.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -75,27 +74,24 @@ QString HeadlessMonitor::AlarmLine(const AlarmEvent &event)
 
 void HeadlessMonitor::Start()
 {
-    m_engine.sWskState = FillWskStateNames();
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
-    ReadMonitorSettings(m_engine.settings);
+    ReadMonitorSettings(m_engine.Settings());
     ModuleDB::OpenDB(*this);
-    m_engine.MeCaption = QStringLiteral("qorvinmon ") + QorvinVersionText();
-    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
-    StartWinsock();
-    m_engine.table.iReplyCount = 0;
+    m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
+    m_engine.Table().iReplyCount = 0;
     if (const QString refused = m_endpoint.Start(ReadServiceSettings()); !refused.isEmpty())
         logLine(refused);
-    if (!m_engine.TimerProc.isActive())
+    if (!m_engine.TaskTimer().isActive())
         m_engine.CmdStart();
 }
 
 void HeadlessMonitor::Stop()
 {
-    if (m_engine.TimerProc.isActive())
+    if (m_engine.TaskTimer().isActive())
         m_engine.CmdStart();
     ModuleDB::CloseDB();
-    StopWinsock();
 }
 
 void HeadlessMonitor::SetPanelText(int panel, const QString &text)
