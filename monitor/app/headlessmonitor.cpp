@@ -46,8 +46,12 @@ HeadlessMonitor::HeadlessMonitor(QObject *parent)
     : QObject(parent)
     , m_engine(*this)
     , m_endpoint([this] { return m_metrics.Render(); })
+    , m_webhook(logLine)
 {
-    m_alarms.AddListener([](const AlarmEvent &event) { logLine(AlarmLine(event)); });
+    m_alarms.AddListener([this](const AlarmEvent &event) {
+        logLine(AlarmLine(event));
+        m_webhook.Post(event);
+    });
     m_engine.addRunResults(&m_alarms);
     m_engine.addRunResults(&m_metrics);
 }
@@ -81,7 +85,10 @@ void HeadlessMonitor::Start()
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
-    if (const QString refused = m_endpoint.Start(ReadServiceSettings()); !refused.isEmpty())
+    const ServiceSettings service = ReadServiceSettings();
+    if (const QString refused = m_endpoint.Start(service); !refused.isEmpty())
+        logLine(refused);
+    if (const QString refused = m_webhook.Start(service.alarmWebhook); !refused.isEmpty())
         logLine(refused);
     if (!m_engine.TaskTimer().isActive())
         m_engine.CmdStart();

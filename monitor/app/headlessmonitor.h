@@ -2,6 +2,7 @@
 
 #include "engine/monitorengine.h"
 #include "service/alarmevents.h"
+#include "service/alarmwebhook.h"
 #include "service/metricsendpoint.h"
 #include "service/metricsstate.h"
 #include "table/monitorscreen.h"
@@ -11,7 +12,8 @@
 // The monitor without a display: the same engine over the program folder's server
 // database and settings, monitoring from the start. The screen it reports to has no
 // window, tray, sound or balloon: the database state and each alarm and recovery are
-// one line on standard error, and the metrics endpoint serves when the settings ask.
+// one line on standard error; the metrics endpoint serves and the alarm webhook is called
+// when the settings ask.
 class HeadlessMonitor final : public QObject, public MonitorScreen
 {
     Q_OBJECT
@@ -23,8 +25,8 @@ public:
 
     MonitorEngine &Engine() { return m_engine; }
 
-    // Opens the database, loads the monitored servers, starts the metrics endpoint when
-    // configured and starts the task timer.
+    // Opens the database, loads the monitored servers, starts the metrics endpoint and the
+    // webhook when configured and starts the task timer.
     void Start();
     // Stops the timer (a task run in progress is abandoned at its next row) and closes
     // the database.
@@ -46,4 +48,5 @@ private:
     AlarmEvents m_alarms;
     MetricsState m_metrics;
     MetricsEndpoint m_endpoint;
+    AlarmWebhook m_webhook;
 };

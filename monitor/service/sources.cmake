@@ -4,4 +4,5 @@ target_sources(qorvinmon_service PRIVATE
     service/prometheustext.h service/prometheustext.cpp
     service/metricsstate.h service/metricsstate.cpp
     service/metricsendpoint.h service/metricsendpoint.cpp
-    service/alarmevents.h service/alarmevents.cpp)
+    service/alarmevents.h service/alarmevents.cpp
+    service/alarmwebhook.h service/alarmwebhook.cpp)

@@ -5,7 +5,10 @@
 #include "httpget.h"
 #include "platform/instancelock.h"
 #include "scriptedserver.h"
+#include "webhookreceiver.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -126,6 +129,58 @@ TEST_F(HeadlessTest, RemoteListenWithoutPermissionServesNothingAndSaysWhy)
         << monitor.standardError.toStdString();
     EXPECT_EQ(HttpGet(metricsPort, "/metrics").status, 0);
     monitor.process.kill();
+}
+
+// The count of finished task runs the endpoint reports, -1 when it does not answer.
+int runsTotal(quint16 metricsPort)
+{
+    static const QRegularExpression sample(QStringLiteral(R"(^qorvinmon_runs_total (\d+)$)"),
+                                           QRegularExpression::MultilineOption);
+    const auto match = sample.match(QString::fromUtf8(HttpGet(metricsPort, "/metrics").body));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+TEST_F(HeadlessTest, ARefusedServerCallsTheWebhookOnceAndAFailingReceiverHoldsNoRun)
+{
+    struct Case
+    {
+        const char *name;
+        int status; // the receiver's answer; 0: it never answers
+    };
+    for (const Case c : {Case{"answering receiver", 200}, Case{"failing receiver", 500},
+                         Case{"silent receiver", 0}}) {
+        SCOPED_TRACE(c.name);
+        WebhookReceiver receiver(c.status);
+        HeadlessFolder programFolder;
+        const quint16 metricsPort = FreeLoopbackPort();
+        const QByteArray ini = iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))
+                               + "[ALARM]\r\nWEBHOOK=" + receiver.url() + "\r\n";
+        ASSERT_EQ(
+            programFolder.Make({{QStringLiteral("answering"), QStringLiteral("127.0.0.1"),
+                                 answering.port(), QStringLiteral("PING"), QStringLiteral("+PONG")},
+                                {QStringLiteral("refused"), QStringLiteral("127.0.0.1"),
+                                 refusedPort, QStringLiteral("PING"), QStringLiteral("+PONG")}},
+                               ini),
+            QString());
+        ChildProgram monitor;
+        ASSERT_TRUE(monitor.Start(programFolder.Executable(), {QStringLiteral("--headless")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.bodies.isEmpty(); }, WaitMs))
+            << monitor.standardError.toStdString();
+        const QJsonObject server = QJsonDocument::fromJson(receiver.bodies[0])
+                                       .object()
+                                       .value(QStringLiteral("server"))
+                                       .toObject();
+        EXPECT_EQ(server.value(QStringLiteral("name")).toString(), QStringLiteral("refused"));
+        EXPECT_EQ(server.value(QStringLiteral("port")).toInt(), refusedPort);
+        // Runs go on while the receiver fails or keeps the call waiting.
+        const int runs = runsTotal(metricsPort);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= runs + 4; }, WaitMs));
+        // The alarm stays one series: one call (a failing receiver sees its retries).
+        const int calls = c.status == 200 ? 1 : 1 + 3;
+        EXPECT_LE(receiver.bodies.size(), calls);
+        for (const QByteArray &body : receiver.bodies)
+            EXPECT_EQ(body, receiver.bodies[0]);
+    }
 }
 
 TEST_F(HeadlessTest, TheDesktopProgramRefusesAFolderInUse)

@@ -1,0 +1,102 @@
+// The alarm webhook against a loopback receiver: what it posts, its retries, its log.
+
+#include "service/alarmwebhook.h"
+#include "webhookreceiver.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+AlarmEvent refusedAlarm()
+{
+    RowOutcome o;
+    o.serverId = 7;
+    o.name = QStringLiteral("数据库 \"main\"");
+    o.address = QStringLiteral("127.0.0.1");
+    o.port = 5432;
+    o.time = QDateTime::currentDateTime();
+    o.socket = SocketOutcome::Error;
+    o.socketText = QStringLiteral("Connection refused");
+    o.replyErrCount = 5;
+    o.socketAlarm = true;
+    return {AlarmEvent::Kind::Alarm, AlarmEvent::Probe::Socket, o};
+}
+
+// Log lines of the sending thread.
+struct LogLines
+{
+    QMutex mutex;
+    QStringList lines;
+    AlarmWebhook::Log sink()
+    {
+        return [this](const QString &line) {
+            QMutexLocker lock(&mutex);
+            lines << line;
+        };
+    }
+    int count()
+    {
+        QMutexLocker lock(&mutex);
+        return int(lines.size());
+    }
+};
+
+TEST(AlarmWebhookTest, PostsTheEventAsJson)
+{
+    WebhookReceiver receiver(200);
+    LogLines log;
+    AlarmWebhook webhook(log.sink());
+    ASSERT_EQ(webhook.Start(QString::fromLatin1(receiver.url())), QString());
+    webhook.Post(refusedAlarm());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.bodies.size() == 1; }, 10000));
+    EXPECT_TRUE(receiver.heads[0].startsWith("POST /hook HTTP/1.1"));
+    EXPECT_TRUE(receiver.heads[0].toLower().contains("content-type: application/json"));
+    const QJsonObject document = QJsonDocument::fromJson(receiver.bodies[0]).object();
+    EXPECT_EQ(document.value(QStringLiteral("event")).toString(), QStringLiteral("alarm"));
+    EXPECT_EQ(document.value(QStringLiteral("probe")).toString(), QStringLiteral("socket"));
+    const QJsonObject server = document.value(QStringLiteral("server")).toObject();
+    EXPECT_EQ(server.value(QStringLiteral("id")).toInt(), 7);
+    EXPECT_EQ(server.value(QStringLiteral("name")).toString(), QStringLiteral("数据库 \"main\""));
+    EXPECT_EQ(server.value(QStringLiteral("port")).toInt(), 5432);
+    EXPECT_EQ(document.value(QStringLiteral("status")).toString(),
+              QStringLiteral("Connection refused"));
+    EXPECT_EQ(document.value(QStringLiteral("socket_failures")).toInt(), 5);
+    EXPECT_FALSE(document.value(QStringLiteral("time")).toString().isEmpty());
+    EXPECT_FALSE(document.value(QStringLiteral("version")).toString().isEmpty());
+    EXPECT_EQ(log.count(), 0);
+}
+
+TEST(AlarmWebhookTest, RetriesAFailingReceiverThreeTimesAndLogsOnce)
+{
+    WebhookReceiver receiver(500);
+    LogLines log;
+    AlarmWebhook webhook(log.sink());
+    ASSERT_EQ(webhook.Start(QString::fromLatin1(receiver.url())), QString());
+    webhook.Post(refusedAlarm());
+    webhook.Post(refusedAlarm());
+    // Two calls, each tried once and retried three times; the second failure falls within
+    // the minute of the first and is not logged.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.bodies.size() == 8; }, 60000))
+        << receiver.bodies.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 10000));
+    EXPECT_TRUE(log.lines.value(0).contains(QStringLiteral("HTTP 500")));
+}
+
+TEST(AlarmWebhookTest, RefusesWhatIsNotAnHttpAddress)
+{
+    for (const char *url : {"ftp://127.0.0.1/x", "127.0.0.1:80", "http://", "file:///etc/passwd"}) {
+        AlarmWebhook webhook(nullptr);
+        EXPECT_TRUE(webhook.Start(QString::fromLatin1(url)).contains(QStringLiteral("WEBHOOK=")))
+            << url;
+        EXPECT_FALSE(webhook.IsOn()) << url;
+    }
+    AlarmWebhook off(nullptr);
+    EXPECT_EQ(off.Start(QString()), QString());
+    EXPECT_FALSE(off.IsOn());
+}
+
+} // namespace
