@@ -1,6 +1,7 @@
 #include "app/commandlineverbs.h"
 
 #include "app/headless.h"
+#include "app/serverlistverbs.h"
 
 #include <cstring>
 
@@ -9,6 +10,8 @@ namespace {
 // One line per verb.
 constexpr CommandLineVerb verbs[] = {
     {"--headless", RunHeadless},
+    {"--export-servers", RunExportServers},
+    {"--import-servers", RunImportServers},
 };
 
 } // namespace

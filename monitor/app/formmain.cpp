@@ -6,12 +6,14 @@
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
+#include "store/serverlistcsv.h"
 #include "store/statements.h"
 #include "table/crlf.h"
 #include "table/failedservers.h"
 #include "table/numerictext.h"
 #include "table/programmercheck.h"
 #include "ui/dialogs/formfind.h"
+#include "ui/dialogs/formimportpreview.h"
 #include "ui/dialogs/forminfo.h"
 #include "ui/dialogs/formserver.h"
 #include "ui/dialogs/formserveredit.h"
@@ -29,11 +31,16 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <cmath>
 #include <cstdio>
@@ -238,6 +245,11 @@ void FormMain::buildServerMenu()
     Menu_Right->addSeparator();
     addMenuAction(Menu_Right, Menu_TelnetTest, u"Menu_TelnetTest", u"Telnet命令测试");
     addMenuAction(Menu_Right, Menu_PingTest, u"Menu_PingTest", u"Ping 命令测试");
+    Menu_Right->addSeparator();
+    addMenuAction(Menu_Right, Menu_ExportServers, u"Menu_ExportServers", u"导出服务器列表...");
+    addMenuAction(Menu_Right, Menu_ImportServers, u"Menu_ImportServers", u"导入服务器列表...");
+    connect(Menu_ExportServers, &QAction::triggered, this, &FormMain::Menu_ExportServers_Click);
+    connect(Menu_ImportServers, &QAction::triggered, this, &FormMain::Menu_ImportServers_Click);
     connect(Menu_InUse, &QAction::triggered, this, &FormMain::Menu_InUse_Click);
     connect(Menu_All, &QAction::triggered, this, &FormMain::Menu_All_Click);
     connect(Menu_NoUse, &QAction::triggered, this, &FormMain::Menu_NoUse_Click);
@@ -565,6 +577,54 @@ void FormMain::ShowServerEdit(int position)
     };
     if (!openAfterTaskRun(show))
         show();
+}
+
+void FormMain::Menu_ExportServers_Click()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("导出服务器列表"), QStringLiteral("ServerList.csv"),
+        QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (!path.isEmpty())
+        ExportServersTo(path);
+}
+
+void FormMain::Menu_ImportServers_Click()
+{
+    if (openAfterTaskRun([this] { Menu_ImportServers_Click(); }))
+        return;
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("导入服务器列表"), QString(),
+                                     QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (!path.isEmpty())
+        ImportServersFrom(path);
+}
+
+bool FormMain::ExportServersTo(const QString &path)
+{
+    QString error;
+    const QByteArray bytes = ExportServerList(error);
+    QSaveFile file(path);
+    if (error.isEmpty()
+        && !(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))
+        error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
+    if (!error.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("导出服务器列表"), error);
+    return error.isEmpty();
+}
+
+bool FormMain::ImportServersFrom(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(this, QStringLiteral("导入服务器列表"),
+                             QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
+        return false;
+    }
+    FormImportPreview preview(PlanServerImport(file.readAll()), QFileInfo(path).fileName(), this);
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
+    return true;
 }
 
 void FormMain::CmdSetup_Click()

@@ -89,6 +89,10 @@ public:
     void ShowFind();
     void ShowServerInfo(int position);
     void ShowServerEdit(int position);
+    // The server list to and from a CSV file: the menu entries ask for the file, then
+    // call these. The import shows its preview first; false when nothing was written.
+    bool ExportServersTo(const QString &path);
+    bool ImportServersFrom(const QString &path);
 
     // Column widths in twips as last loaded or resized.
     double ColumnTwips(int column) const { return m_columnTwips[size_t(column - 1)]; }
@@ -126,6 +130,8 @@ private:
     void Menu_Check_Click();
     void Menu_HelpWeb_Click();
     void Menu_About_Click();
+    void Menu_ExportServers_Click();
+    void Menu_ImportServers_Click();
     void buildThemeMenu();
     double twipsPerPixelX() const;
     double twipsPerPixelY() const;
@@ -161,6 +167,8 @@ private:
     QAction *Menu_Find = nullptr;
     QAction *Menu_TelnetTest = nullptr;
     QAction *Menu_PingTest = nullptr;
+    QAction *Menu_ExportServers = nullptr;
+    QAction *Menu_ImportServers = nullptr;
     QMenu *Menu_Help = nullptr;
     QAction *Menu_HelpWeb = nullptr;
     QAction *Menu_Check = nullptr;

@@ -7,4 +7,5 @@ target_sources(qorvinmon_ui PRIVATE
 target_sources(qorvinmon_headless PRIVATE
     app/commandlineverbs.h app/commandlineverbs.cpp
     app/headless.h app/headless.cpp
-    app/headlessmonitor.h app/headlessmonitor.cpp)
+    app/headlessmonitor.h app/headlessmonitor.cpp
+    app/serverlistverbs.h app/serverlistverbs.cpp)

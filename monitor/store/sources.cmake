@@ -9,4 +9,6 @@ target_sources(qorvinmon_core PRIVATE
     store/moduledb.h store/moduledb.cpp
     store/statements.h store/statements.cpp
     store/modulegetpostdata.h store/modulegetpostdata.cpp
-    store/loadserverlist.h store/loadserverlist.cpp)
+    store/loadserverlist.h store/loadserverlist.cpp
+    store/csvrecords.h store/csvrecords.cpp
+    store/serverlistcsv.h store/serverlistcsv.cpp)

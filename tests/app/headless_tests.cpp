@@ -183,6 +183,59 @@ TEST_F(HeadlessTest, ARefusedServerCallsTheWebhookOnceAndAFailingReceiverHoldsNo
     }
 }
 
+// `qorvinmon --export-servers` / `--import-servers`: the real program without a display.
+TEST_F(HeadlessTest, ServerListVerbsExportAndImportWithoutADisplay)
+{
+    ASSERT_EQ(folder.Make({{QStringLiteral("本机\"web\""), QStringLiteral("127.0.0.1"), 80,
+                            QStringLiteral("HEAD / HTTP/1.0\r\n\r\n"), QStringLiteral("200 OK")},
+                           {QStringLiteral("hex"), QStringLiteral("::1"), 6379,
+                            QStringLiteral("HEX:50494E47"), QStringLiteral("ASC:43:80")}},
+                          QByteArray()),
+              QString());
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove(QStringLiteral("DISPLAY"));
+    noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const auto run = [&](const QStringList &arguments, QByteArray *out = nullptr) {
+        QProcess program;
+        program.setProcessEnvironment(noDisplay);
+        program.start(folder.Executable(), arguments);
+        EXPECT_TRUE(program.waitForFinished(WaitMs));
+        if (out)
+            *out = program.readAllStandardOutput();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+            << program.readAllStandardError().toStdString();
+        return program.exitCode();
+    };
+    const QString csv = folder.Path("servers.csv");
+    ASSERT_EQ(run({QStringLiteral("--export-servers"), csv}), 0);
+    QFile exported(csv);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exported.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFname,address,port,request,reply,enabled\r\n"));
+    EXPECT_TRUE(
+        bytes.contains("\"本机\"\"web\"\"\",127.0.0.1,80,\"HEAD / HTTP/1.0\r\n\r\n\",200 OK,1"))
+        << bytes.toStdString();
+
+    // Into the same list again, with one bad line: verdicts printed, nothing duplicated.
+    QFile edited(folder.Path("edited.csv"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(bytes + "bad,127.0.0.1,70000,,,1\r\nnew,127.0.0.2,22,,SSH-,1\r\n");
+    edited.close();
+    QByteArray verdicts;
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), edited.fileName()}, &verdicts), 2);
+    const QString report = QString::fromUtf8(verdicts);
+    EXPECT_TRUE(report.contains(QStringLiteral("第2行：已存在相同的服务器，跳过")))
+        << verdicts.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("第6行：端口不在 1..65535：70000")))
+        << verdicts.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("第7行：导入"))) << verdicts.toStdString();
+    ASSERT_EQ(run({QStringLiteral("--export-servers"), csv}), 0);
+    QFile again(csv);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes + "new,127.0.0.2,22,,SSH-,1\r\n");
+}
+
 TEST_F(HeadlessTest, TheDesktopProgramRefusesAFolderInUse)
 {
     ASSERT_EQ(folder.Make({}, QByteArray()), QString());

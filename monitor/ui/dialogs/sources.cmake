@@ -9,4 +9,5 @@ target_sources(qorvinmon_ui PRIVATE
     ui/dialogs/formserver.h ui/dialogs/formserver.cpp
     ui/dialogs/formserveredit.h ui/dialogs/formserveredit.cpp
     ui/dialogs/forminfo.h ui/dialogs/forminfo.cpp
-    ui/dialogs/formfind.h ui/dialogs/formfind.cpp)
+    ui/dialogs/formfind.h ui/dialogs/formfind.cpp
+    ui/dialogs/formimportpreview.h ui/dialogs/formimportpreview.cpp)

@@ -1,0 +1,111 @@
+// The server menu's CSV commands on the loaded main window: the preview lists every
+// line's verdict, "导入" writes the good lines and reloads the list, "取消" writes nothing.
+
+#include "serverlistfolder.h"
+#include "ui/dialogs/formimportpreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Runs `act` on the import preview as soon as it shows, and records its lines first.
+class PreviewDriver final : public QObject
+{
+public:
+    explicit PreviewDriver(std::function<void(FormImportPreview &)> act)
+        : m_act(std::move(act))
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *preview = qobject_cast<FormImportPreview *>(QApplication::activeModalWidget());
+            if (!preview || !preview->isVisible())
+                return;
+            m_timer.stop();
+            auto *lines = preview->findChild<QTableWidget *>(QStringLiteral("LstLines"));
+            for (int row = 0; lines && row < lines->rowCount(); ++row)
+                shown << lines->item(row, 0)->text() + u' ' + lines->item(row, 1)->text();
+            m_act(*preview);
+        });
+        m_timer.start();
+    }
+    QStringList shown;
+
+private:
+    QTimer m_timer;
+    std::function<void(FormImportPreview &)> m_act;
+};
+
+void click(FormImportPreview &preview, const char *button)
+{
+    preview.findChild<QPushButton *>(QString::fromLatin1(button))->click();
+}
+
+class ServerListCsvCommandsTest : public ServerListCommandsTest
+{
+protected:
+    void SetUp() override { makeDatabase(); }
+
+    QString writeFile(const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("import.csv"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(ServerListCsvCommandsTest, TheServerMenuOffersExportAndImport)
+{
+    auto window = loadedWindow();
+    auto *exportAction = window->findChild<QAction *>(QStringLiteral("Menu_ExportServers"));
+    auto *importAction = window->findChild<QAction *>(QStringLiteral("Menu_ImportServers"));
+    ASSERT_TRUE(exportAction && importAction);
+    EXPECT_EQ(exportAction->text(), QStringLiteral("导出服务器列表..."));
+    EXPECT_EQ(importAction->text(), QStringLiteral("导入服务器列表..."));
+}
+
+TEST_F(ServerListCsvCommandsTest, ThePreviewShowsEachVerdictAndImportWritesTheGoodLines)
+{
+    auto window = loadedWindow();
+    const QString path = writeFile("name,address,port,request,reply,enabled\r\n"
+                                   "new,127.0.0.9,8080,GET,200,1\r\n"
+                                   "bad,127.0.0.9,0,GET,200,1\r\n");
+    PreviewDriver driver([](FormImportPreview &preview) { click(preview, "CmdImport"); });
+    EXPECT_TRUE(window->ImportServersFrom(path));
+    EXPECT_EQ(driver.shown,
+              QStringList({QStringLiteral("2 导入"), QStringLiteral("3 端口不在 1..65535：0")}));
+    // The list is loaded again with the new server in it.
+    EXPECT_TRUE(names(*window).contains(QStringLiteral("new")));
+    EXPECT_EQ(names(*window).size(), 3);
+}
+
+TEST_F(ServerListCsvCommandsTest, CancelWritesNothing)
+{
+    auto window = loadedWindow();
+    const QString path = writeFile("name,address,port,request,reply,enabled\r\n"
+                                   "new,127.0.0.9,8080,GET,200,1\r\n");
+    PreviewDriver driver([](FormImportPreview &preview) { click(preview, "CmdCancel"); });
+    EXPECT_FALSE(window->ImportServersFrom(path));
+    window->Menu_All_Click();
+    EXPECT_FALSE(names(*window).contains(QStringLiteral("new")));
+}
+
+TEST_F(ServerListCsvCommandsTest, ExportWritesTheWholeListWithItsMark)
+{
+    auto window = loadedWindow();
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    ASSERT_TRUE(window->ExportServersTo(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFname,address,port,request,reply,enabled\r\n"));
+    EXPECT_TRUE(bytes.contains("spare,127.0.0.2,6379,PING,,0\r\n")) << bytes.toStdString();
+}
+
+} // namespace
