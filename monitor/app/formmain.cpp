@@ -1,6 +1,7 @@
 #include "app/formmain.h"
 
 #include "config/moduleini.h"
+#include "config/servicesettings.h"
 #include "config/settings.h"
 #include "config/twips.h"
 #include "platform/apppath.h"
@@ -97,6 +98,8 @@ std::optional<RowCopy> copyRow(const MonitorTable &table, int position)
 FormMain::FormMain(QWidget *parent)
     : QMainWindow(parent)
     , m_engine(*this)
+    , m_services(m_engine,
+                 [](const QString &line) { std::fprintf(stderr, "%s\n", qPrintable(line)); })
 {
     setObjectName(QStringLiteral("FormMain"));
     TimerTrayFlash.setObjectName(QStringLiteral("TimerTrayFlash"));
@@ -354,6 +357,12 @@ void FormMain::Form_Load()
     m_tray.SetTrayTip(m_setup, m_engine.Tips());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
+    if (const QStringList refused = m_services.Start(ReadServiceSettings()); !refused.isEmpty()) {
+        // Shown once the window is up: the load sequence runs before it is.
+        QTimer::singleShot(0, this, [this, refused] {
+            QMessageBox::warning(this, designCaption, refused.join(u'\n'));
+        });
+    }
     bShowHideTip = true;
     SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.Table().RowCount()));
     SkinList();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/monitorengine.h"
+#include "service/servicelisteners.h"
 #include "table/monitorscreen.h"
 #include "ui/notice/formad.h"
 #include "ui/tray/moduleplaysnd.h"
@@ -179,6 +180,8 @@ private:
     QStringList m_themeFiles; // the file each theme entry stands for, by index
 
     MonitorEngine m_engine;
+    // The metrics endpoint and the alarm webhook, when the settings file asks for them.
+    ServiceListeners m_services;
     ModuleTrayIcon m_tray;
     ModulePlaySnd m_sound;
     FormSetup *m_setup = nullptr;

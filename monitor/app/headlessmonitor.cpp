@@ -45,22 +45,14 @@ QString quoted(const QString &text)
 HeadlessMonitor::HeadlessMonitor(QObject *parent)
     : QObject(parent)
     , m_engine(*this)
-    , m_endpoint([this] { return m_metrics.Render(); })
-    , m_webhook(logLine)
+    , m_services(m_engine, logLine)
 {
-    m_alarms.AddListener([this](const AlarmEvent &event) {
-        logLine(AlarmLine(event));
-        m_webhook.Post(event);
-    });
-    m_engine.addRunResults(&m_alarms);
-    m_engine.addRunResults(&m_metrics);
+    m_services.Alarms().AddListener([](const AlarmEvent &event) { logLine(AlarmLine(event)); });
 }
 
 HeadlessMonitor::~HeadlessMonitor()
 {
     Stop();
-    m_engine.removeRunResults(&m_metrics);
-    m_engine.removeRunResults(&m_alarms);
 }
 
 QString HeadlessMonitor::AlarmLine(const AlarmEvent &event)
@@ -85,10 +77,7 @@ void HeadlessMonitor::Start()
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
-    const ServiceSettings service = ReadServiceSettings();
-    if (const QString refused = m_endpoint.Start(service); !refused.isEmpty())
-        logLine(refused);
-    if (const QString refused = m_webhook.Start(service.alarmWebhook); !refused.isEmpty())
+    for (const QString &refused : m_services.Start(ReadServiceSettings()))
         logLine(refused);
     if (!m_engine.TaskTimer().isActive())
         m_engine.CmdStart();

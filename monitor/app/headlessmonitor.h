@@ -1,10 +1,7 @@
 #pragma once
 
 #include "engine/monitorengine.h"
-#include "service/alarmevents.h"
-#include "service/alarmwebhook.h"
-#include "service/metricsendpoint.h"
-#include "service/metricsstate.h"
+#include "service/servicelisteners.h"
 #include "table/monitorscreen.h"
 
 #include <QObject>
@@ -45,8 +42,5 @@ public:
 
 private:
     MonitorEngine m_engine;
-    AlarmEvents m_alarms;
-    MetricsState m_metrics;
-    MetricsEndpoint m_endpoint;
-    AlarmWebhook m_webhook;
+    ServiceListeners m_services;
 };

@@ -5,4 +5,5 @@ target_sources(qorvinmon_service PRIVATE
     service/metricsstate.h service/metricsstate.cpp
     service/metricsendpoint.h service/metricsendpoint.cpp
     service/alarmevents.h service/alarmevents.cpp
-    service/alarmwebhook.h service/alarmwebhook.cpp)
+    service/alarmwebhook.h service/alarmwebhook.cpp
+    service/servicelisteners.h service/servicelisteners.cpp)

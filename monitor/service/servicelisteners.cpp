@@ -1,0 +1,32 @@
+#include "service/servicelisteners.h"
+
+#include "config/servicesettings.h"
+#include "engine/monitorengine.h"
+
+ServiceListeners::ServiceListeners(MonitorEngine &engine, AlarmWebhook::Log log, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_endpoint([this] { return m_metrics.Render(); })
+    , m_webhook(std::move(log))
+{
+    m_alarms.AddListener([this](const AlarmEvent &event) { m_webhook.Post(event); });
+    m_engine.addRunResults(&m_alarms);
+    m_engine.addRunResults(&m_metrics);
+}
+
+ServiceListeners::~ServiceListeners()
+{
+    m_engine.removeRunResults(&m_metrics);
+    m_engine.removeRunResults(&m_alarms);
+}
+
+QStringList ServiceListeners::Start(const ServiceSettings &settings)
+{
+    QStringList refused;
+    for (const QString &message :
+         {m_endpoint.Start(settings), m_webhook.Start(settings.alarmWebhook)}) {
+        if (!message.isEmpty())
+            refused << message;
+    }
+    return refused;
+}

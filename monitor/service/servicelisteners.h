@@ -1,0 +1,40 @@
+#pragma once
+
+#include "service/alarmevents.h"
+#include "service/alarmwebhook.h"
+#include "service/metricsendpoint.h"
+#include "service/metricsstate.h"
+
+#include <QObject>
+#include <QStringList>
+
+class MonitorEngine;
+struct ServiceSettings;
+
+// What serves other programs from one monitor: the metrics endpoint over the run
+// results and the alarm webhook over the alarms they raise. The desktop and the headless
+// monitor each own one.
+class ServiceListeners final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ServiceListeners)
+
+public:
+    // Listens to the engine's run results from now until destroyed; the engine must
+    // outlive it.
+    ServiceListeners(MonitorEngine &engine, AlarmWebhook::Log log, QObject *parent = nullptr);
+    ~ServiceListeners() override;
+
+    // Starts what the settings ask for; the messages of what refuses to start.
+    QStringList Start(const ServiceSettings &settings);
+
+    AlarmEvents &Alarms() { return m_alarms; }
+    const MetricsEndpoint &Endpoint() const { return m_endpoint; }
+
+private:
+    MonitorEngine &m_engine;
+    AlarmEvents m_alarms;
+    MetricsState m_metrics;
+    MetricsEndpoint m_endpoint;
+    AlarmWebhook m_webhook;
+};
