@@ -339,6 +339,7 @@ void FormMain::Form_Load()
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
     m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.MeCaption);
+    m_tray.SetStatusNotifierMenu(Menu_System);
     m_engine.sTips = QStringLiteral("服务器监控系统") + CrLf + QStringLiteral("版本:")
                      + QorvinVersionText() + CrLf + QStringLiteral("[作者:Yelmar工作室]");
     m_tray.SetTrayTip(m_setup, m_engine.sTips);
