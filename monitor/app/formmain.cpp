@@ -44,6 +44,8 @@
 namespace {
 
 const QString designCaption = QStringLiteral("Qorvin服务器监控[Yelmar工作室]");
+// How long the status bar tells why a console did not start.
+constexpr int consoleMessageMs = 15000;
 // The theme menu's only entry while the skin folder holds no file.
 const QString themeListCaption = QStringLiteral("主题列表");
 
@@ -158,6 +160,8 @@ void FormMain::buildResultList()
     m_model = new MonitorTableModel(m_engine.table, this);
     LstResult = new ResultList(m_engine.table, *m_model, centralWidget());
     connect(LstResult, &ResultList::Sorted, this, &FormMain::SetColor);
+    connect(LstResult, &ResultList::ConsoleFailed, this,
+            [this](const QString &reason) { statusBar()->showMessage(reason, consoleMessageMs); });
     connect(LstResult, &ResultList::MenuRequested, this,
             [this](const QPoint &at) { Menu_Right->popup(at); });
     connect(LstResult->header(), &QHeaderView::sectionResized, this,

@@ -104,8 +104,10 @@ void ResultList::Menu_TelnetTest_Click()
         return;
     const auto address = m_table.CellText(*position, Column::IPAddress);
     const auto port = m_table.CellText(*position, Column::Port);
-    if (address && port)
-        StartTelnetConsole(*m_starter, *address, *port);
+    if (!address || !port)
+        return;
+    if (const QString reason = StartTelnetConsole(*m_starter, *address, *port); !reason.isEmpty())
+        emit ConsoleFailed(reason);
 }
 
 void ResultList::Menu_PingTest_Click()
@@ -113,8 +115,11 @@ void ResultList::Menu_PingTest_Click()
     const auto position = SelectedPosition();
     if (!position)
         return;
-    if (const auto address = m_table.CellText(*position, Column::IPAddress))
-        StartPingConsole(*m_starter, *address);
+    const auto address = m_table.CellText(*position, Column::IPAddress);
+    if (!address)
+        return;
+    if (const QString reason = StartPingConsole(*m_starter, *address); !reason.isEmpty())
+        emit ConsoleFailed(reason);
 }
 
 void ResultList::mousePressEvent(QMouseEvent *event)

@@ -45,6 +45,8 @@ signals:
     void DetailRequested();
     // Rows have moved; their colours are to be repainted.
     void Sorted();
+    // A console test did not start; the reason is for the user.
+    void ConsoleFailed(const QString &reason);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
