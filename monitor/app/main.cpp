@@ -13,6 +13,10 @@ int main(int argc, char **argv)
     // ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);
     auto *splash = new FormLoading;
-    splash->show();
+    // The login entry starts the program with --tray: it loads without showing a window.
+    if (QApplication::arguments().contains(QStringLiteral("--tray")))
+        splash->SetStartInTray(true);
+    else
+        splash->show();
     return QApplication::exec();
 }
