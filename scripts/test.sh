@@ -3,5 +3,5 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh --tests
-sh scripts/build.sh
+sh scripts/build.sh -DQORVINMON_BUILD_TESTS=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
