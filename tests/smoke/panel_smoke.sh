@@ -14,8 +14,8 @@ set -eu
 
 PROGRAM_FOLDER=$1
 DATABASE=$2
-SKIPPED=77
 export LC_ALL=C.UTF-8
+. "$(dirname "$0")/desktop_helpers.sh"
 
 if [ "${3:-}" != --session ]; then
     for tool in Xvfb xfce4-panel dunst icewm xdotool xwininfo wmctrl gdbus dbus-run-session; do
@@ -44,15 +44,6 @@ panel_pid=
 dunst_pid=
 app_pid=
 
-stop_pid() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -9 "$1" 2>/dev/null || true
-}
 cleanup() {
     stop_pid "$app_pid"
     stop_pid "$panel_pid"
@@ -79,37 +70,7 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS DESCRIPTION COMMAND...: polls the command every 0.1 s.
-wait_for() {
-    tries=$(($1 * 10))
-    what=$2
-    shift 2
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then
-            return 0
-        fi
-        tries=$((tries - 1))
-        sleep 0.1
-    done
-    fail "$what"
-}
-
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp -noreset \
-    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-xvfb_pid=$!
-tries=100
-until [ -s "$WORK/display" ]; do
-    tries=$((tries - 1))
-    if [ "$tries" -eq 0 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "SKIPPED: no X server can start here:"
-        cat "$WORK/xvfb.log"
-        exit "$SKIPPED"
-    fi
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$WORK/display")
-export DISPLAY
-
+start_xvfb 1024x600
 mkdir -p "$WORK/icewm"
 printf 'ShowTaskBar=0\n' >"$WORK/icewm/preferences"
 ICEWM_PRIVCFG="$WORK/icewm" icewm >"$WORK/icewm.log" 2>&1 &
@@ -168,13 +129,7 @@ wait_for 10 "dunst did not take the notification service" notifications_ready
 
 # --- the program, from a copy of its folder ---------------------------------------------
 
-mkdir "$WORK/program" "$WORK/bin"
-cp -p "$PROGRAM_FOLDER/qorvinmon" "$WORK/program/"
-cp -pR "$PROGRAM_FOLDER/Skin" "$PROGRAM_FOLDER/Sound" "$WORK/program/"
-cp -p "$DATABASE" "$WORK/program/ServerList.mdb"
-# The exit opens the maker's web page; here it only goes into a file.
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened-urls"\n' "$WORK" >"$WORK/bin/xdg-open"
-chmod +x "$WORK/bin/xdg-open"
+copy_program "$PROGRAM_FOLDER" "$DATABASE"
 (cd "$WORK/program" && PATH="$WORK/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./qorvinmon) \
     >"$WORK/app.log" 2>&1 &
 app_pid=$!
