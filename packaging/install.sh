@@ -292,11 +292,16 @@ install_program() {
                 copy_file "$SOURCE/$file" "$PREFIX/$file"
             fi
         done
-        shipped_assets >"$PREFIX/$ASSET_LIST.new.$$"
+        assets=$(shipped_assets)
         while IFS= read -r file; do
-            copy_file "$SOURCE/$file" "$PREFIX/$file"
-        done <"$PREFIX/$ASSET_LIST.new.$$"
-        mv -f "$PREFIX/$ASSET_LIST.new.$$" "$PREFIX/$ASSET_LIST"
+            [ -z "$file" ] || copy_file "$SOURCE/$file" "$PREFIX/$file"
+        done <<ASSETS
+$assets
+ASSETS
+        partial=$PREFIX/$ASSET_LIST.new.$$
+        printf '%s\n' "$assets" >"$partial"
+        mv -f "$partial" "$PREFIX/$ASSET_LIST"
+        partial=""
         # A database of the user's, even a link to one, is never written over. One that
         # is a file of its own keeps every server and every template the user changed;
         # templates an earlier version shipped become the current ones.
