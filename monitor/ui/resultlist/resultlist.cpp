@@ -39,6 +39,16 @@ ResultList::ResultList(MonitorTable &table, MonitorTableModel &model, QWidget *p
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int logical) { LstResult_ColumnClick(logical + 1); });
     connect(&model, &MonitorTableModel::TickedByUser, this, &ResultList::LstResult_ItemCheck);
+    // A reload brings the rows back in the store's order: no column is sorted any more.
+    connect(&model, &QAbstractItemModel::modelReset, this, &ResultList::forgetSort);
+}
+
+void ResultList::forgetSort()
+{
+    m_sortColumn = 0;
+    m_sortDescending = false;
+    header()->setSortIndicatorShown(false);
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 void ResultList::LstResult_ColumnClick(int columnPosition)

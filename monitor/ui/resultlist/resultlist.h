@@ -32,7 +32,8 @@ public:
     // The row the commands act on: the current row; nullopt when there is none.
     std::optional<int> SelectedPosition() const;
 
-    // The sort column (1-based; 0 before the first header click) and its order.
+    // The sort column (1-based; 0 before the first header click and after a reload) and
+    // its order.
     int SortColumn() const { return m_sortColumn; }
     bool SortDescending() const { return m_sortDescending; }
 
@@ -55,6 +56,7 @@ protected:
 
 private:
     void requestMenuForCurrentRow();
+    void forgetSort();
 
     MonitorTable &m_table;
     ProgramStarter *m_starter = nullptr;
