@@ -91,7 +91,12 @@ int ResultList::CaptionWidth(int logical) const
     opt.iconAlignment = Qt::AlignVCenter;
     // Room for the arrow that a click on the column shows.
     opt.sortIndicator = QStyleOptionHeader::SortDown;
-    return h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).width();
+    // What a section keeps beside its caption (margins, padding, the arrow) does not
+    // depend on its width: measured on a wide one, it is added to the caption's width.
+    constexpr int probeWidth = 1000;
+    opt.rect = QRect(0, 0, probeWidth, std::max(h->height(), h->sizeHint().height()));
+    const int label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h).width();
+    return h->fontMetrics().horizontalAdvance(opt.text) + probeWidth - label;
 }
 
 void ResultList::fitDefaultWidths()
