@@ -433,8 +433,6 @@ void FormMain::loadINI()
         const auto twips = ReadColumnTwips(i);
         if (!twips)
             continue;
-        // The header refuses some widths (a negative one): only a width the column
-        // really takes is kept for the exit to store.
         // The design width, as every earlier exit stored it, is the default: shown
         // grown where the caption needs more.
         if (*twips == SettingsKey::DefaultColumnTwips) {
@@ -442,6 +440,8 @@ void FormMain::loadINI()
             m_columnTwips[size_t(i - 1)] = *twips;
             continue;
         }
+        // The header refuses some widths (a negative one): only a width the column
+        // really takes is kept for the exit to store.
         const int pixels = TwipsToPixels(*twips, tppX);
         LstResult->header()->resizeSection(i - 1, pixels);
         if (LstResult->header()->sectionSize(i - 1) == pixels)
