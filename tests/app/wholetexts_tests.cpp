@@ -111,6 +111,21 @@ TEST_P(WholeTextsTest, MainWindowButtonsPanelsAndColumnHeaders)
     EXPECT_EQ(ClippedTexts::Find(&window), QStringList());
 }
 
+TEST_P(WholeTextsTest, ColumnsAnEarlierVersionStoredAtTheDesignWidth)
+{
+    // Every exit so far wrote the design width of each column the user left alone.
+    ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"),
+                             "[SETTING]\r\nLSTRESULT2=1000\r\nLSTRESULT7=1000\r\n"));
+    FormMain window;
+    window.SetProcessEnderForTesting([] {});
+    window.Form_Load();
+    EXPECT_EQ(clippedIn(window), QStringList());
+    window.CmdExit_Click();
+    const QByteArray ini = folder.IniBytes();
+    EXPECT_TRUE(ini.contains("LSTRESULT2= 1000\r\n")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("LSTRESULT7= 1000\r\n")) << ini.toStdString();
+}
+
 TEST_P(WholeTextsTest, AddAndEditDialogsWithTheWidestPort)
 {
     FormServer add(ServerListLoader{});
