@@ -8,7 +8,8 @@
 # notification service; the test command checks the sources' format with clang-format.
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
-qt6-multimedia-dev qt6-webengine-dev fonts-wqy-microhei iproute2 sqlite3"
+qt6-multimedia-dev qt6-webengine-dev qt6-translations-l10n fonts-wqy-microhei iproute2
+sqlite3"
 SERVER_PACKAGES=""
 if [ "${1:-}" = "--tests" ]; then
     PACKAGES="$PACKAGES xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils

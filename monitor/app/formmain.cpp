@@ -168,14 +168,21 @@ void FormMain::buildResultList()
                 if (logical < 0 || logical >= int(m_columnTwips.size()))
                     return;
                 // Keep the stored twips while the pixel width still matches them, so a
-                // width survives load and save unchanged.
+                // width survives load and save unchanged. A column at its default width
+                // (grown where its caption needs more) stores the design width.
                 const double tpp = twipsPerPixelX();
-                if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
+                if (LstResult->ShowsDefaultWidth(logical))
+                    m_columnTwips[size_t(logical)] = SettingsKey::DefaultColumnTwips;
+                else if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
                     m_columnTwips[size_t(logical)] = newSize * tpp;
             });
-    const double tpp = twipsPerPixelX();
     for (int i = 0; i < MonitorColumnCount; ++i)
-        LstResult->header()->resizeSection(i, int(std::lround(m_columnTwips[size_t(i)] / tpp)));
+        LstResult->ShowDefaultWidth(i, defaultColumnPixels());
+}
+
+int FormMain::defaultColumnPixels() const
+{
+    return TwipsToPixels(SettingsKey::DefaultColumnTwips, twipsPerPixelX());
 }
 
 void FormMain::buildStatusBar()
@@ -431,6 +438,13 @@ void FormMain::loadINI()
         const auto twips = ReadColumnTwips(i);
         if (!twips)
             continue;
+        // The design width, as every earlier exit stored it, is the default: shown
+        // grown where the caption needs more.
+        if (*twips == SettingsKey::DefaultColumnTwips) {
+            LstResult->ShowDefaultWidth(i - 1, defaultColumnPixels());
+            m_columnTwips[size_t(i - 1)] = *twips;
+            continue;
+        }
         // The header refuses some widths (a negative one): only a width the column
         // really takes is kept for the exit to store.
         const int pixels = TwipsToPixels(*twips, tppX);
