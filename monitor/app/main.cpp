@@ -1,5 +1,6 @@
 #include "app/commandlineverbs.h"
 #include "app/formloading.h"
+#include "app/qttranslations.h"
 #include "platform/apppath.h"
 #include "platform/instancelock.h"
 #include "platform/openfilelimit.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
         return verb->run(QCoreApplication::arguments());
     }
     QApplication app(argc, argv);
+    LoadQtTranslations(app, QLocale::system());
     InstanceLock lock;
     if (lock.Lock(GetAppPath()) == InstanceLock::Outcome::HeldElsewhere) {
         std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
@@ -30,6 +32,10 @@ int main(int argc, char **argv)
     // ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);
     auto *splash = new FormLoading;
-    splash->show();
+    // The login entry starts the program with --tray: it loads without showing a window.
+    if (QApplication::arguments().contains(QStringLiteral("--tray")))
+        splash->SetStartInTray(true);
+    else
+        splash->show();
     return QApplication::exec();
 }

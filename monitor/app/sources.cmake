@@ -3,7 +3,8 @@
 # makes the executable.
 target_sources(qorvinmon_ui PRIVATE
     app/formmain.h app/formmain.cpp
-    app/formloading.h app/formloading.cpp)
+    app/formloading.h app/formloading.cpp
+    app/qttranslations.h app/qttranslations.cpp)
 target_sources(qorvinmon_headless PRIVATE
     app/commandlineverbs.h app/commandlineverbs.cpp
     app/headless.h app/headless.cpp
