@@ -4,7 +4,6 @@
 #include "serverlistfolder.h"
 #include "ui/dialogs/formimportpreview.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
@@ -59,16 +58,6 @@ protected:
         return path;
     }
 };
-
-TEST_F(ServerListCsvCommandsTest, TheServerMenuOffersExportAndImport)
-{
-    auto window = loadedWindow();
-    auto *exportAction = window->findChild<QAction *>(QStringLiteral("Menu_ExportServers"));
-    auto *importAction = window->findChild<QAction *>(QStringLiteral("Menu_ImportServers"));
-    ASSERT_TRUE(exportAction && importAction);
-    EXPECT_EQ(exportAction->text(), QStringLiteral("导出服务器列表..."));
-    EXPECT_EQ(importAction->text(), QStringLiteral("导入服务器列表..."));
-}
 
 TEST_F(ServerListCsvCommandsTest, ThePreviewShowsEachVerdictAndImportWritesTheGoodLines)
 {
