@@ -63,6 +63,7 @@ private:
     void handOver(int fd);
     void fail(QString description);
     void dropAttempt();
+    void closeConnectionFd();
 
     QTcpSocket *m_socket = nullptr;
     Phase m_phase = Phase::Idle;
@@ -70,6 +71,7 @@ private:
     QList<QHostAddress> m_addresses; // still to try
     quint16 m_port = 0;
     int m_pendingFd = -1;
+    int m_connectionFd = -1; // the connected socket, also held by the Qt socket
     quint64 m_pendingTicket = 0;
     QString m_attemptError; // why the last address tried failed
     bool m_failed = false;
