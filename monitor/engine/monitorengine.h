@@ -66,6 +66,7 @@ private:
     size_t sendEchoesAhead(EchoesAhead &echoes, const std::vector<int> &serials, size_t from);
     bool attemptTimedOut(int position) const;
     bool recordTimeout(int position);
+    bool attemptInProgress(int position) const;
     void probeRow(int position, EchoesAhead &echoes);
     void pingRow(int serial, EchoesAhead &echoes);
     void recordEcho(int position, const EchoReply &reply);

@@ -162,20 +162,37 @@ bool MonitorEngine::recordTimeout(int position)
     return true;
 }
 
+// An attempt that is still under way (looking the name up, connecting, waiting for the
+// reply) and younger than the time-out. Its own clock counts the age, since a stamp from
+// before midnight never reads as older than the time-out.
+bool MonitorEngine::attemptInProgress(int position) const
+{
+    const TcpClient *client = Connection(position);
+    const auto stamp = table.CellText(position, Column::ReplyTime);
+    if (!client || !stamp || !stamp->contains(u':'))
+        return false;
+    const qint64 age = client->AttemptAgeMs();
+    return client->AttemptUnderWay() && age >= 0 && age <= settings.iTimeOut;
+}
+
 void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
 {
-    if (TcpClient *client = Connection(position)) {
-        client->Close();
-        const auto address = table.CellText(position, Column::IPAddress);
-        const auto port = table.CellText(position, Column::Port);
-        // A connect refused at once (no address, a port outside 1..65535) raises no
-        // event: the row stays pending with its new stamp and the next run records it as
-        // timed out.
-        if (address && port)
-            client->Connect(*address, NumericValue(*port));
+    // A run shorter than the time-out keeps an attempt under way instead of replacing it,
+    // so that it ends answered or timed out; the row is still pinged.
+    if (!attemptInProgress(position)) {
+        if (TcpClient *client = Connection(position)) {
+            client->Close();
+            const auto address = table.CellText(position, Column::IPAddress);
+            const auto port = table.CellText(position, Column::Port);
+            // A connect refused at once (no address, a port outside 1..65535) raises no
+            // event: the row stays pending with its new stamp and the next run records it
+            // as timed out.
+            if (address && port)
+                client->Connect(*address, NumericValue(*port));
+        }
+        table.SetCellText(position, Column::Status, QStringLiteral("正在尝试连接服务器"));
+        table.SetCellText(position, Column::ReplyTime, NowStamp());
     }
-    table.SetCellText(position, Column::Status, QStringLiteral("正在尝试连接服务器"));
-    table.SetCellText(position, Column::ReplyTime, NowStamp());
     const auto serial = table.Serial(position);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

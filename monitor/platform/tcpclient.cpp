@@ -346,6 +346,7 @@ bool TcpClient::Connect(const QString &host, double port)
     if (!m_lastError.isEmpty())
         return false;
     m_port = quint16(port);
+    m_attemptClock.start();
     if (QHostAddress literal; literal.setAddress(host)) {
         startConnecting({literal});
         return true;
@@ -423,6 +424,18 @@ int TcpClient::State() const
         return StateClosing;
     }
     return StateClosed;
+}
+
+bool TcpClient::AttemptUnderWay() const
+{
+    const int state = State();
+    return state == StateResolvingHost || state == StateConnecting || state == StateConnected
+           || state == StateClosing;
+}
+
+qint64 TcpClient::AttemptAgeMs() const
+{
+    return m_attemptClock.isValid() ? m_attemptClock.elapsed() : -1;
 }
 
 // The address and port of the last connection made, kept after the peer closes and
