@@ -79,4 +79,5 @@ private:
     MonitorScreen &m_screen;
     std::unordered_map<int, TcpClient *> m_connections; // by row serial
     bool m_taskRunning = false;
+    bool m_pingsOff = false; // the last echo could not be sent for want of permission
 };

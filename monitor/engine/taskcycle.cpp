@@ -27,6 +27,11 @@ QString timeOfDayText()
 // How long sending echoes ahead may hold the event loop at one row.
 constexpr int SendSliceMs = 10;
 
+// The status panel of the ping failures, and what it says while the system refuses the
+// program every ICMP socket (the PingTime cells' tooltips give the fixes).
+constexpr int PingPanel = 5;
+const QString PingsOffText = QStringLiteral("Ping已停用:系统不允许本程序发送ICMP");
+
 } // namespace
 
 void MonitorEngine::CmdStart()
@@ -64,7 +69,9 @@ void MonitorEngine::TimerProc_Timer()
 void MonitorEngine::countdownTick()
 {
     m_screen.SetPanelText(4, QStringLiteral("Socket异常:%1").arg(table.iSockErrCount));
-    m_screen.SetPanelText(5, QStringLiteral("Ping异常:%1").arg(table.iPingErrCount));
+    // While no echo can be sent the panel keeps saying so instead of a count of nothing.
+    if (!m_pingsOff)
+        m_screen.SetPanelText(PingPanel, QStringLiteral("Ping异常:%1").arg(table.iPingErrCount));
     AddToInt16(iTimerNCount);
     const QString seconds = ShortestDecimal(settings.iTimerN - iTimerNCount);
     m_screen.SetPanelText(3, QStringLiteral("下次开始任务:") + seconds + QStringLiteral("秒后"));
@@ -230,6 +237,21 @@ void MonitorEngine::pingRow(int serial, EchoesAhead &echoes)
 
 void MonitorEngine::recordEcho(int position, const EchoReply &reply)
 {
+    // A system that refuses every ICMP socket fails each echo the same way: the tooltip
+    // says why and how to allow it. That is the program's condition, not the server's, so
+    // nothing is counted against the server.
+    const QString hint = PingFailureHint(reply.Status);
+    table.SetCellToolTip(position, Column::PingTime, hint);
+    if (!hint.isEmpty()) {
+        table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
+        if (!m_pingsOff) {
+            m_pingsOff = true;
+            m_screen.SetPanelText(PingPanel, PingsOffText);
+        }
+        return;
+    }
+    m_pingsOff = false;
+
     PingStatistics *stats = table.Stats(position);
     const bool haveStats = stats != nullptr;
     if (reply.RoundTripTime > 10000) {
@@ -251,10 +273,6 @@ void MonitorEngine::recordEcho(int position, const EchoReply &reply)
                 stats->iPingAvg = *mean;
         }
     }
-    // A system that refuses every ICMP socket fails each echo the same way: the tooltip
-    // says why and how to allow it.
-    table.SetCellToolTip(position, Column::PingTime, PingFailureHint(reply.Status));
-
     if (!haveStats)
         return;
     if (const auto loss = PingLossPercent(stats->iPingFail, table.iRound)) {
