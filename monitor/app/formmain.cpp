@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -244,6 +245,22 @@ void FormMain::buildServerMenu()
     connect(Menu_NoUse, &QAction::triggered, this, &FormMain::Menu_NoUse_Click);
     connect(Menu_TelnetTest, &QAction::triggered, LstResult, &ResultList::Menu_TelnetTest_Click);
     connect(Menu_PingTest, &QAction::triggered, LstResult, &ResultList::Menu_PingTest_Click);
+
+    // The same menu serves the menu bar and the list, so both offer the row items only
+    // while a row is current.
+    connect(LstResult->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &FormMain::updateRowItems);
+    connect(Menu_Right, &QMenu::aboutToShow, this, &FormMain::updateRowItems);
+    updateRowItems();
+}
+
+void FormMain::updateRowItems()
+{
+    const bool haveRow = LstResult->SelectedPosition().has_value();
+    for (QAction *item : {Menu_InfoServer, Menu_EditServer, Menu_TelnetTest, Menu_PingTest})
+        item->setEnabled(haveRow);
 }
 
 void FormMain::buildHelpMenu()
@@ -290,7 +307,9 @@ void FormMain::Menu_AddServer_Click()
 
 void FormMain::Menu_EditServer_Click()
 {
-    ShowServerEdit(LstResult->SelectedPosition().value_or(0));
+    // An edit without a server would save nothing under ID 0.
+    if (const auto position = LstResult->SelectedPosition())
+        ShowServerEdit(*position);
 }
 
 void FormMain::Menu_Find_Click()

@@ -113,6 +113,8 @@ private:
     void buildStatusBar();
     void buildMenus();
     void buildServerMenu();
+    // Enables the server menu's row items while the list has a current row.
+    void updateRowItems();
     void buildHelpMenu();
     void connectDialogCommands();
     static QAction *addMenuAction(QMenu *menu, QAction *&action, const char16_t *name,
