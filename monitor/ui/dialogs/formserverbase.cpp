@@ -157,7 +157,8 @@ void FormServerBase::CmdSave_Click()
         m_boxes.TextIPAddress->setFocus();
         return;
     }
-    const QString failure = ModuleDB::ExecuteSQL(saveStatement(Fields()));
+    // A save that stores nothing (the edited server is gone) is a failure too.
+    const QString failure = ModuleDB::ExecuteChange(saveStatement(Fields()));
     if (!failure.isEmpty()) {
         showBox(QMessageBox::Critical, saveFailureTitle(), failure);
         return;

@@ -58,8 +58,12 @@ void FormServerEdit::CmdDel_Click()
                                QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
-    // The outcome is not reported: the reloaded list shows whether the server is gone.
-    ModuleDB::ExecuteSQL(DeleteServer(lbID->text()));
+    // A delete that fails or finds no server says why and leaves the dialog open.
+    const QString failure = ModuleDB::ExecuteChange(DeleteServer(lbID->text()));
+    if (!failure.isEmpty()) {
+        showBox(QMessageBox::Critical, QStringLiteral("对不起,删除失败"), failure);
+        return;
+    }
     reloadMonitoredServers();
     accept();
 }
