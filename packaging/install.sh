@@ -29,6 +29,17 @@ for size in $ICON_SIZES; do
 done
 
 say() { printf '%s\n' "$*"; }
+
+# A half-written file (an entry or a copy not yet renamed into place) is removed however
+# the script ends: done, failed or stopped.
+partial=""
+remove_partial() {
+    if [ -n "$partial" ]; then rm -f "$partial"; fi
+}
+trap remove_partial EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 fail() {
     printf 'install.sh: %s\n' "$*" >&2
     exit 1
@@ -105,6 +116,7 @@ entry_string() {
 write_entry() { # file, extra lines
     mkdir -p "$(dirname "$1")"
     tmp=$1.tmp.$$
+    partial=$tmp
     cat >"$tmp" <<ENTRY
 [Desktop Entry]
 Type=Application
@@ -121,14 +133,17 @@ StartupWMClass=$APP
 $2
 ENTRY
     mv -f "$tmp" "$1"
+    partial=""
 }
 
 # Copies one file over an existing one by renaming, so a running program keeps its
 # executable and no half-written file is ever seen.
 copy_file() { # source, target
     mkdir -p "$(dirname "$2")"
-    cp -p "$1" "$2.new.$$"
-    mv -f "$2.new.$$" "$2"
+    partial=$2.new.$$
+    cp -p "$1" "$partial"
+    mv -f "$partial" "$2"
+    partial=""
 }
 
 # A desktop entry the desktop would refuse is removed again rather than left behind.
@@ -139,14 +154,20 @@ check_entry() {
     fi
 }
 
+# The first executable of that name in PATH, then /usr/sbin and /sbin. PATH is split on
+# its colons only: folder names may hold spaces or glob characters. Empty entries are
+# skipped.
 find_tool() {
-    for dir in $(printf '%s' "$PATH" | tr ':' ' ') /usr/sbin /sbin; do
-        if [ -x "$dir/$1" ]; then
+    rest=$PATH:/usr/sbin:/sbin
+    while :; do
+        dir=${rest%%:*}
+        if [ -n "$dir" ] && [ -x "$dir/$1" ]; then
             printf '%s' "$dir/$1"
             return 0
         fi
+        [ "$rest" != "${rest#*:}" ] || return 1
+        rest=${rest#*:}
     done
-    return 1
 }
 
 # Whether this user may open an unprivileged ICMP socket: the kernel allows it to the
