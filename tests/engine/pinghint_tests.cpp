@@ -110,10 +110,10 @@ TEST(PingsRefusedForPermission, CountNothingAgainstTheServers)
             return std::string("skip: this user may still open an ICMP socket");
         RecordingScreen screen;
         MonitorEngine engine(screen);
-        engine.settings.iTimerN = 1;
-        engine.settings.iTimeOut = 3000;
-        engine.settings.iReplyLim = 1;
-        engine.settings.iPingLim = 1;
+        engine.Settings().iTimerN = 1;
+        engine.Settings().iTimeOut = 3000;
+        engine.Settings().iReplyLim = 1;
+        engine.Settings().iPingLim = 1;
         ScriptedServer server(ScriptedServer::Behaviour::Answer, "pong");
         const int refused = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), RefusedPort());
         const int answering = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
@@ -123,31 +123,31 @@ TEST(PingsRefusedForPermission, CountNothingAgainstTheServers)
             engine.TimerProc_Timer(); // a run, then a countdown tick, three times
             if (tick % 2 == 0) {
                 if (!QTest::qWaitFor([&] {
-                        return engine.table.CellTag(refused, Column::ReplyErr) == u"1"
-                               && engine.table.CellText(answering, Column::Status)
+                        return engine.Table().CellTag(refused, Column::ReplyErr) == u"1"
+                               && engine.Table().CellText(answering, Column::Status)
                                       == u"已收到正确的回应包";
                     }))
                     facts << QStringLiteral("run %1 graded no socket").arg(tick / 2 + 1);
                 facts << QStringLiteral("run %1 ping failures: %2")
                              .arg(tick / 2 + 1)
-                             .arg(engine.table.iPingErrCount);
+                             .arg(engine.Table().iPingErrCount);
             }
         }
-        engine.TimerProc.stop();
+        engine.TaskTimer().stop();
         engine.CmdStart();
-        engine.TimerProc.stop();
-        const std::vector<RowBand> bands = ComputeColorBands(engine.table);
+        engine.TaskTimer().stop();
+        const std::vector<RowBand> bands = ComputeColorBands(engine.Table());
         const QString hint = IcmpPermissionHint(QCoreApplication::applicationFilePath());
         for (const int i : {refused, answering}) {
             facts << QStringLiteral("row %1 band %2").arg(i).arg(bandName(bands[size_t(i - 1)]))
                   << QStringLiteral("row %1 PingErr %2 tag '%3'")
                          .arg(i)
-                         .arg(engine.table.CellText(i, Column::PingErr).value_or("?"))
-                         .arg(engine.table.CellTag(i, Column::PingErr).value_or("?"))
+                         .arg(engine.Table().CellText(i, Column::PingErr).value_or("?"))
+                         .arg(engine.Table().CellTag(i, Column::PingErr).value_or("?"))
                   << QStringLiteral("row %1 PingTime %2, tooltip %3")
                          .arg(i)
-                         .arg(engine.table.CellText(i, Column::PingTime).value_or("?"))
-                         .arg(engine.table.CellToolTip(i, Column::PingTime) == hint
+                         .arg(engine.Table().CellText(i, Column::PingTime).value_or("?"))
+                         .arg(engine.Table().CellToolTip(i, Column::PingTime) == hint
                                   ? QStringLiteral("the hint")
                                   : QStringLiteral("other"));
         }

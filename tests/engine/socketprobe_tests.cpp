@@ -217,8 +217,8 @@ TEST_F(SocketProbeTest, ServerResettingAtOnceCountsASocketError)
     EXPECT_EQ(cell(i, Column::Status),
               QStringLiteral("SOCKET错误:connection is reset by remote side"));
     EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("1"));
-    EXPECT_EQ(engine.table.CellTag(i, Column::ReplyErr), QStringLiteral("1"));
-    EXPECT_EQ(engine.table.iSockErrCount, 1);
+    EXPECT_EQ(engine.Table().CellTag(i, Column::ReplyErr), QStringLiteral("1"));
+    EXPECT_EQ(engine.Table().iSockErrCount, 1);
 }
 
 TEST_F(SocketProbeTest, MegabyteReplyIsReadOnceAndGraded)

@@ -142,15 +142,15 @@ TEST_F(TaskCycleTest, RunsShorterThanTheTimeOutLetASilentServerTimeOut)
     if (QTime::currentTime() < QTime(0, 0, 10))
         GTEST_SKIP() << "a stamp from before midnight cannot time out";
     ScriptedServer server(Behaviour::Silent);
-    engine.settings.iTimerN = 0; // every tick runs the task
-    engine.settings.iTimeOut = 300;
+    engine.Settings().iTimerN = 0; // every tick runs the task
+    engine.Settings().iTimeOut = 300;
     const int i =
         AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("ping"));
     start();
     engine.TimerProc_Timer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received == "ping"; }, 5000));
     const QString stamp = cell(i, Column::ReplyTime);
-    engine.table.SetCellText(i, Column::PingTime, QStringLiteral("0"));
+    engine.Table().SetCellText(i, Column::PingTime, QStringLiteral("0"));
     engine.TimerProc_Timer();
     EXPECT_EQ(cell(i, Column::ReplyTime), stamp) << "the attempt under way is kept";
     EXPECT_EQ(cell(i, Column::Status), QStringLiteral("已发送数据包,等待回应..."));
