@@ -1,5 +1,6 @@
 #include "config/profilefile.h"
 #include "inifolder.h"
+#include "readonlyfile.h"
 
 #include <fcntl.h>
 #include <functional>
@@ -185,20 +186,7 @@ public:
     bool Ready() const { return m_ready; }
 
 private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
+    bool setImmutable(bool on) { return SetImmutableFlag(QFile::decodeName(m_folder), on); }
 
     QByteArray m_folder;
     FolderLock m_lock;
