@@ -32,7 +32,7 @@ void MonitorEngine::WskWeb_DataArrival(int index)
     }
 
     if (const auto start = table.CellText(index, Column::ReplyTime);
-        start && start->contains(u':')) {
+        start && IsPendingStamp(*start)) {
         if (const auto elapsed = TimeDiff(*start, NowStamp()))
             table.SetCellText(index, Column::ReplyTime,
                               ShortestDecimal(*elapsed) + QStringLiteral("ms"));

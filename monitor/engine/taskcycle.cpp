@@ -144,7 +144,7 @@ size_t MonitorEngine::sendEchoesAhead(EchoesAhead &echoes, const std::vector<int
 bool MonitorEngine::attemptTimedOut(int position) const
 {
     const auto stamp = table.CellText(position, Column::ReplyTime);
-    if (!stamp || !stamp->contains(u':'))
+    if (!stamp || !IsPendingStamp(*stamp))
         return false;
     const auto elapsed = TimeDiff(*stamp, NowStamp());
     return elapsed && *elapsed > settings.iTimeOut;
