@@ -159,8 +159,7 @@ bool MonitorEngine::recordTimeout(int position)
                       QStringLiteral("超过") + timeout + QStringLiteral("ms"));
     table.SetCellText(position, Column::Status,
                       QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
-    table.CountFailure(position, Column::ReplyErr);
-    table.SetCellTag(position, Column::ReplyErr, QStringLiteral("1"));
+    table.MarkFailed(position, Column::ReplyErr);
     AddToInt16(table.iSockErrCount);
     CheckReplyState(position);
     if (TcpClient *client = Connection(position))
@@ -223,17 +222,15 @@ void MonitorEngine::recordEcho(int position, const EchoReply &reply)
     const bool haveStats = stats != nullptr;
     if (reply.RoundTripTime > 10000) {
         table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
-        table.CountFailure(position, Column::PingErr);
+        table.MarkFailed(position, Column::PingErr);
         if (haveStats)
             AddToInt16(stats->iPingFail);
-        table.SetCellTag(position, Column::PingErr, QStringLiteral("1"));
         AddToInt16(table.iPingErrCount);
         CheckPingState(position);
     } else {
         table.SetCellText(position, Column::PingTime,
                           QString::number(reply.RoundTripTime) + QStringLiteral(" ms"));
-        table.SetCellText(position, Column::PingErr, QStringLiteral("0"));
-        table.SetCellTag(position, Column::PingErr, QStringLiteral("0"));
+        table.ClearFailed(position, Column::PingErr);
         if (haveStats) {
             const qint64 k = qint64(table.iRound) - stats->iPingFail;
             if (const auto mean = NextPingAverage(stats->iPingAvg, k, reply.RoundTripTime))
