@@ -157,11 +157,8 @@ bool MonitorEngine::recordTimeout(int position)
     const QString timeout = QString::number(settings.iTimeOut);
     table.SetCellText(position, Column::ReplyTime,
                       QStringLiteral("超过") + timeout + QStringLiteral("ms"));
-    table.SetCellText(position, Column::Status,
-                      QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
-    table.MarkFailed(position, Column::ReplyErr);
-    AddToInt16(table.iSockErrCount);
-    CheckReplyState(position);
+    recordReplyFailure(position, QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"),
+                       ErrorCountTip::Keep);
     if (TcpClient *client = Connection(position))
         client->Close();
     return true;
