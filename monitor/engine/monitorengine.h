@@ -53,6 +53,7 @@ public:
     // Task cycle.
     void CmdStart();
     void TimerProc_Timer();
+    // Whether this engine's task run is in progress (on the stack below the caller).
     bool TaskRunInProgress() const { return m_taskRunning; }
 
     // Socket probe.

@@ -5,6 +5,7 @@
 #include "engine/moduleping.h"
 #include "engine/monitorengine.h"
 #include "engine/pingstats.h"
+#include "engine/whenrunidle.h"
 #include "platform/tcpclient.h"
 #include "table/crlf.h"
 #include "table/monitorscreen.h"
@@ -82,7 +83,7 @@ void MonitorEngine::countdownTick()
 
 void MonitorEngine::taskRun()
 {
-    m_taskRunning = true;
+    const TaskRunMark running(m_taskRunning);
     table.iPingErrCount = 0;
     table.iSockErrCount = 0;
     const QString now = timeOfDayText();
@@ -108,15 +109,11 @@ void MonitorEngine::taskRun()
             continue;
         aheadFrom = sendEchoesAhead(echoes, serials, std::max(aheadFrom, k));
         probeRow(*i, echoes);
-        if (!TimerProc.isActive()) {
-            // Stopped while events ran: the run is abandoned here.
-            m_taskRunning = false;
-            return;
-        }
+        if (!TimerProc.isActive())
+            return; // stopped while events ran: the run is abandoned here
     }
     m_screen.SetColor();
     ++table.iRound;
-    m_taskRunning = false;
 }
 
 // The servers the loop will ping get their echoes ahead of it, so that silent servers
