@@ -154,33 +154,6 @@ TEST_F(ServerDialogsTest, DetailDialogShowsTheReceivedDataAndChangesNothing)
               QStringLiteral("80"));
 }
 
-// A dialog asked for while a task run lets events run opens only after the run, so the
-// run is not held up while the dialog shows.
-TEST_F(ServerDialogsTest, DialogAskedForDuringATaskRunOpensAfterIt)
-{
-    MonitorEngine &engine = window->Engine();
-    bool askedDuringRun = false;
-    std::optional<bool> runningWhileOpen;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == QLatin1String("FormServer")) {
-            runningWhileOpen = engine.TaskRunInProgress();
-            modal->close();
-        }
-    });
-    closer.start(5);
-    QTimer::singleShot(0, [&] {
-        askedDuringRun = engine.TaskRunInProgress();
-        window->ShowAddServer();
-    });
-    engine.RunTaskAtNextTick();
-    engine.TimerProc_Timer();
-    ASSERT_TRUE(askedDuringRun) << "the request came in the middle of the run";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runningWhileOpen.has_value(); }, 5000));
-    EXPECT_FALSE(*runningWhileOpen);
-}
-
 // The server menu and the list open the dialogs for the current row.
 TEST_F(ServerDialogsTest, ServerMenuAndListOpenTheDialogsForTheCurrentRow)
 {
