@@ -117,7 +117,8 @@ protected:
         });
         watcher.start(1);
         bool askedDuringRun = false;
-        QTimer::singleShot(0, [&] {
+        const QObject scope; // nothing of this call fires after it
+        QTimer::singleShot(0, &scope, [&] {
             askedDuringRun = engine.TaskRunInProgress();
             request();
         });
@@ -138,7 +139,8 @@ protected:
     {
         std::optional<SeenModal> seen;
         bool done = false;
-        QTimer::singleShot(0, [&] {
+        const QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (modal && modal->objectName() == dialog) {
                 seen = askDuringRun([&] { request(*modal); }, QString(), answer);

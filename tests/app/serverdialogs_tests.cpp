@@ -58,7 +58,10 @@ protected:
                  const std::function<void(QWidget &)> &act)
     {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        // Bound to this call: when `open` shows nothing, the check must not fire later,
+        // inside another dialog.
+        const QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (modal && modal->objectName() == QLatin1String(name)) {
                 seen = true;
