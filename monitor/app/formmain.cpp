@@ -44,6 +44,8 @@
 namespace {
 
 const QString designCaption = QStringLiteral("Qorvin服务器监控[Yelmar工作室]");
+// How long the status bar tells why a console did not start.
+constexpr int consoleMessageMs = 15000;
 // The theme menu's only entry while the skin folder holds no file.
 const QString themeListCaption = QStringLiteral("主题列表");
 
@@ -158,6 +160,8 @@ void FormMain::buildResultList()
     m_model = new MonitorTableModel(m_engine.Table(), this);
     LstResult = new ResultList(m_engine.Table(), *m_model, centralWidget());
     connect(LstResult, &ResultList::Sorted, this, &FormMain::SetColor);
+    connect(LstResult, &ResultList::ConsoleFailed, this,
+            [this](const QString &reason) { statusBar()->showMessage(reason, consoleMessageMs); });
     connect(LstResult, &ResultList::MenuRequested, this,
             [this](const QPoint &at) { Menu_Right->popup(at); });
     connect(LstResult->header(), &QHeaderView::sectionResized, this,
@@ -165,14 +169,21 @@ void FormMain::buildResultList()
                 if (logical < 0 || logical >= int(m_columnTwips.size()))
                     return;
                 // Keep the stored twips while the pixel width still matches them, so a
-                // width survives load and save unchanged.
+                // width survives load and save unchanged. A column at its default width
+                // (grown where its caption needs more) stores the design width.
                 const double tpp = twipsPerPixelX();
-                if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
+                if (LstResult->ShowsDefaultWidth(logical))
+                    m_columnTwips[size_t(logical)] = SettingsKey::DefaultColumnTwips;
+                else if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
                     m_columnTwips[size_t(logical)] = newSize * tpp;
             });
-    const double tpp = twipsPerPixelX();
     for (int i = 0; i < MonitorColumnCount; ++i)
-        LstResult->header()->resizeSection(i, int(std::lround(m_columnTwips[size_t(i)] / tpp)));
+        LstResult->ShowDefaultWidth(i, defaultColumnPixels());
+}
+
+int FormMain::defaultColumnPixels() const
+{
+    return TwipsToPixels(SettingsKey::DefaultColumnTwips, twipsPerPixelX());
 }
 
 void FormMain::buildStatusBar()
@@ -342,6 +353,7 @@ void FormMain::Form_Load()
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
     m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.Caption());
+    m_tray.SetStatusNotifierMenu(Menu_System);
     m_tray.SetTrayTip(m_setup, m_engine.Tips());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
@@ -429,6 +441,13 @@ void FormMain::loadINI()
         const auto twips = ReadColumnTwips(i);
         if (!twips)
             continue;
+        // The design width, as every earlier exit stored it, is the default: shown
+        // grown where the caption needs more.
+        if (*twips == SettingsKey::DefaultColumnTwips) {
+            LstResult->ShowDefaultWidth(i - 1, defaultColumnPixels());
+            m_columnTwips[size_t(i - 1)] = *twips;
+            continue;
+        }
         // The header refuses some widths (a negative one): only a width the column
         // really takes is kept for the exit to store.
         const int pixels = TwipsToPixels(*twips, tppX);

@@ -129,6 +129,8 @@ private:
     void Menu_About_Click();
     void buildThemeMenu();
     double twipsPerPixelX() const;
+    // A result-list column's design width in pixels.
+    int defaultColumnPixels() const;
     double twipsPerPixelY() const;
     void onActivated();
     void onResized();
