@@ -3,6 +3,7 @@
 #include "config/moduleini.h"
 #include "config/settings.h"
 #include "config/twips.h"
+#include "engine/whenrunidle.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -339,8 +340,10 @@ void FormMain::Menu_HelpWeb_Click()
 
 void FormMain::Menu_About_Click()
 {
-    frmAbout about(this);
-    about.exec();
+    WhenRunIdle(this, [this] {
+        frmAbout about(this);
+        about.exec();
+    });
 }
 
 void FormMain::buildThemeMenu()
@@ -541,34 +544,20 @@ void FormMain::loadServerList(const SqlCommand &command)
     LoadServerList(m_engine.Table(), m_engine, command);
 }
 
-// A task run lets events run between its steps, so a click may ask for a dialog in
-// the middle of one; shown there, the modal dialog would hold the run until it closes.
-// It opens once the run is over instead.
-bool FormMain::openAfterTaskRun(std::function<void()> open)
-{
-    if (!m_engine.TaskRunInProgress())
-        return false;
-    QTimer::singleShot(0, this, [this, open = std::move(open)] {
-        if (!openAfterTaskRun(open))
-            open();
-    });
-    return true;
-}
-
 void FormMain::ShowAddServer()
 {
-    if (openAfterTaskRun([this] { ShowAddServer(); }))
-        return;
-    FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowFind()
 {
-    if (openAfterTaskRun([this] { ShowFind(); }))
-        return;
-    FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowServerInfo(int position)
@@ -586,8 +575,7 @@ void FormMain::ShowServerInfo(int position)
         }
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::ShowServerEdit(int position)
@@ -601,13 +589,12 @@ void FormMain::ShowServerEdit(int position)
             dialog.SetServer(row.id, row.fields);
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::CmdSetup_Click()
 {
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::Menu_Setup_Click()
@@ -615,7 +602,7 @@ void FormMain::Menu_Setup_Click()
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::SkinList()

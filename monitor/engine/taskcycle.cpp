@@ -5,6 +5,7 @@
 #include "engine/moduleping.h"
 #include "engine/monitorengine.h"
 #include "engine/pingstats.h"
+#include "engine/whenrunidle.h"
 #include "platform/tcpclient.h"
 #include "table/crlf.h"
 #include "table/monitorscreen.h"
@@ -89,7 +90,7 @@ void MonitorEngine::countdownTick()
 
 void MonitorEngine::taskRun()
 {
-    m_taskRunning = true;
+    const TaskRunMark running(m_taskRunning);
     table.iPingErrCount = 0;
     table.iSockErrCount = 0;
     const QString now = timeOfDayText();
@@ -115,15 +116,11 @@ void MonitorEngine::taskRun()
             continue;
         aheadFrom = sendEchoesAhead(echoes, serials, std::max(aheadFrom, k));
         probeRow(*i, echoes);
-        if (!TimerProc.isActive()) {
-            // Stopped while events ran: the run is abandoned here.
-            m_taskRunning = false;
-            return;
-        }
+        if (!TimerProc.isActive())
+            return; // stopped while events ran: the run is abandoned here
     }
     m_screen.SetColor();
     ++table.iRound;
-    m_taskRunning = false;
 }
 
 // The servers the loop will ping get their echoes ahead of it, so that silent servers
@@ -151,7 +148,7 @@ size_t MonitorEngine::sendEchoesAhead(EchoesAhead &echoes, const std::vector<int
 bool MonitorEngine::attemptTimedOut(int position) const
 {
     const auto stamp = table.CellText(position, Column::ReplyTime);
-    if (!stamp || !stamp->contains(u':'))
+    if (!stamp || !IsPendingStamp(*stamp))
         return false;
     const auto elapsed = TimeDiff(*stamp, NowStamp());
     return elapsed && *elapsed > settings.iTimeOut;
@@ -164,12 +161,8 @@ bool MonitorEngine::recordTimeout(int position)
     const QString timeout = QString::number(settings.iTimeOut);
     table.SetCellText(position, Column::ReplyTime,
                       QStringLiteral("超过") + timeout + QStringLiteral("ms"));
-    table.SetCellText(position, Column::Status,
-                      QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
-    table.CountFailure(position, Column::ReplyErr);
-    table.SetCellTag(position, Column::ReplyErr, QStringLiteral("1"));
-    AddToInt16(table.iSockErrCount);
-    CheckReplyState(position);
+    recordReplyFailure(position, QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"),
+                       ErrorCountTip::Keep);
     if (TcpClient *client = Connection(position))
         client->Close();
     return true;
@@ -262,17 +255,15 @@ void MonitorEngine::recordEcho(int position, const EchoReply &reply)
     const bool haveStats = stats != nullptr;
     if (reply.RoundTripTime > 10000) {
         table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
-        table.CountFailure(position, Column::PingErr);
+        table.MarkFailed(position, Column::PingErr);
         if (haveStats)
             AddToInt16(stats->iPingFail);
-        table.SetCellTag(position, Column::PingErr, QStringLiteral("1"));
         AddToInt16(table.iPingErrCount);
         CheckPingState(position);
     } else {
         table.SetCellText(position, Column::PingTime,
                           QString::number(reply.RoundTripTime) + QStringLiteral(" ms"));
-        table.SetCellText(position, Column::PingErr, QStringLiteral("0"));
-        table.SetCellTag(position, Column::PingErr, QStringLiteral("0"));
+        table.ClearFailed(position, Column::PingErr);
         if (haveStats) {
             const qint64 k = qint64(table.iRound) - stats->iPingFail;
             if (const auto mean = NextPingAverage(stats->iPingAvg, k, reply.RoundTripTime))

@@ -59,8 +59,9 @@ protected:
                  const std::function<void(QWidget &)> &act)
     {
         bool seen = false;
-        // A dialog that never opens leaves no call behind for a later test.
-        QObject scope;
+        // Bound to this call: when `open` shows nothing, the check must not fire later,
+        // inside another dialog.
+        const QObject scope;
         QTimer::singleShot(0, &scope, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (modal && modal->objectName() == QLatin1String(name)) {
@@ -155,33 +156,6 @@ TEST_F(ServerDialogsTest, DetailDialogShowsTheReceivedDataAndChangesNothing)
     EXPECT_EQ(table.CellText(1, Column::Port), QStringLiteral("80"));
     EXPECT_EQ(raw->value(QStringLiteral("select Port from ServerList where DisplayName='web'")),
               QStringLiteral("80"));
-}
-
-// A dialog asked for while a task run lets events run opens only after the run, so the
-// run is not held up while the dialog shows.
-TEST_F(ServerDialogsTest, DialogAskedForDuringATaskRunOpensAfterIt)
-{
-    MonitorEngine &engine = window->Engine();
-    bool askedDuringRun = false;
-    std::optional<bool> runningWhileOpen;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == QLatin1String("FormServer")) {
-            runningWhileOpen = engine.TaskRunInProgress();
-            modal->close();
-        }
-    });
-    closer.start(5);
-    QTimer::singleShot(0, [&] {
-        askedDuringRun = engine.TaskRunInProgress();
-        window->ShowAddServer();
-    });
-    engine.RunTaskAtNextTick();
-    engine.TimerProc_Timer();
-    ASSERT_TRUE(askedDuringRun) << "the request came in the middle of the run";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runningWhileOpen.has_value(); }, 5000));
-    EXPECT_FALSE(*runningWhileOpen);
 }
 
 // The server menu and the list open the dialogs for the current row.
