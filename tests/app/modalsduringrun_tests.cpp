@@ -16,6 +16,7 @@
 #include "ui/dialogs/formserverfields.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/resultlist/monitortablemodel.h"
+#include "ui/resultlist/resultlist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,6 +68,8 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_EQ(window->Table().RowCount(), SilentRows);
+        // The row commands act on the current row.
+        Named<ResultList>(*window, "LstResult")->setCurrentIndex(window->Model().index(0, 0));
         MonitorEngine &engine = window->Engine();
         engine.Settings().iReplyLim = 32767;
         engine.Settings().iPingLim = 32767;
