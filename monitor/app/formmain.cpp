@@ -4,6 +4,7 @@
 #include "config/servicesettings.h"
 #include "config/settings.h"
 #include "config/twips.h"
+#include "engine/whenrunidle.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -36,6 +37,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -269,6 +271,22 @@ void FormMain::buildServerMenu()
     connect(Menu_NoUse, &QAction::triggered, this, &FormMain::Menu_NoUse_Click);
     connect(Menu_TelnetTest, &QAction::triggered, LstResult, &ResultList::Menu_TelnetTest_Click);
     connect(Menu_PingTest, &QAction::triggered, LstResult, &ResultList::Menu_PingTest_Click);
+
+    // The same menu serves the menu bar and the list, so both offer the row items only
+    // while a row is current.
+    connect(LstResult->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &FormMain::updateRowItems);
+    connect(Menu_Right, &QMenu::aboutToShow, this, &FormMain::updateRowItems);
+    updateRowItems();
+}
+
+void FormMain::updateRowItems()
+{
+    const bool haveRow = LstResult->SelectedPosition().has_value();
+    for (QAction *item : {Menu_InfoServer, Menu_EditServer, Menu_TelnetTest, Menu_PingTest})
+        item->setEnabled(haveRow);
 }
 
 void FormMain::buildHelpMenu()
@@ -315,7 +333,9 @@ void FormMain::Menu_AddServer_Click()
 
 void FormMain::Menu_EditServer_Click()
 {
-    ShowServerEdit(LstResult->SelectedPosition().value_or(0));
+    // An edit without a server would save nothing under ID 0.
+    if (const auto position = LstResult->SelectedPosition())
+        ShowServerEdit(*position);
 }
 
 void FormMain::Menu_Find_Click()
@@ -335,8 +355,10 @@ void FormMain::Menu_HelpWeb_Click()
 
 void FormMain::Menu_About_Click()
 {
-    frmAbout about(this);
-    about.exec();
+    WhenRunIdle(this, [this] {
+        frmAbout about(this);
+        about.exec();
+    });
 }
 
 void FormMain::buildThemeMenu()
@@ -372,7 +394,9 @@ void FormMain::Form_Load()
     if (const QStringList refused = m_services.Start(ReadServiceSettings()); !refused.isEmpty()) {
         // Shown once the window is up: the load sequence runs before it is.
         QTimer::singleShot(0, this, [this, refused] {
-            QMessageBox::warning(this, designCaption, refused.join(u'\n'));
+            WhenRunIdle(this, [this, refused] {
+                QMessageBox::warning(this, designCaption, refused.join(u'\n'));
+            });
         });
     }
     bShowHideTip = true;
@@ -543,34 +567,20 @@ void FormMain::loadServerList(const SqlCommand &command)
     LoadServerList(m_engine.Table(), m_engine, command);
 }
 
-// A task run lets events run between its steps, so a click may ask for a dialog in
-// the middle of one; shown there, the modal dialog would hold the run until it closes.
-// It opens once the run is over instead.
-bool FormMain::openAfterTaskRun(std::function<void()> open)
-{
-    if (!m_engine.TaskRunInProgress())
-        return false;
-    QTimer::singleShot(0, this, [this, open = std::move(open)] {
-        if (!openAfterTaskRun(open))
-            open();
-    });
-    return true;
-}
-
 void FormMain::ShowAddServer()
 {
-    if (openAfterTaskRun([this] { ShowAddServer(); }))
-        return;
-    FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowFind()
 {
-    if (openAfterTaskRun([this] { ShowFind(); }))
-        return;
-    FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowServerInfo(int position)
@@ -588,8 +598,7 @@ void FormMain::ShowServerInfo(int position)
         }
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::ShowServerEdit(int position)
@@ -603,28 +612,29 @@ void FormMain::ShowServerEdit(int position)
             dialog.SetServer(row.id, row.fields);
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::Menu_ExportServers_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出服务器列表"), QStringLiteral("ServerList.csv"),
-        QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
-    if (!path.isEmpty())
-        ExportServersTo(path);
+    WhenRunIdle(this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("导出服务器列表"), QStringLiteral("ServerList.csv"),
+            QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+        if (!path.isEmpty())
+            ExportServersTo(path);
+    });
 }
 
 void FormMain::Menu_ImportServers_Click()
 {
-    if (openAfterTaskRun([this] { Menu_ImportServers_Click(); }))
-        return;
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("导入服务器列表"), QString(),
-                                     QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
-    if (!path.isEmpty())
-        ImportServersFrom(path);
+    WhenRunIdle(this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("导入服务器列表"), QString(),
+                                         QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+        if (!path.isEmpty())
+            ImportServersFrom(path);
+    });
 }
 
 bool FormMain::ExportServersTo(const QString &path)
@@ -657,7 +667,7 @@ bool FormMain::ImportServersFrom(const QString &path)
 
 void FormMain::CmdSetup_Click()
 {
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::Menu_Setup_Click()
@@ -665,7 +675,7 @@ void FormMain::Menu_Setup_Click()
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::SkinList()

@@ -127,7 +127,7 @@ TEST_F(RunResultsTest, EachRowIsReportedOncePerRunWithItsKind)
     EXPECT_EQ(listener.of(1)[0].port, answering.port());
 }
 
-TEST_F(RunResultsTest, AttemptStillUnansweredAtTheNextRunIsReportedAsTimedOut)
+TEST_F(RunResultsTest, AttemptStillUnansweredIsReportedAsTimedOutOnceItsTimeIsUp)
 {
     engine.Settings().iTimeOut = 30000; // the next run comes before the time-out
     ScriptedServer silent(Behaviour::Silent);
@@ -135,6 +135,10 @@ TEST_F(RunResultsTest, AttemptStillUnansweredAtTheNextRunIsReportedAsTimedOut)
 
     runTask();
     EXPECT_TRUE(listener.outcomes.empty()); // the echo alone finishes no outcome
+    runTask();                              // within the time-out the attempt goes on
+    EXPECT_TRUE(listener.outcomes.empty());
+    engine.Settings().iTimeOut = 20;
+    QTest::qWait(60); // the attempt grows older than the time-out
     runTask();
     ASSERT_TRUE(waitForOutcomes(1));
     EXPECT_EQ(listener.outcomes[0].socket, SocketOutcome::Timeout);

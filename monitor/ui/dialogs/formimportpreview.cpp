@@ -1,5 +1,7 @@
 #include "ui/dialogs/formimportpreview.h"
 
+#include "engine/whenrunidle.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -80,7 +82,8 @@ void FormImportPreview::CmdImport_Click()
 {
     m_error = ImportServers(m_plan);
     if (!m_error.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), m_error);
+        // The preview's own event loop lets task runs start; the box waits for their end.
+        WhenRunIdle(this, [this] { QMessageBox::warning(this, windowTitle(), m_error); });
         return;
     }
     accept();
