@@ -21,7 +21,7 @@ ICON_SIZES="16 32 48 64 128 256"
 # What the user owns in the program folder; never shipped over, removed only by --purge.
 USER_FILES="ServerList.mdb VivUrireConfig.ini"
 # What an install puts into the program folder besides the database.
-PROGRAM_FILES="qorvinmon ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql README.md
+PROGRAM_FILES="qorvinmon qorvinmon_notice ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql README.md
 LICENSE install.sh Skin/skinh.she Sound/NewMessage.wav"
 ICON_FILES=""
 for size in $ICON_SIZES; do

@@ -19,7 +19,6 @@
 #include "ui/dialogs/formsetup.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/menutools/modulehttp.h"
-#include "ui/notice/formad.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/resultlist.h"
 #include "ui/skin/moduleskin.h"
@@ -114,7 +113,6 @@ FormMain::FormMain(QWidget *parent)
 
 FormMain::~FormMain()
 {
-    delete m_notice;
     delete m_setup;
     // The widgets go before the members they show: the list view asks its model, and
     // the model the engine's table, until they are gone.
@@ -630,13 +628,7 @@ void FormMain::Menu_ListThemes_Click(int index)
 
 void FormMain::ShowNotice()
 {
-    if (m_notice) {
-        m_notice->show();
-        m_notice->raise();
-        return;
-    }
-    m_notice = new FormAD(QUrl(ModuleHTTP::NoticePageAddress()));
-    m_notice->show();
+    m_notice.Show(ModuleHTTP::NoticePageAddress(), QorvinVersionText());
 }
 
 void FormMain::CmdExit_Click()

@@ -2,12 +2,11 @@
 
 #include "engine/monitorengine.h"
 #include "table/monitorscreen.h"
-#include "ui/notice/formad.h"
+#include "ui/notice/noticeprogram.h"
 #include "ui/tray/moduleplaysnd.h"
 #include "ui/tray/moduletrayicon.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -43,8 +42,8 @@ public:
     ModulePlaySnd &Sound() { return m_sound; }
     // The hidden settings dialog that owns the notification-area icon.
     FormSetup *Setup() const { return m_setup; }
-    // The notice window while it is open, else nullptr.
-    FormAD *Notice() const { return m_notice; }
+    // The notice window's program.
+    NoticeProgram &Notice() { return m_notice; }
 
     // MonitorScreen
     void SetPanelText(int panel, const QString &text) override;
@@ -174,7 +173,7 @@ private:
     ModuleTrayIcon m_tray;
     ModulePlaySnd m_sound;
     FormSetup *m_setup = nullptr;
-    QPointer<FormAD> m_notice;
+    NoticeProgram m_notice;
     MonitorTableModel *m_model = nullptr;
     std::array<QLabel *, 5> m_panels{};
     std::array<double, 13> m_columnTwips{};
