@@ -110,6 +110,7 @@ private:
     void buildButtons();
     void buildResultList();
     void buildStatusBar();
+    void showPanelTexts();
     void buildMenus();
     void buildServerMenu();
     void buildHelpMenu();
@@ -176,6 +177,9 @@ private:
     NoticeProgram m_notice;
     MonitorTableModel *m_model = nullptr;
     std::array<QLabel *, 5> m_panels{};
+    std::array<QString, 5> m_panelTexts; // the texts given; the labels follow at a pace
+    QTimer m_panelPace;
+    bool m_panelsBehind = false;
     std::array<double, 13> m_columnTwips{};
     double m_heightTwips = 0;
     double m_widthTwips = 0;

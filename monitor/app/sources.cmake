@@ -1,4 +1,5 @@
 # Sources of monitor/app (qorvinmon_ui); main.cpp alone makes the executable.
 list(APPEND UI_SOURCES
     app/formmain.h app/formmain.cpp
-    app/formloading.h app/formloading.cpp)
+    app/formloading.h app/formloading.cpp
+    app/repaintpacer.h app/repaintpacer.cpp)

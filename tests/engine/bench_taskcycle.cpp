@@ -5,6 +5,7 @@
 //   bench_taskcycle                     all measurements (silent runs need root and unshare)
 //   bench_taskcycle --serve             internal: the answering server process
 //   bench_taskcycle --answering N PORT  internal: N rows on answering loopback servers
+//   bench_taskcycle --window N PORT     internal: the same in the real main window
 //   bench_taskcycle --silent N          internal: N rows inside a namespace that ignores
 //                                       echoes and refuses connections
 //   bench_taskcycle --probes N PORT     internal: N probes through the socket probe alone
@@ -14,8 +15,10 @@
 //   bench_taskcycle --alarms N F PORT   internal: N rows, F of whose pings fail, with and
 //                                       without an alarm for each, on a window's model
 
+#include "app/formmain.h"
 #include "engine/colorbands.h"
 #include "engine/monitorengine.h"
+#include "platform/apppath.h"
 #include "platform/tcpclient.h"
 #include "recordingscreen.h"
 #include "table/monitorscreen.h"
@@ -28,6 +31,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -211,13 +215,9 @@ int countRows(const MonitorTable &table, Column column, const QString &text)
     return count;
 }
 
-int answeringRun(int rows, quint16 port)
+// One task run over answering servers and the wait for every reply to be graded.
+void reportAnsweringRun(const char *what, MonitorEngine &engine, int rows)
 {
-    RecordingScreen screen;
-    MonitorEngine engine(screen);
-    prepare(engine);
-    for (int r = 0; r < rows; ++r)
-        addRow(engine, QStringLiteral("127.0.0.1"), port);
     const RunFigures f = measureRun(engine);
     QElapsedTimer grace;
     grace.start();
@@ -226,11 +226,42 @@ int answeringRun(int rows, quint16 port)
     int pinged = 0;
     for (int i = 1; i <= rows; ++i)
         pinged += engine.table.CellText(i, Column::PingTime).value_or(QString()).endsWith(u"ms");
-    std::printf("%-34s %7d %9lld %12lld %10ld   %d graded correct, %d echoes answered\n",
-                "answering loopback servers", rows, static_cast<long long>(f.runMs),
-                static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
-                countRows(engine.table, Column::Status, QStringLiteral("已收到正确的回应包")),
-                pinged);
+    std::printf(
+        "%-34s %7d %9lld %12lld %10ld   %d graded correct, %d echoes answered\n", what, rows,
+        static_cast<long long>(f.runMs), static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
+        countRows(engine.table, Column::Status, QStringLiteral("已收到正确的回应包")), pinged);
+}
+
+int answeringRun(int rows, quint16 port)
+{
+    RecordingScreen screen;
+    MonitorEngine engine(screen);
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("127.0.0.1"), port);
+    reportAnsweringRun("answering loopback servers", engine, rows);
+    return 0;
+}
+
+// The same run in the real main window, shown: its caption, status panels, tray tooltip
+// and result list do for each row what a user's window does.
+int windowRun(int rows, quint16 port)
+{
+    QTemporaryDir folder;
+    SetAppFolderForTesting(folder.path());
+    FormMain window;
+    window.SetProcessEnderForTesting([] {});
+    window.Form_Load();
+    window.show();
+    MonitorEngine &engine = window.Engine();
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("127.0.0.1"), port);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    reportAnsweringRun("the same in the real main window", engine, rows);
     return 0;
 }
 
@@ -410,6 +441,8 @@ int main(int argc, char **argv)
         return serve();
     if (args.size() > 3 && args[1] == QStringLiteral("--answering"))
         return answeringRun(number(2), quint16(number(3)));
+    if (args.size() > 3 && args[1] == QStringLiteral("--window"))
+        return windowRun(number(2), quint16(number(3)));
     if (args.size() > 3 && args[1] == QStringLiteral("--probes"))
         return measureProbes(number(2), quint16(number(3)));
     if (args.size() > 2 && args[1] == QStringLiteral("--silent"))
@@ -433,10 +466,10 @@ int main(int argc, char **argv)
     std::printf("%-34s %7s %9s %12s %10s\n", "task run over", "rows", "run ms", "longest stall",
                 "peak MiB");
     for (int rows : {1000, 10000}) {
-        std::printf("%s",
-                    runChild(self, {QStringLiteral("--answering"), QString::number(rows), port})
-                        .constData());
-        std::fflush(stdout);
+        for (const QString &mode : {QStringLiteral("--answering"), QStringLiteral("--window")}) {
+            std::printf("%s", runChild(self, {mode, QString::number(rows), port}).constData());
+            std::fflush(stdout);
+        }
     }
     std::printf(
         "%s",
