@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -106,7 +107,9 @@ void raiseFileLimit()
 
 // The answering servers: one loopback port answered by an epoll loop, so that ten
 // thousand connections cost the servers' side no more than real servers would, each of
-// which answers at once.
+// which answers at once. After each burst of connections (ended by 300 ms without an
+// event) it reports on its output how long the burst took at the server, from the first
+// connection accepted to the last reply sent.
 int serve()
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -126,8 +129,19 @@ int serve()
     watch.data.fd = listener;
     ::epoll_ctl(poller, EPOLL_CTL_ADD, listener, &watch);
     epoll_event events[256];
+    QElapsedTimer burst; // from the first connection of the burst
+    qint64 lastReplyMs = 0;
+    int replies = 0;
     for (;;) {
-        const int ready = ::epoll_wait(poller, events, 256, -1);
+        const int ready = ::epoll_wait(poller, events, 256, burst.isValid() ? 300 : -1);
+        if (ready == 0) {
+            std::printf("%d %lld\n", replies, static_cast<long long>(lastReplyMs));
+            std::fflush(stdout);
+            burst.invalidate();
+            replies = 0;
+            lastReplyMs = 0;
+            continue;
+        }
         for (int e = 0; e < ready; ++e) {
             const int fd = events[e].data.fd;
             if (fd == listener) {
@@ -135,6 +149,8 @@ int serve()
                 while (
                     (client = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC))
                     >= 0) {
+                    if (!burst.isValid())
+                        burst.start();
                     epoll_event added{};
                     added.events = EPOLLIN;
                     added.data.fd = client;
@@ -146,6 +162,8 @@ int serve()
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got > 0) {
                 (void)!::write(fd, "PONG\r\n", 6);
+                ++replies;
+                lastReplyMs = burst.isValid() ? burst.elapsed() : 0;
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                 ::close(fd); // leaves the epoll set with its last descriptor
             }
@@ -427,6 +445,40 @@ QByteArray runChild(const QString &program, const QStringList &arguments)
     return child.readAllStandardOutput();
 }
 
+// The answering server's report of the last burst: its replies, and the time from its
+// first connection to its last reply.
+QByteArray timedAtTheServer(QProcess &server)
+{
+    QByteArray last;
+    while (server.waitForReadyRead(2000))
+        while (server.canReadLine())
+            last = server.readLine().trimmed();
+    const QList<QByteArray> fields = last.split(' ');
+    if (fields.size() != 2)
+        return "  (no report from the server)\n";
+    return "  timed at the server: " + fields[1] + " ms from the first connection to the last of "
+           + fields[0] + " replies\n";
+}
+
+// fping's own run over as many loopback addresses, one echo each at its shortest pace.
+QByteArray fpingRun(int addresses)
+{
+    const QString fping = QStandardPaths::findExecutable(QStringLiteral("fping"));
+    if (fping.isEmpty())
+        return "fping not installed\n";
+    const int last = addresses; // 127.0.0.1 onwards
+    const QString to = QStringLiteral("127.0.%1.%2").arg(last / 256).arg(last % 256);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(fping, {QStringLiteral("-c1"), QStringLiteral("-i1"), QStringLiteral("-q"),
+                          QStringLiteral("-g"), QStringLiteral("127.0.0.1"), to});
+    process.waitForFinished(60000);
+    return QByteArrayLiteral("fping -c1 -i1 over ") + QByteArray::number(addresses)
+           + " loopback addresses: " + QByteArray::number(clock.elapsed()) + " ms wall\n";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -468,9 +520,11 @@ int main(int argc, char **argv)
     for (int rows : {1000, 10000}) {
         for (const QString &mode : {QStringLiteral("--answering"), QStringLiteral("--window")}) {
             std::printf("%s", runChild(self, {mode, QString::number(rows), port}).constData());
+            std::printf("%s", timedAtTheServer(server).constData());
             std::fflush(stdout);
         }
     }
+    std::printf("%s", fpingRun(1000).constData());
     std::printf(
         "%s",
         runChild(self, {QStringLiteral("--probes"), QStringLiteral("1000"), port}).constData());
