@@ -1,4 +1,4 @@
 # Sources of monitor/ui/notice (qorvinmon_ui): the notice window, shown by the notice
 # program (notice/) in a process of its own.
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     ui/notice/noticeprogram.h ui/notice/noticeprogram.cpp)
