@@ -3,14 +3,14 @@
 
 #include "app/formmain.h"
 #include "app/repaintpacer.h"
-#include "platform/apppath.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "loadedmainwindow.h"
 
 namespace {
 
@@ -56,13 +56,13 @@ TEST(DrawingPaceTest, TheLastChangeIsDrawnAfterAQuickSeries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return child->drawn == 202; }, 5000)) << child->drawn;
 }
 
-TEST(DrawingPaceTest, APanelShowsItsLastTextAfterAQuickSeries)
+class PanelPaceTest : public LoadedMainWindowTest
 {
-    QTemporaryDir folder;
-    SetAppFolderForTesting(folder.path());
-    FormMain window;
-    window.SetProcessEnderForTesting([] {});
-    window.Form_Load();
+};
+
+TEST_F(PanelPaceTest, APanelShowsItsLastTextAfterAQuickSeries)
+{
+    FormMain &window = loadedWindow();
     window.show();
     const QList<QLabel *> panels = window.statusBar()->findChildren<QLabel *>();
     ASSERT_EQ(panels.size(), 5);
@@ -80,7 +80,6 @@ TEST(DrawingPaceTest, APanelShowsItsLastTextAfterAQuickSeries)
         },
         5000))
         << panels[1]->text().toStdString() << " / " << panels[3]->text().toStdString();
-    SetAppFolderForTesting(QString());
 }
 
 } // namespace

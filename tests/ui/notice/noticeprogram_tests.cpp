@@ -17,46 +17,11 @@
 #include <memory>
 #include <signal.h>
 
+#include "categorylog.h"
 #include "namedchild.h"
 #include "programfolder.h"
 
 namespace {
-
-// Collects the notice program's failure reports made while it lives.
-class NoticeLog
-{
-public:
-    NoticeLog()
-    {
-        s_active = this;
-        m_previous = qInstallMessageHandler(&NoticeLog::handle);
-    }
-    ~NoticeLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_active = nullptr;
-    }
-    NoticeLog(const NoticeLog &) = delete;
-    NoticeLog &operator=(const NoticeLog &) = delete;
-
-    const QStringList &messages() const { return m_messages; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (s_active && context.category
-            && QLatin1StringView(context.category) == QLatin1StringView("qorvinmon.notice")) {
-            s_active->m_messages << text;
-            return;
-        }
-        if (s_active && s_active->m_previous)
-            s_active->m_previous(type, context, text);
-    }
-
-    inline static NoticeLog *s_active = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_messages;
-};
 
 // The maker's site on loopback: records the path of every page asked for and never
 // answers, so the page stays loading for as long as a test needs.
@@ -124,7 +89,7 @@ protected:
 TEST_F(NoticeProgramTest, OneProgramPerOpenWindowThatEndsWithTheMonitor)
 {
     ASSERT_TRUE(installNotice());
-    NoticeLog log;
+    CategoryLog log("qorvinmon.notice");
     NoticeProgram notice;
     EXPECT_FALSE(notice.IsOpen());
     notice.Show(site.Address() + QStringLiteral("/ads/ads.asp"), QStringLiteral("1.0.0"));
@@ -179,7 +144,7 @@ TEST_F(NoticeProgramTest, AMissingOrBrokenProgramCostsOnlyTheNoticeAndIsLoggedOn
             QFile::setPermissions(path, c.executable ? QFile::ReadOwner | QFile::ExeOwner
                                                      : QFile::ReadOwner);
         }
-        NoticeLog log;
+        CategoryLog log("qorvinmon.notice");
         NoticeProgram notice;
         QSignalSpy closed(&notice, &NoticeProgram::Closed);
         for (int attempt = 1; attempt <= 2; ++attempt) {
