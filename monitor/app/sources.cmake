@@ -4,7 +4,8 @@
 target_sources(qorvinmon_ui PRIVATE
     app/formmain.h app/formmain.cpp
     app/formloading.h app/formloading.cpp
-    app/qttranslations.h app/qttranslations.cpp)
+    app/qttranslations.h app/qttranslations.cpp
+    app/repaintpacer.h app/repaintpacer.cpp)
 target_sources(qorvinmon_headless PRIVATE
     app/commandlineverbs.h app/commandlineverbs.cpp
     app/headless.h app/headless.cpp
