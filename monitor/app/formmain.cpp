@@ -23,6 +23,7 @@
 #include "ui/dialogs/formserveredit.h"
 #include "ui/dialogs/formsetup.h"
 #include "ui/dialogs/frmabout.h"
+#include "ui/dialogs/messagebox.h"
 #include "ui/menutools/modulehttp.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/resultlist.h"
@@ -404,9 +405,7 @@ void FormMain::Form_Load()
     if (const QStringList refused = m_services.Start(ReadServiceSettings()); !refused.isEmpty()) {
         // Shown once the window is up: the load sequence runs before it is.
         QTimer::singleShot(0, this, [this, refused] {
-            WhenRunIdle(this, [this, refused] {
-                QMessageBox::warning(this, designCaption, refused.join(u'\n'));
-            });
+            ShowMessageBox(this, QMessageBox::Warning, designCaption, refused.join(u'\n'));
         });
     }
     bShowHideTip = true;
@@ -641,12 +640,34 @@ void FormMain::ShowServerEdit(int position)
     WhenRunIdle(this, show);
 }
 
+namespace {
+
+// The file the user picks for a server list, empty when the dialog is cancelled.
+QString askServerListFile(QWidget *parent, const QString &name, const QString &title,
+                          QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, title, QString(), QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    dialog.setObjectName(name);
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptSave) {
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        dialog.selectFile(QStringLiteral("ServerList.csv"));
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
 void FormMain::Menu_ExportServers_Click()
 {
     WhenRunIdle(this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("导出服务器列表"), QStringLiteral("ServerList.csv"),
-            QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+        const QString path =
+            askServerListFile(this, QStringLiteral("FileDialogExportServers"),
+                              QStringLiteral("导出服务器列表"), QFileDialog::AcceptSave);
         if (!path.isEmpty())
             ExportServersTo(path);
     });
@@ -656,8 +677,8 @@ void FormMain::Menu_ImportServers_Click()
 {
     WhenRunIdle(this, [this] {
         const QString path =
-            QFileDialog::getOpenFileName(this, QStringLiteral("导入服务器列表"), QString(),
-                                         QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+            askServerListFile(this, QStringLiteral("FileDialogImportServers"),
+                              QStringLiteral("导入服务器列表"), QFileDialog::AcceptOpen);
         if (!path.isEmpty())
             ImportServersFrom(path);
     });
@@ -672,7 +693,7 @@ bool FormMain::ExportServersTo(const QString &path)
         && !(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))
         error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
     if (!error.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("导出服务器列表"), error);
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("导出服务器列表"), error);
     return error.isEmpty();
 }
 
@@ -680,8 +701,8 @@ bool FormMain::ImportServersFrom(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, QStringLiteral("导入服务器列表"),
-                             QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("导入服务器列表"),
+                       QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
         return false;
     }
     FormImportPreview preview(PlanServerImport(file.readAll()), QFileInfo(path).fileName(), this);

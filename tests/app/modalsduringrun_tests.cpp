@@ -192,6 +192,8 @@ const WindowCommand WindowCommands[] = {
     {"ServerEdit", "Menu_EditServer", "FormServerEdit"},
     {"Setup", "CmdSetup", "FormSetup"},
     {"SetupFromTheTrayMenu", "Menu_Setup", "FormSetup"},
+    {"ExportServers", "Menu_ExportServers", "FileDialogExportServers"},
+    {"ImportServers", "Menu_ImportServers", "FileDialogImportServers"},
 };
 
 class WindowCommandDuringRunTest : public ModalsDuringRunTest,

@@ -1,11 +1,10 @@
 #include "ui/dialogs/formimportpreview.h"
 
-#include "engine/whenrunidle.h"
+#include "ui/dialogs/messagebox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -83,7 +82,7 @@ void FormImportPreview::CmdImport_Click()
     m_error = ImportServers(m_plan);
     if (!m_error.isEmpty()) {
         // The preview's own event loop lets task runs start; the box waits for their end.
-        WhenRunIdle(this, [this] { QMessageBox::warning(this, windowTitle(), m_error); });
+        ShowMessageBox(this, QMessageBox::Warning, windowTitle(), m_error);
         return;
     }
     accept();
