@@ -143,7 +143,9 @@ TEST_F(TaskCycleTest, RunsShorterThanTheTimeOutLetASilentServerTimeOut)
         GTEST_SKIP() << "a stamp from before midnight cannot time out";
     ScriptedServer server(Behaviour::Silent);
     engine.Settings().iTimerN = 0; // every tick runs the task
-    engine.Settings().iTimeOut = 300;
+    // Long enough that a slow machine cannot let the first attempt time out before the
+    // second run; shortened below to let it time out.
+    engine.Settings().iTimeOut = 30000;
     const int i =
         AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("ping"));
     start();
@@ -156,6 +158,7 @@ TEST_F(TaskCycleTest, RunsShorterThanTheTimeOutLetASilentServerTimeOut)
     EXPECT_EQ(cell(i, Column::Status), QStringLiteral("已发送数据包,等待回应..."));
     EXPECT_NE(cell(i, Column::PingTime), QStringLiteral("0")) << "the row is still pinged";
 
+    engine.Settings().iTimeOut = 300;
     const QString timedOut = QStringLiteral("SOCKET超时:300ms");
     for (int run = 0; run < 50 && cell(i, Column::Status) != timedOut; ++run) {
         QTest::qWait(100); // the interval between runs
