@@ -108,10 +108,10 @@ TEST_F(LoadServerListTest, FiltersSelectByInUseAndSetTheCheckBoxes)
         QStringList names;
         std::vector<bool> ticks;
     } const filters[] = {
-        {"S1", SelectMonitoredServers(), {QStringLiteral("on")}, {true}},
-        {"S2", SelectAllServers(), {QStringLiteral("on"), QStringLiteral("off")}, {true, false}},
-        {"S3", SelectUnmonitoredServers(), {QStringLiteral("off")}, {false}},
-        {"S4", SearchServers(QStringLiteral("OF")), {QStringLiteral("off")}, {false}},
+        {"Monitored", SelectMonitoredServers(), {QStringLiteral("on")}, {true}},
+        {"All", SelectAllServers(), {QStringLiteral("on"), QStringLiteral("off")}, {true, false}},
+        {"Unmonitored", SelectUnmonitoredServers(), {QStringLiteral("off")}, {false}},
+        {"Search", SearchServers(QStringLiteral("OF")), {QStringLiteral("off")}, {false}},
     };
     for (const Filter &filter : filters) {
         SCOPED_TRACE(filter.name);

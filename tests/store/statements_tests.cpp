@@ -173,14 +173,14 @@ struct KeyedStatement
 };
 
 const KeyedStatement KeyedStatements[] = {
-    {"S6",
+    {"Update",
      [](const QString &id) {
          return UpdateServer(
              id, {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("1"), {}, {}, false});
      }},
-    {"S7", &EnableServer},
-    {"S8", &DisableServer},
-    {"S9", &DeleteServer},
+    {"Enable", &EnableServer},
+    {"Disable", &DisableServer},
+    {"Delete", &DeleteServer},
 };
 
 struct BadIdCase
