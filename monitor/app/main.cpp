@@ -1,3 +1,4 @@
+#include "app/commandverbs.h"
 #include "app/formloading.h"
 #include "platform/openfilelimit.h"
 
@@ -5,6 +6,9 @@
 
 int main(int argc, char **argv)
 {
+    // A verb such as --export-history does its work without a window and exits.
+    if (const auto status = RunCommandVerb(argc, argv))
+        return *status;
     // Every server waiting for its answer holds a descriptor: a long list needs more than
     // a desktop session's soft limit allows.
     RaiseOpenFileLimit();

@@ -1,0 +1,163 @@
+#include "store/history/historyreader.h"
+
+#include "store/history/historysql.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 Hour = 3600;
+constexpr qint64 Day = 86400;
+
+// Appends `part` at the end.
+void append(std::vector<HistoryBucket> &into, std::vector<HistoryBucket> part)
+{
+    into.insert(into.end(), std::make_move_iterator(part.begin()),
+                std::make_move_iterator(part.end()));
+}
+
+} // namespace
+
+bool HistoryReader::open(const QString &path)
+{
+    m_connection = OpenHistoryForReading(path);
+    return bool(m_connection);
+}
+
+std::vector<HistoryServer> HistoryReader::servers() const
+{
+    std::vector<HistoryServer> found;
+    HistoryStatement all(m_connection.db(),
+                         "SELECT id, name, address, port FROM server ORDER BY id");
+    while (all.next())
+        found.push_back({int(all.integer(0)), all.text(1), all.text(2), int(all.integer(3))});
+    return found;
+}
+
+std::optional<HistoryServer> HistoryReader::server(int id) const
+{
+    HistoryStatement one(m_connection.db(),
+                         "SELECT id, name, address, port FROM server WHERE id = ?1");
+    one.bind(1, qint64(id));
+    if (!one.next())
+        return std::nullopt;
+    return HistoryServer{int(one.integer(0)), one.text(1), one.text(2), int(one.integer(3))};
+}
+
+std::vector<HistoryBucket> HistoryReader::raw(int server, qint64 from, qint64 to) const
+{
+    std::vector<HistoryBucket> found;
+    if (from >= to)
+        return found;
+    HistoryStatement read(m_connection.db(),
+                          "SELECT t, socket, socket_ms, ping_ms, ping_status FROM raw "
+                          "WHERE server = ?1 AND t >= ?2 AND t < ?3 ORDER BY t");
+    read.bind(1, qint64(server)).bind(2, from).bind(3, to);
+    while (read.next()) {
+        HistoryRecord record;
+        record.t = read.integer(0);
+        record.socket = SocketOutcome(read.integer(1));
+        record.socketMs = read.optionalInteger(2);
+        record.pingMs = read.optionalInteger(3);
+        record.pingStatus = read.optionalInteger(4);
+        found.push_back(BucketOf(record));
+    }
+    return found;
+}
+
+std::vector<HistoryBucket> HistoryReader::buckets(qint64 span, int server, qint64 from,
+                                                  qint64 to) const
+{
+    std::vector<HistoryBucket> found;
+    if (from >= to)
+        return found;
+    HistoryStatement read(m_connection.db(),
+                          "SELECT t, ok, wrong, error, timeout, skipped, pinged, lost, "
+                          "lost_status, s_min, s_med, s_max, p_min, p_med, p_max FROM bucket "
+                          "WHERE span = ?1 AND server = ?2 AND t >= ?3 AND t < ?4 ORDER BY t");
+    read.bind(1, span).bind(2, qint64(server)).bind(3, from).bind(4, to);
+    while (read.next()) {
+        HistoryBucket b;
+        b.t = read.integer(0);
+        b.span = span;
+        b.ok = int(read.integer(1));
+        b.wrong = int(read.integer(2));
+        b.error = int(read.integer(3));
+        b.timeout = int(read.integer(4));
+        b.skipped = int(read.integer(5));
+        b.pinged = int(read.integer(6));
+        b.lost = int(read.integer(7));
+        b.lostStatus = read.optionalInteger(8);
+        b.sMin = read.optionalInteger(9);
+        b.sMed = read.optionalInteger(10);
+        b.sMax = read.optionalInteger(11);
+        b.pMin = read.optionalInteger(12);
+        b.pMed = read.optionalInteger(13);
+        b.pMax = read.optionalInteger(14);
+        found.push_back(b);
+    }
+    return found;
+}
+
+std::optional<qint64> HistoryReader::first(const char *sql, int server) const
+{
+    HistoryStatement read(m_connection.db(), sql);
+    read.bind(1, qint64(server));
+    return read.next() ? read.optionalInteger(0) : std::nullopt;
+}
+
+qint64 HistoryReader::rolledHour() const
+{
+    HistoryStatement read(m_connection.db(), "SELECT value FROM meta WHERE key = 'hour'");
+    return read.next() ? read.integer(0) : 0;
+}
+
+std::vector<HistoryBucket> HistoryReader::series(int server, qint64 from, qint64 to) const
+{
+    constexpr qint64 Never = std::numeric_limits<qint64>::max();
+    const qint64 rawFrom =
+        first("SELECT min(t) FROM raw WHERE server = ?1", server).value_or(Never);
+    const qint64 hourlyFrom = std::min(
+        rawFrom, first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
+                     .value_or(Never));
+    std::vector<HistoryBucket> found;
+    append(found, buckets(Day, server, from, std::min(to, hourlyFrom)));
+    append(found, buckets(Hour, server, std::max(from, hourlyFrom), std::min(to, rawFrom)));
+    append(found, raw(server, std::max(from, rawFrom), to));
+    return found;
+}
+
+std::vector<HistoryBucket> HistoryReader::coarse(int server, qint64 from, qint64 to) const
+{
+    constexpr qint64 Never = std::numeric_limits<qint64>::max();
+    const qint64 rolled = rolledHour();
+    const qint64 hourlyFrom = std::min(
+        rolled, first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
+                    .value_or(Never));
+    // Daily buckets only where whole days lie before the hourly ones.
+    const qint64 dailyTo = hourlyFrom - ((hourlyFrom % Day) + Day) % Day;
+    std::vector<HistoryBucket> found;
+    append(found, buckets(Day, server, from, std::min(to, dailyTo)));
+    append(found, buckets(Hour, server, std::max(from, dailyTo), std::min(to, rolled)));
+    append(found, raw(server, std::max(from, rolled), to));
+    return found;
+}
+
+std::vector<HistoryChange> HistoryReader::changes(int server, qint64 from, qint64 to) const
+{
+    std::vector<HistoryChange> found;
+    HistoryStatement before(m_connection.db(),
+                            "SELECT t, failing FROM change WHERE server = ?1 AND t < ?2 "
+                            "ORDER BY t DESC LIMIT 1");
+    before.bind(1, qint64(server)).bind(2, from);
+    if (before.next())
+        found.push_back({from, before.integer(1) != 0});
+    HistoryStatement within(m_connection.db(),
+                            "SELECT t, failing FROM change WHERE server = ?1 AND t >= ?2 "
+                            "AND t < ?3 ORDER BY t");
+    within.bind(1, qint64(server)).bind(2, from).bind(3, to);
+    while (within.next())
+        found.push_back({within.integer(0), within.integer(1) != 0});
+    return found;
+}

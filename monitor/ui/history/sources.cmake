@@ -1,0 +1,6 @@
+# Sources of monitor/ui/history (qorvinmon_ui): the history window and the availability report.
+list(APPEND UI_SOURCES
+    ui/history/historyranges.h ui/history/historyranges.cpp
+    ui/history/historychart.h ui/history/historychart.cpp
+    ui/history/formhistory.h ui/history/formhistory.cpp
+    ui/history/formavailability.h ui/history/formavailability.cpp)
