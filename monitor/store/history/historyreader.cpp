@@ -10,6 +10,11 @@ namespace {
 constexpr qint64 Hour = 3600;
 constexpr qint64 Day = 86400;
 
+qint64 floorTo(qint64 t, qint64 span)
+{
+    return t - ((t % span) + span) % span;
+}
+
 // Appends `part` at the end.
 void append(std::vector<HistoryBucket> &into, std::vector<HistoryBucket> part)
 {
@@ -116,14 +121,17 @@ qint64 HistoryReader::rolledHour() const
 std::vector<HistoryBucket> HistoryReader::series(int server, qint64 from, qint64 to) const
 {
     constexpr qint64 Never = std::numeric_limits<qint64>::max();
+    // A bucket is shown only where the finer records do not cover its span.
     const qint64 rawFrom =
         first("SELECT min(t) FROM raw WHERE server = ?1", server).value_or(Never);
+    const qint64 hourlyTo = rawFrom == Never ? Never : floorTo(rawFrom, Hour);
     const qint64 hourlyFrom = std::min(
-        rawFrom, first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
-                     .value_or(Never));
+        hourlyTo, first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
+                      .value_or(Never));
+    const qint64 dailyTo = hourlyFrom == Never ? Never : floorTo(hourlyFrom, Day);
     std::vector<HistoryBucket> found;
-    append(found, buckets(Day, server, from, std::min(to, hourlyFrom)));
-    append(found, buckets(Hour, server, std::max(from, hourlyFrom), std::min(to, rawFrom)));
+    append(found, buckets(Day, server, from, std::min(to, dailyTo)));
+    append(found, buckets(Hour, server, std::max(from, dailyTo), std::min(to, hourlyTo)));
     append(found, raw(server, std::max(from, rawFrom), to));
     return found;
 }
@@ -136,7 +144,7 @@ std::vector<HistoryBucket> HistoryReader::coarse(int server, qint64 from, qint64
         rolled, first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
                     .value_or(Never));
     // Daily buckets only where whole days lie before the hourly ones.
-    const qint64 dailyTo = hourlyFrom - ((hourlyFrom % Day) + Day) % Day;
+    const qint64 dailyTo = hourlyFrom == Never ? Never : floorTo(hourlyFrom, Day);
     std::vector<HistoryBucket> found;
     append(found, buckets(Day, server, from, std::min(to, dailyTo)));
     append(found, buckets(Hour, server, std::max(from, dailyTo), std::min(to, rolled)));
