@@ -41,7 +41,8 @@ void RunReport::removeListener(RunResults *listener)
 
 void RunReport::runStarted(int rows)
 {
-    m_runStart = QDateTime::currentDateTime();
+    // UTC: a local time costs a time-zone lookup, thousands of times a run.
+    m_runStart = QDateTime::currentDateTimeUtc();
     m_runRows = rows;
     m_runClock.start();
     for (RunResults *listener : m_listeners)
@@ -143,7 +144,7 @@ void RunReport::report(int serial, RowOutcome &outcome)
     outcome.name = text(Column::DisplayName);
     outcome.address = text(Column::IPAddress);
     outcome.port = int(NumericValue(text(Column::Port)));
-    outcome.time = QDateTime::currentDateTime();
+    outcome.time = QDateTime::currentDateTimeUtc();
     outcome.replyErrCount = int(NumericValue(text(Column::ReplyErr)));
     outcome.pingErrCount = int(NumericValue(text(Column::PingErr)));
     outcome.socketAlarm = reached(outcome.replyErrCount, m_settings.iReplyLim);

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -71,24 +70,13 @@ protected:
     std::unique_ptr<FormMain> window;
 };
 
-TEST_F(HistoryCommandsTest, ServerMenuHasHistoryAfterViewAndTheReport)
+// The entries' order is checked with the whole server menu in the result-list commands.
+TEST_F(HistoryCommandsTest, ReportEntryOpensTheReportAndHistoryHasCtrlH)
 {
     load();
-    const QList<QAction *> actions = Named<QMenu>(*window, "Menu_Right")->actions();
-    const auto at = [&](const char *name) {
-        for (qsizetype k = 0; k < actions.size(); ++k)
-            if (actions[k]->objectName() == QLatin1String(name))
-                return k;
-        return qsizetype(-1);
-    };
-    ASSERT_GE(at("Menu_InfoServer"), 0);
-    EXPECT_EQ(at("Menu_History"), at("Menu_InfoServer") + 1);
-    EXPECT_EQ(actions[at("Menu_History")]->text(), QStringLiteral("历史记录(&H)"));
-    EXPECT_EQ(actions[at("Menu_History")]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
-    ASSERT_GE(at("Menu_Availability"), 0);
-    EXPECT_EQ(actions[at("Menu_Availability")]->text(), QStringLiteral("可用率报表"));
-
-    actions[at("Menu_Availability")]->trigger();
+    EXPECT_EQ(Named<QAction>(*window, "Menu_History")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_H));
+    Named<QAction>(*window, "Menu_Availability")->trigger();
     auto *report = window->findChild<FormAvailability *>();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());

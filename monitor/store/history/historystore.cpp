@@ -35,7 +35,7 @@ HistoryStore::~HistoryStore()
 
 void HistoryStore::rowOutcome(const RowOutcome &outcome)
 {
-    m_batch.push_back(HistoryRecordOf(outcome));
+    m_batch.push_back(outcome);
 }
 
 void HistoryStore::runFinished(const QDateTime &start, double seconds, int rows)
@@ -50,8 +50,13 @@ void HistoryStore::flush()
 {
     if (m_batch.empty())
         return;
-    QMetaObject::invokeMethod(
-        m_writer, [writer = m_writer, batch = std::move(m_batch)] { writer->write(batch); });
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, outcomes = std::move(m_batch)] {
+        HistoryBatch batch;
+        batch.reserve(outcomes.size());
+        for (const RowOutcome &outcome : outcomes)
+            batch.push_back(HistoryRecordOf(outcome));
+        writer->write(batch);
+    });
     m_batch = {};
 }
 

@@ -47,6 +47,7 @@ signals:
 private:
     QThread m_thread;
     HistoryWriter *m_writer = nullptr; // lives on m_thread
-    HistoryBatch m_batch;
+    // Kept as reported: turning them into records is left to the history thread.
+    std::vector<RowOutcome> m_batch;
     QString m_problem;
 };

@@ -77,6 +77,11 @@ bool HistoryWriter::open()
 
 void HistoryWriter::write(const HistoryBatch &batch)
 {
+    write(batch, QDateTime::currentSecsSinceEpoch());
+}
+
+void HistoryWriter::write(const HistoryBatch &batch, qint64 now)
+{
     if (!open())
         return;
     if (!writeRecords(batch)) {
@@ -100,7 +105,7 @@ void HistoryWriter::write(const HistoryBatch &batch)
         m_failing = false;
         emit recovered();
     }
-    maintain(QDateTime::currentSecsSinceEpoch());
+    maintain(now);
 }
 
 bool HistoryWriter::writeRecords(const HistoryBatch &batch)

@@ -25,6 +25,8 @@ public:
     // Opens the file (again, after a failure) and drops servers no longer listed.
     bool open();
     void write(const HistoryBatch &batch);
+    // The same as of another clock's `now` (Unix seconds), for simulating days of runs.
+    void write(const HistoryBatch &batch, qint64 now);
     // Deletes the history of every server the server list no longer holds.
     void dropDeletedServers();
     // Rolls finished hours and days into buckets and removes expired records, as of `now`.
