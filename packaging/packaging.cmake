@@ -8,7 +8,7 @@ set(QORVINMON_PACKAGE_STAGE ${CMAKE_BINARY_DIR}/package-stage)
 # The program's icon as the PNGs of a hicolor icon theme, drawn by the program's own
 # icon code so the menus show the same picture as the window and the tray.
 add_executable(qorvinmon_exporticons ${CMAKE_CURRENT_LIST_DIR}/exporticons.cpp)
-target_link_libraries(qorvinmon_exporticons PRIVATE qorvinmon_ui)
+target_link_libraries(qorvinmon_exporticons PRIVATE qorvinmon_ui qorvinmon_warnings)
 set_target_properties(qorvinmon_exporticons PROPERTIES
     AUTOMOC OFF
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

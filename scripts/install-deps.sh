@@ -3,14 +3,17 @@
 # tests need beyond that. The desktop test needs an X server (xvfb), a window manager with a
 # tray (icewm), window tools (xdotool, x11-utils, wmctrl) and a session bus (dbus-daemon);
 # the install test checks the menu entry with desktop-file-utils and starts it through GLib
-# (libglib2.0-bin, whose gdbus also plays the tray host's click in the desktop tray test).
+# (libglib2.0-bin, whose gdbus also plays the tray host's click in the desktop tray test);
+# the panel test runs XFCE's panel as a real status-notifier tray and dunst as the desktop's
+# notification service; the test command checks the sources' format with clang-format.
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
-qt6-multimedia-dev qt6-webengine-dev fonts-wqy-microhei iproute2 sqlite3"
+qt6-multimedia-dev qt6-webengine-dev qt6-translations-l10n fonts-wqy-microhei iproute2
+sqlite3"
 SERVER_PACKAGES=""
 if [ "${1:-}" = "--tests" ]; then
     PACKAGES="$PACKAGES xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils
-libglib2.0-bin"
+libglib2.0-bin xfce4-panel dunst clang-format"
     # The servers the templates are proven against (the real-servers test). They are
     # started by that test only; a package that cannot be installed makes its server's
     # check skip.
@@ -48,10 +51,18 @@ fi
 # place is left as it is.
 policy=/usr/sbin/policy-rc.d
 own_policy=""
+# The guard goes again however the script ends: done, failed or stopped.
+remove_own_policy() {
+    if [ -n "$own_policy" ]; then $SUDO rm -f "$policy"; fi
+}
+trap remove_own_policy EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ ! -e "$policy" ]; then
+    own_policy=yes
     printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
     $SUDO chmod 755 "$policy"
-    own_policy=yes
 fi
 # Postfix asks how mail is delivered; a local-only setup needs no answer from anyone.
 printf '%s\n' \
@@ -67,4 +78,3 @@ if ! $SUDO apt-get install -y --no-install-recommends $missing_servers; then
             || echo "install-deps: cannot install $p; its real-server check will skip" >&2
     done
 fi
-if [ -n "$own_policy" ]; then $SUDO rm -f "$policy"; fi

@@ -4,7 +4,6 @@
 #include "config/moduleini.h"
 #include "config/settings.h"
 #include "config/twips.h"
-#include "engine/moduleping.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -45,6 +44,8 @@
 namespace {
 
 const QString designCaption = QStringLiteral("Qorvin服务器监控[Yelmar工作室]");
+// How long the status bar tells why a console did not start.
+constexpr int consoleMessageMs = 15000;
 // The theme menu's only entry while the skin folder holds no file.
 const QString themeListCaption = QStringLiteral("主题列表");
 
@@ -156,9 +157,11 @@ void FormMain::buildButtons()
 
 void FormMain::buildResultList()
 {
-    m_model = new MonitorTableModel(m_engine.table, this);
-    LstResult = new ResultList(m_engine.table, *m_model, centralWidget());
+    m_model = new MonitorTableModel(m_engine.Table(), this);
+    LstResult = new ResultList(m_engine.Table(), *m_model, centralWidget());
     connect(LstResult, &ResultList::Sorted, this, &FormMain::SetColor);
+    connect(LstResult, &ResultList::ConsoleFailed, this,
+            [this](const QString &reason) { statusBar()->showMessage(reason, consoleMessageMs); });
     connect(LstResult, &ResultList::MenuRequested, this,
             [this](const QPoint &at) { Menu_Right->popup(at); });
     connect(LstResult->header(), &QHeaderView::sectionResized, this,
@@ -166,14 +169,21 @@ void FormMain::buildResultList()
                 if (logical < 0 || logical >= int(m_columnTwips.size()))
                     return;
                 // Keep the stored twips while the pixel width still matches them, so a
-                // width survives load and save unchanged.
+                // width survives load and save unchanged. A column at its default width
+                // (grown where its caption needs more) stores the design width.
                 const double tpp = twipsPerPixelX();
-                if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
+                if (LstResult->ShowsDefaultWidth(logical))
+                    m_columnTwips[size_t(logical)] = SettingsKey::DefaultColumnTwips;
+                else if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
                     m_columnTwips[size_t(logical)] = newSize * tpp;
             });
-    const double tpp = twipsPerPixelX();
     for (int i = 0; i < MonitorColumnCount; ++i)
-        LstResult->header()->resizeSection(i, int(std::lround(m_columnTwips[size_t(i)] / tpp)));
+        LstResult->ShowDefaultWidth(i, defaultColumnPixels());
+}
+
+int FormMain::defaultColumnPixels() const
+{
+    return TwipsToPixels(SettingsKey::DefaultColumnTwips, twipsPerPixelX());
 }
 
 void FormMain::buildStatusBar()
@@ -295,7 +305,7 @@ void FormMain::Menu_InfoServer_Click()
 void FormMain::Menu_History_Click()
 {
     const int position = LstResult->SelectedPosition().value_or(0);
-    const auto id = m_engine.table.CellText(position, Column::ID);
+    const auto id = m_engine.Table().CellText(position, Column::ID);
     if (m_history && id)
         m_history->ShowHistory(id->toInt(), this);
 }
@@ -343,28 +353,27 @@ void FormMain::buildThemeMenu()
 
 void FormMain::Form_Load()
 {
-    m_engine.sWskState = FillWskStateNames();
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     loadINI();
     ModuleDB::OpenDB(*this);
     m_history = std::make_unique<HistoryHookup>(m_engine, statusBar(), this);
     setWindowTitle(designCaption + QStringLiteral("[版本:") + QorvinVersionText() + u']');
-    m_engine.MeCaption = windowTitle();
+    m_engine.SetCaptions(windowTitle(), QStringLiteral("服务器监控系统") + CrLf
+                                            + QStringLiteral("版本:") + QorvinVersionText() + CrLf
+                                            + QStringLiteral("[作者:Yelmar工作室]"));
     // The settings dialog's window owns the icon; it stays hidden until it is opened.
-    m_setup = new FormSetup(m_engine.settings);
+    m_setup = new FormSetup(m_engine.Settings());
     connect(m_setup, &FormSetup::RestoreMainWindowRequested, this, &FormMain::RestoreFromTray);
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
-    m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.MeCaption);
-    m_engine.sTips = QStringLiteral("服务器监控系统") + CrLf + QStringLiteral("版本:")
-                     + QorvinVersionText() + CrLf + QStringLiteral("[作者:Yelmar工作室]");
-    m_tray.SetTrayTip(m_setup, m_engine.sTips);
-    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
-    StartWinsock();
-    m_engine.table.iReplyCount = 0;
+    m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.Caption());
+    m_tray.SetStatusNotifierMenu(Menu_System);
+    m_tray.SetTrayTip(m_setup, m_engine.Tips());
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
+    m_engine.Table().iReplyCount = 0;
     bShowHideTip = true;
-    SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.table.RowCount()));
+    SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.Table().RowCount()));
     SkinList();
 }
 
@@ -402,7 +411,7 @@ void FormMain::SetStartCaption(const QString &text)
 
 void FormMain::ShowMsg(const QString &text, const QString &title)
 {
-    if (m_engine.settings.bPlaySnd != 0)
+    if (m_engine.Settings().bPlaySnd != 0)
         m_sound.PlaySnd(GetAppPath() + QStringLiteral("Sound/NewMessage.wav"));
     m_tray.ShowBalloonTip(m_setup, text, title);
     // Restarting a running timer would put its next tick off again, so alerts that come
@@ -413,7 +422,7 @@ void FormMain::ShowMsg(const QString &text, const QString &title)
 
 void FormMain::SetColor()
 {
-    m_model->SetBands(ComputeColorBands(m_engine.table));
+    m_model->SetBands(ComputeColorBands(m_engine.Table()));
 }
 
 // --- Settings --------------------------------------------------------------------------
@@ -442,11 +451,18 @@ void FormMain::loadINI()
         m_widthTwips = *w;
         resize(TwipsToPixels(*w, tppX), height());
     }
-    ReadMonitorSettings(m_engine.settings);
+    ReadMonitorSettings(m_engine.Settings());
     for (int i = 1; i <= MonitorColumnCount; ++i) {
         const auto twips = ReadColumnTwips(i);
         if (!twips)
             continue;
+        // The design width, as every earlier exit stored it, is the default: shown
+        // grown where the caption needs more.
+        if (*twips == SettingsKey::DefaultColumnTwips) {
+            LstResult->ShowDefaultWidth(i - 1, defaultColumnPixels());
+            m_columnTwips[size_t(i - 1)] = *twips;
+            continue;
+        }
         // The header refuses some widths (a negative one): only a width the column
         // really takes is kept for the exit to store.
         const int pixels = TwipsToPixels(*twips, tppX);
@@ -476,27 +492,27 @@ void FormMain::SaveINI()
 
 void FormMain::CmdLoad_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
 }
 
 void FormMain::Menu_InUse_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
 }
 
 void FormMain::Menu_All_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectAllServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectAllServers());
 }
 
 void FormMain::Menu_NoUse_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectUnmonitoredServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectUnmonitoredServers());
 }
 
 void FormMain::CmdListErr_Click()
 {
-    KeepFailedServers(m_engine.table);
+    KeepFailedServers(m_engine.Table());
     SetColor();
 }
 
@@ -521,7 +537,7 @@ void FormMain::RestoreFromTray()
 
 void FormMain::loadServerList(const SqlCommand &command)
 {
-    LoadServerList(m_engine.table, m_engine, command);
+    LoadServerList(m_engine.Table(), m_engine, command);
 }
 
 // A task run lets events run between its steps, so a click may ask for a dialog in
@@ -557,7 +573,7 @@ void FormMain::ShowFind()
 void FormMain::ShowServerInfo(int position)
 {
     // The texts are taken now: the table may change before and while the dialog shows.
-    const std::optional<RowCopy> row = copyRow(m_engine.table, position);
+    const std::optional<RowCopy> row = copyRow(m_engine.Table(), position);
     if (!row)
         return;
     auto show = [this, row = *row] {
@@ -581,7 +597,7 @@ void FormMain::ShowServerInfo(int position)
 
 void FormMain::ShowServerEdit(int position)
 {
-    const std::optional<RowCopy> row = copyRow(m_engine.table, position);
+    const std::optional<RowCopy> row = copyRow(m_engine.Table(), position);
     if (!row)
         return;
     auto show = [this, row = *row] {
@@ -697,7 +713,6 @@ void FormMain::tearDown()
     SaveINI();
     m_history.reset(); // the results of the last runs are written before the end
     ModuleDB::CloseDB();
-    StopWinsock();
     // The windows go at once; the process ends next, so nothing runs after them. A
     // deferred delete here could be carried out by a task run still on the stack.
     if (m_setup)

@@ -39,7 +39,7 @@ public:
     void Form_Load();
 
     MonitorEngine &Engine() { return m_engine; }
-    MonitorTable &Table() { return m_engine.table; }
+    MonitorTable &Table() { return m_engine.Table(); }
     MonitorTableModel &Model() { return *m_model; }
     ModuleTrayIcon &Tray() { return m_tray; }
     ModulePlaySnd &Sound() { return m_sound; }
@@ -131,6 +131,8 @@ private:
     void Menu_About_Click();
     void buildThemeMenu();
     double twipsPerPixelX() const;
+    // A result-list column's design width in pixels.
+    int defaultColumnPixels() const;
     double twipsPerPixelY() const;
     void onActivated();
     void onResized();

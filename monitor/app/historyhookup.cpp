@@ -20,7 +20,7 @@ HistoryHookup::HistoryHookup(MonitorEngine &engine, QStatusBar *statusBar, QWidg
                                ReadHistoryRetention(), this);
     m_engine.addRunResults(m_store);
     // A reload follows every change of the server list, a deletion too.
-    connect(&m_engine.table, &MonitorTable::resetDone, m_store, &HistoryStore::serverListChanged);
+    connect(&m_engine.Table(), &MonitorTable::resetDone, m_store, &HistoryStore::serverListChanged);
 
     m_panel = new QLabel(statusBar);
     m_panel->setObjectName(QStringLiteral("lbHistoryProblem"));

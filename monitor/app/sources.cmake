@@ -1,7 +1,8 @@
 # Sources of monitor/app (qorvinmon_ui); main.cpp alone makes the executable.
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     app/formmain.h app/formmain.cpp
     app/formloading.h app/formloading.cpp
+    app/qttranslations.h app/qttranslations.cpp
     app/commandverbs.h app/commandverbs.cpp
     app/exporthistory.h app/exporthistory.cpp
     app/historyhookup.h app/historyhookup.cpp)

@@ -1,5 +1,5 @@
 # Sources of monitor/config (qorvinmon_core)
-list(APPEND CORE_SOURCES
+target_sources(qorvinmon_core PRIVATE
     config/profilefile.h config/profilefile.cpp
     config/moduleini.h config/moduleini.cpp
     config/twips.h config/twips.cpp

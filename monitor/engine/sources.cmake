@@ -1,5 +1,5 @@
 # Sources of monitor/engine (qorvinmon_core)
-list(APPEND CORE_SOURCES
+target_sources(qorvinmon_core PRIVATE
     engine/colorbands.h engine/colorbands.cpp
     engine/requestencoding.h engine/requestencoding.cpp
     engine/requestsend.h engine/requestsend.cpp

@@ -1,6 +1,6 @@
 # Sources of monitor/platform (qorvinmon_core). The system's own files are chosen by the
 # system the build is for; there is one for Linux.
-list(APPEND CORE_SOURCES
+target_sources(qorvinmon_core PRIVATE
     platform/apppath.h platform/apppath.cpp
     platform/codepagetext.h platform/codepagetext.cpp
     platform/tcpclient.h platform/tcpclient.cpp
@@ -13,7 +13,7 @@ list(APPEND CORE_SOURCES
     platform/echostatus.h
     platform/icmpecho.h)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    list(APPEND CORE_SOURCES platform/icmpecho_linux.cpp platform/pendingconnects_linux.cpp)
+    target_sources(qorvinmon_core PRIVATE platform/icmpecho_linux.cpp platform/pendingconnects_linux.cpp)
 else()
     message(FATAL_ERROR
         "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer and no "

@@ -3,7 +3,7 @@
 # servers in it) is never replaced, only its request templates that an earlier version
 # shipped are brought up to date.
 add_executable(qorvinmon_makedb ${CMAKE_CURRENT_LIST_DIR}/makedb/makeserverlistdb.cpp)
-target_link_libraries(qorvinmon_makedb PRIVATE SQLite::SQLite3)
+target_link_libraries(qorvinmon_makedb PRIVATE SQLite::SQLite3 qorvinmon_warnings)
 set_target_properties(qorvinmon_makedb PROPERTIES
     AUTOMOC OFF
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

@@ -1,5 +1,5 @@
 # Sources of monitor/store (qorvinmon_core)
-list(APPEND CORE_SOURCES
+target_sources(qorvinmon_core PRIVATE
     store/sqlcommand.h
     store/dbstate.h
     store/integertext.h store/integertext.cpp

@@ -1,5 +1,5 @@
 # Sources of monitor/table (qorvinmon_core)
-list(APPEND CORE_SOURCES
+target_sources(qorvinmon_core PRIVATE
     table/programmercheck.h table/programmercheck.cpp
     table/columns.h table/columns.cpp
     table/numerictext.h table/numerictext.cpp

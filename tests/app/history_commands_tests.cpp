@@ -128,7 +128,7 @@ TEST_F(HistoryCommandsTest, FileThatCannotBeWrittenShowsInTheLastPanelAndMonitor
 {
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("History.db"))));
     load();
-    window->Engine().settings.iTimerN = 30;
+    window->Engine().Settings().iTimerN = 30;
     window->Engine().CmdStart();
     window->Engine().TimerProc_Timer(); // a task run
     auto *panel = Named<QLabel>(*window->statusBar(), "lbHistoryProblem");
@@ -141,7 +141,7 @@ TEST_F(HistoryCommandsTest, FileThatCannotBeWrittenShowsInTheLastPanelAndMonitor
             EXPECT_LT(other->x(), panel->x()) << other->text().toStdString(); // the last panel
         }
     EXPECT_EQ(window->Table().iRound, 2); // the run went on
-    window->Engine().TimerProc.stop();
+    window->Engine().TaskTimer().stop();
 }
 
 } // namespace

@@ -21,30 +21,30 @@ class RunResultsTest : public ::testing::Test
 protected:
     RunResultsTest()
     {
-        engine.settings.iTimerN = 3;
-        engine.settings.iTimeOut = 50;
-        engine.settings.iReplyLim = 2;
-        engine.settings.iPingLim = 5;
+        engine.Settings().iTimerN = 3;
+        engine.Settings().iTimeOut = 50;
+        engine.Settings().iReplyLim = 2;
+        engine.Settings().iPingLim = 5;
         engine.addRunResults(&listener);
         engine.CmdStart();
     }
     ~RunResultsTest() override
     {
-        engine.TimerProc.stop();
+        engine.TaskTimer().stop();
         engine.removeRunResults(&listener);
     }
 
     void runTask()
     {
-        engine.iTimerNCount = qint16(engine.settings.iTimerN);
+        engine.RunTaskAtNextTick();
         engine.TimerProc_Timer();
     }
 
     // Moves a row's pending attempt five seconds into the past, past any time-out.
     void ageAttempt(int row)
     {
-        engine.table.SetCellText(row, Column::ReplyTime,
-                                 FormatStamp(QTime::currentTime().addSecs(-5)));
+        engine.Table().SetCellText(row, Column::ReplyTime,
+                                   FormatStamp(QTime::currentTime().addSecs(-5)));
     }
 
     bool waitForOutcomes(size_t count)
@@ -129,7 +129,7 @@ TEST_F(RunResultsTest, EachRowIsReportedOncePerRunWithItsKind)
 
 TEST_F(RunResultsTest, AttemptStillUnansweredAtTheNextRunIsReportedAsTimedOut)
 {
-    engine.settings.iTimeOut = 30000; // the next run comes before the time-out
+    engine.Settings().iTimeOut = 30000; // the next run comes before the time-out
     ScriptedServer silent(Behaviour::Silent);
     AddMonitorRow(engine, QStringLiteral("127.0.0.1"), silent.port());
 
@@ -147,7 +147,7 @@ TEST_F(RunResultsTest, RowRemovedBeforeItsOutcomeIsNeverReported)
     ScriptedServer silent(Behaviour::Silent);
     const int row = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), silent.port());
     runTask();
-    ASSERT_TRUE(engine.table.RemoveRow(row));
+    ASSERT_TRUE(engine.Table().RemoveRow(row));
     runTask();
     EXPECT_TRUE(listener.outcomes.empty());
     EXPECT_EQ(listener.finishes.size(), 2u);

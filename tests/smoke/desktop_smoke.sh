@@ -15,8 +15,8 @@ PROGRAM_FOLDER=$1
 DATABASE=$2
 VERSION=$3
 CAPTION="Qorvin服务器监控[Yelmar工作室][版本:$VERSION]"
-SKIPPED=77
 export LC_ALL=C.UTF-8 # xprop prints the Chinese caption as text, not escapes
+. "$(dirname "$0")/desktop_helpers.sh"
 
 for tool in Xvfb icewm xdotool xprop xwininfo wmctrl dbus-run-session; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -45,16 +45,6 @@ children_of() {
     done
 }
 
-stop_pid() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -9 "$1" 2>/dev/null || true
-}
-
 cleanup() {
     # The program first: its session then ends by itself and takes its bus daemon along.
     stop_pid "$app_pid"
@@ -80,48 +70,9 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS DESCRIPTION COMMAND...: polls the command every 0.1 s.
-wait_for() {
-    tries=$(($1 * 10))
-    what=$2
-    shift 2
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then
-            return 0
-        fi
-        tries=$((tries - 1))
-        sleep 0.1
-    done
-    fail "$what"
-}
-
 # --- a private desktop -----------------------------------------------------------------
 
-# -displayfd picks a free display number and writes it once the server accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
-    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() {
-    [ -s "$WORK/display" ] && return 0
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "SKIPPED: no X server can start here (Xvfb ended):"
-        cat "$WORK/xvfb.log"
-        exit "$SKIPPED"
-    fi
-    return 1
-}
-tries=100
-until display_ready; do
-    tries=$((tries - 1))
-    if [ "$tries" -eq 0 ]; then
-        echo "SKIPPED: no X server can start here (Xvfb gave no display within 10 s):"
-        cat "$WORK/xvfb.log"
-        exit "$SKIPPED"
-    fi
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$WORK/display")
-export DISPLAY
+start_xvfb 1280x800
 
 mkdir -m 700 "$WORK/runtime" "$WORK/home"
 export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home"
@@ -138,13 +89,7 @@ wait_for 10 "icewm did not bring up its tray" tray_ready
 
 # --- the program, from a copy of its folder ---------------------------------------------
 
-mkdir "$WORK/program" "$WORK/bin"
-cp -p "$PROGRAM_FOLDER/qorvinmon" "$WORK/program/"
-cp -pR "$PROGRAM_FOLDER/Skin" "$PROGRAM_FOLDER/Sound" "$WORK/program/"
-cp -p "$DATABASE" "$WORK/program/ServerList.mdb"
-# The exit opens the maker's web page; here it only goes into a file.
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened-urls"\n' "$WORK" >"$WORK/bin/xdg-open"
-chmod +x "$WORK/bin/xdg-open"
+copy_program "$PROGRAM_FOLDER" "$DATABASE"
 
 (
     cd "$WORK/program"

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QSemaphore>
+#include <algorithm>
 
 HistoryStore::HistoryStore(const QString &path, const QString &serverListPath,
                            HistoryRetention retention, QObject *parent)
@@ -31,6 +32,12 @@ HistoryStore::~HistoryStore()
     flush();
     m_thread.quit();
     m_thread.wait();
+}
+
+void HistoryStore::runStarted(const QDateTime &start, int rows)
+{
+    (void)start;
+    m_batch.reserve(m_batch.size() + size_t(std::max(rows, 0)));
 }
 
 void HistoryStore::rowOutcome(const RowOutcome &outcome)

@@ -24,6 +24,7 @@ public:
     // Writes what is still collected and waits for the history thread to finish.
     ~HistoryStore() override;
 
+    void runStarted(const QDateTime &start, int rows) override;
     void rowOutcome(const RowOutcome &outcome) override;
     void runFinished(const QDateTime &start, double seconds, int rows) override;
 

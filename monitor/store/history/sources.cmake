@@ -1,5 +1,5 @@
 # Sources of monitor/store/history (qorvinmon_core): the history file and its writer thread.
-list(APPEND CORE_SOURCES
+target_sources(qorvinmon_core PRIVATE
     store/history/historysql.h store/history/historysql.cpp
     store/history/historyschema.h store/history/historyschema.cpp
     store/history/historyfile.h store/history/historyfile.cpp

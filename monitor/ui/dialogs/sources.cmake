@@ -1,6 +1,6 @@
 # Sources of monitor/ui/dialogs (qorvinmon_ui): one pair of files per window, and the
 # pieces the server dialogs share.
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     ui/dialogs/formsetup.h ui/dialogs/formsetup.cpp
     ui/dialogs/frmabout.h ui/dialogs/frmabout.cpp
     ui/dialogs/formserverfields.h ui/dialogs/formserverfields.cpp

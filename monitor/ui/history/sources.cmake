@@ -1,5 +1,5 @@
 # Sources of monitor/ui/history (qorvinmon_ui): the history window and the availability report.
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     ui/history/historyranges.h ui/history/historyranges.cpp
     ui/history/historychart.h ui/history/historychart.cpp
     ui/history/formhistory.h ui/history/formhistory.cpp

@@ -1,3 +1,3 @@
 # Sources of monitor/ui/menutools (qorvinmon_ui)
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     ui/menutools/modulehttp.h ui/menutools/modulehttp.cpp)

@@ -1,5 +1,5 @@
 # Sources of monitor/ui/resultlist (qorvinmon_ui)
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     ui/resultlist/monitortablemodel.h ui/resultlist/monitortablemodel.cpp
     ui/resultlist/onelinecelldelegate.h ui/resultlist/onelinecelldelegate.cpp
     ui/resultlist/resultlist.h ui/resultlist/resultlist.cpp)

@@ -6,7 +6,7 @@ file(READ ${QORVINMON_DEFAULT_SKIN_FILE} QORVINMON_DEFAULT_SKIN_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/defaultskin.cpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/defaultskin.cpp @ONLY)
 
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     ui/skin/skinfolder.h ui/skin/skinfolder.cpp
     ui/skin/skinformat.h ui/skin/skinformat.cpp
     ui/skin/moduleskin.h ui/skin/moduleskin.cpp

@@ -1,5 +1,5 @@
 # Sources of monitor/ui/tray (qorvinmon_ui)
-list(APPEND UI_SOURCES
+target_sources(qorvinmon_ui PRIVATE
     ui/tray/traymessage.h ui/tray/traymessage.cpp
     ui/tray/traydata.h ui/tray/traydata.cpp
     ui/tray/trayimages.h ui/tray/trayimages.cpp

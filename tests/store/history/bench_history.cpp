@@ -62,7 +62,7 @@ private:
 
 void addRow(MonitorEngine &engine, int id, quint16 port)
 {
-    MonitorTable &t = engine.table;
+    MonitorTable &t = engine.Table();
     const int i = t.AppendRow(QString::number(id), true);
     t.SetCellText(i, Column::DisplayName, QStringLiteral("server %1").arg(id));
     t.SetCellText(i, Column::IPAddress, QStringLiteral("127.0.0.1"));
@@ -79,9 +79,9 @@ qint64 runOnce(MonitorEngine &engine)
 {
     QElapsedTimer run;
     run.start();
-    engine.iTimerNCount = qint16(engine.settings.iTimerN);
+    engine.RunTaskAtNextTick();
     engine.TimerProc_Timer();
-    while (engine.table.iReplyCount < engine.table.RowCount() && run.elapsed() < 60000)
+    while (engine.Table().iReplyCount < engine.Table().RowCount() && run.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return run.elapsed();
 }
@@ -92,10 +92,10 @@ void historyOnAndOff(quint16 port)
     QTemporaryDir dir;
     RecordingScreen screen;
     MonitorEngine engine(screen);
-    engine.settings.iTimerN = 30;
-    engine.settings.iTimeOut = 10000;
-    engine.settings.iReplyLim = 5;
-    engine.settings.iPingLim = 5;
+    engine.Settings().iTimerN = 30;
+    engine.Settings().iTimeOut = 10000;
+    engine.Settings().iReplyLim = 5;
+    engine.Settings().iPingLim = 5;
     for (int r = 1; r <= Rows; ++r)
         addRow(engine, r, port);
     HistoryStore store(dir.filePath(QStringLiteral("History.db")),
@@ -121,16 +121,15 @@ void historyOnAndOff(quint16 port)
         }
     }
     store.waitUntilWritten();
-    engine.TimerProc.stop();
+    engine.TaskTimer().stop();
 }
 
-// The README's estimate of the file after `hours` at 1,000 servers every 30 s (MB):
-// about 25 bytes a raw result and 48 bytes a bucket.
-double estimateMB(double hours, int servers)
+// The README's estimate of the file (MB) after `hours` at `servers` every 30 s, with
+// hourly buckets for `hourlyHours` and daily ones for `days`: about 20 bytes a result and
+// 48 a bucket.
+double estimateMB(double hours, double hourlyHours, double days, int servers)
 {
-    const double results = hours * 120 * servers;
-    const double buckets = (hours + hours / 24) * servers;
-    return (results * 25 + buckets * 48) / 1e6;
+    return (hours * 120 * servers * 20 + (hourlyHours + days) * servers * 48) / 1e6;
 }
 
 void simulatedDay()
@@ -182,10 +181,12 @@ void simulatedDay()
                 Servers, static_cast<long long>(Interval), seconds,
                 static_cast<long long>(longest));
     std::printf("History.db after a day: %.1f MB (README estimate %.1f MB)\n", mb,
-                estimateMB(24, Servers));
-    std::printf("README steady state at 1,000 servers: %.0f MB (48 h raw, 35 d hourly, 400 d "
+                estimateMB(24, 24, 1, Servers));
+    const HistoryRetention kept;
+    std::printf("README steady state at %d servers: %.0f MB (%d h of results, %d d hourly, %d d "
                 "daily)\n",
-                (48 * 120 * Servers * 25 + (35 * 24 + 400) * Servers * 48) / 1e6);
+                Servers, estimateMB(kept.rawHours, kept.hourlyDays * 24.0, kept.dailyDays, Servers),
+                kept.rawHours, kept.hourlyDays, kept.dailyDays);
 
     HistoryReader reader;
     if (reader.open(path)) {
