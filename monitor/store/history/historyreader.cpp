@@ -1,5 +1,6 @@
 #include "store/history/historyreader.h"
 
+#include "store/history/historyrows.h"
 #include "store/history/historysql.h"
 
 #include <algorithm>
@@ -55,19 +56,10 @@ std::vector<HistoryBucket> HistoryReader::raw(int server, qint64 from, qint64 to
     std::vector<HistoryBucket> found;
     if (from >= to)
         return found;
-    HistoryStatement read(m_connection.db(),
-                          "SELECT t, socket, socket_ms, ping_ms, ping_status FROM raw "
-                          "WHERE server = ?1 AND t >= ?2 AND t < ?3 ORDER BY t");
+    HistoryStatement read(m_connection.db(), RawOfServerSql);
     read.bind(1, qint64(server)).bind(2, from).bind(3, to);
-    while (read.next()) {
-        HistoryRecord record;
-        record.t = read.integer(0);
-        record.socket = SocketOutcome(read.integer(1));
-        record.socketMs = read.optionalInteger(2);
-        record.pingMs = read.optionalInteger(3);
-        record.pingStatus = read.optionalInteger(4);
-        found.push_back(BucketOf(record));
-    }
+    while (read.next())
+        found.push_back(RawRow(read));
     return found;
 }
 
@@ -77,31 +69,10 @@ std::vector<HistoryBucket> HistoryReader::buckets(qint64 span, int server, qint6
     std::vector<HistoryBucket> found;
     if (from >= to)
         return found;
-    HistoryStatement read(m_connection.db(),
-                          "SELECT t, ok, wrong, error, timeout, skipped, pinged, lost, "
-                          "lost_status, s_min, s_med, s_max, p_min, p_med, p_max FROM bucket "
-                          "WHERE span = ?1 AND server = ?2 AND t >= ?3 AND t < ?4 ORDER BY t");
+    HistoryStatement read(m_connection.db(), BucketsOfServerSql);
     read.bind(1, span).bind(2, qint64(server)).bind(3, from).bind(4, to);
-    while (read.next()) {
-        HistoryBucket b;
-        b.t = read.integer(0);
-        b.span = span;
-        b.ok = int(read.integer(1));
-        b.wrong = int(read.integer(2));
-        b.error = int(read.integer(3));
-        b.timeout = int(read.integer(4));
-        b.skipped = int(read.integer(5));
-        b.pinged = int(read.integer(6));
-        b.lost = int(read.integer(7));
-        b.lostStatus = read.optionalInteger(8);
-        b.sMin = read.optionalInteger(9);
-        b.sMed = read.optionalInteger(10);
-        b.sMax = read.optionalInteger(11);
-        b.pMin = read.optionalInteger(12);
-        b.pMed = read.optionalInteger(13);
-        b.pMax = read.optionalInteger(14);
-        found.push_back(b);
-    }
+    while (read.next())
+        found.push_back(BucketRow(read, span));
     return found;
 }
 

@@ -1,6 +1,7 @@
 #include "store/history/historywriter.h"
 
 #include "store/history/historybucket.h"
+#include "store/history/historyrows.h"
 #include "store/history/historysql.h"
 
 #include <QDateTime>
@@ -219,84 +220,28 @@ std::vector<int> HistoryWriter::historyServers()
     return servers;
 }
 
-bool HistoryWriter::rollHours(qint64 from, qint64 to)
+// Sums each server's rows of `read` into buckets of `span` and stores them. `bindFor`
+// binds the statement for a server and returns the reader of its rows.
+template<typename BindFor>
+bool HistoryWriter::rollUp(HistoryStatement &read, qint64 span, BindFor bindFor)
 {
-    sqlite3 *db = m_connection.db();
-    HistoryStatement read(db, "SELECT t, socket, socket_ms, ping_ms, ping_status FROM raw "
-                              "WHERE server = ?1 AND t >= ?2 AND t < ?3 ORDER BY t");
-    HistoryStatement insert(db, InsertBucket);
+    HistoryStatement insert(m_connection.db(), InsertBucket);
     if (!read.ok() || !insert.ok())
         return false;
     for (const int server : historyServers()) {
-        read.bind(1, qint64(server)).bind(2, from).bind(3, to);
+        const auto part = bindFor(read, server);
         BucketBuilder builder;
         qint64 current = -1;
         const auto flush = [&] {
             return builder.empty() || storeBucket(insert, server, builder.finish());
         };
         while (read.next()) {
-            HistoryRecord record;
-            record.t = read.integer(0);
-            record.socket = SocketOutcome(read.integer(1));
-            record.socketMs = read.optionalInteger(2);
-            record.pingMs = read.optionalInteger(3);
-            record.pingStatus = read.optionalInteger(4);
-            const qint64 start = floorTo(record.t, Hour);
+            const HistoryBucket b = part(read);
+            const qint64 start = floorTo(b.t, span);
             if (start != current) {
                 if (!flush())
                     return false;
-                builder = BucketBuilder(start, Hour);
-                current = start;
-            }
-            builder.add(BucketOf(record));
-        }
-        const bool finished = read.done();
-        read.reset();
-        if (!finished || !flush())
-            return false;
-    }
-    return true;
-}
-
-bool HistoryWriter::rollDays(qint64 from, qint64 to)
-{
-    sqlite3 *db = m_connection.db();
-    HistoryStatement read(db,
-                          "SELECT t, ok, wrong, error, timeout, skipped, pinged, lost, "
-                          "lost_status, s_min, s_med, s_max, p_min, p_med, p_max FROM bucket "
-                          "WHERE span = 3600 AND server = ?1 AND t >= ?2 AND t < ?3 ORDER BY t");
-    HistoryStatement insert(db, InsertBucket);
-    if (!read.ok() || !insert.ok())
-        return false;
-    for (const int server : historyServers()) {
-        read.bind(1, qint64(server)).bind(2, from).bind(3, to);
-        BucketBuilder builder;
-        qint64 current = -1;
-        const auto flush = [&] {
-            return builder.empty() || storeBucket(insert, server, builder.finish());
-        };
-        while (read.next()) {
-            HistoryBucket b;
-            b.t = read.integer(0);
-            b.ok = int(read.integer(1));
-            b.wrong = int(read.integer(2));
-            b.error = int(read.integer(3));
-            b.timeout = int(read.integer(4));
-            b.skipped = int(read.integer(5));
-            b.pinged = int(read.integer(6));
-            b.lost = int(read.integer(7));
-            b.lostStatus = read.optionalInteger(8);
-            b.sMin = read.optionalInteger(9);
-            b.sMed = read.optionalInteger(10);
-            b.sMax = read.optionalInteger(11);
-            b.pMin = read.optionalInteger(12);
-            b.pMed = read.optionalInteger(13);
-            b.pMax = read.optionalInteger(14);
-            const qint64 start = floorTo(b.t, Day);
-            if (start != current) {
-                if (!flush())
-                    return false;
-                builder = BucketBuilder(start, Day);
+                builder = BucketBuilder(start, span);
                 current = start;
             }
             builder.add(b);
@@ -307,6 +252,24 @@ bool HistoryWriter::rollDays(qint64 from, qint64 to)
             return false;
     }
     return true;
+}
+
+bool HistoryWriter::rollHours(qint64 from, qint64 to)
+{
+    HistoryStatement read(m_connection.db(), RawOfServerSql);
+    return rollUp(read, Hour, [&](HistoryStatement &statement, int server) {
+        statement.bind(1, qint64(server)).bind(2, from).bind(3, to);
+        return [](const HistoryStatement &row) { return RawRow(row); };
+    });
+}
+
+bool HistoryWriter::rollDays(qint64 from, qint64 to)
+{
+    HistoryStatement read(m_connection.db(), BucketsOfServerSql);
+    return rollUp(read, Day, [&](HistoryStatement &statement, int server) {
+        statement.bind(1, Hour).bind(2, qint64(server)).bind(3, from).bind(4, to);
+        return [](const HistoryStatement &row) { return BucketRow(row, Hour); };
+    });
 }
 
 bool HistoryWriter::prune(qint64 now)

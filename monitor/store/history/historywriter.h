@@ -8,6 +8,8 @@
 #include <QSet>
 #include <unordered_map>
 
+class HistoryStatement;
+
 // Writes the history file on the history thread: each run's results in one transaction,
 // then, once an hour has passed, its results rolled into hourly buckets (and finished
 // days into daily ones), what outlived its retention removed, and the history of servers
@@ -44,6 +46,8 @@ private:
     bool writeRecords(const HistoryBatch &batch);
     bool rollHours(qint64 from, qint64 to);
     bool rollDays(qint64 from, qint64 to);
+    template<typename BindFor>
+    bool rollUp(HistoryStatement &read, qint64 span, BindFor bindFor);
     bool prune(qint64 now);
     std::vector<int> historyServers();
     void deleteServer(int server);

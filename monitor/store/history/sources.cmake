@@ -6,6 +6,7 @@ target_sources(qorvinmon_core PRIVATE
     store/history/historyretention.h store/history/historyretention.cpp
     store/history/historyrecord.h store/history/historyrecord.cpp
     store/history/historybucket.h store/history/historybucket.cpp
+    store/history/historyrows.h store/history/historyrows.cpp
     store/history/historywriter.h store/history/historywriter.cpp
     store/history/historystore.h store/history/historystore.cpp
     store/history/historyreader.h store/history/historyreader.cpp

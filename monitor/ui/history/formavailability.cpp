@@ -2,16 +2,15 @@
 
 #include "store/history/historycsv.h"
 #include "store/history/historyreader.h"
+#include "ui/history/csvsave.h"
 #include "ui/history/historyranges.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -169,12 +168,6 @@ bool FormAvailability::SaveCsv(const QString &path) const
 
 void FormAvailability::CmdCsv_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"),
-                                                      QStringLiteral("availability.csv"),
-                                                      QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (!SaveCsv(path))
-        QMessageBox::warning(this, QStringLiteral("导出CSV"),
-                             QStringLiteral("无法写入文件：%1").arg(path));
+    SaveCsvAs(this, QStringLiteral("availability.csv"),
+              [this](const QString &path) { return SaveCsv(path); });
 }

@@ -1,16 +1,15 @@
 #include "ui/history/formhistory.h"
 
 #include "store/history/historycsv.h"
+#include "ui/history/csvsave.h"
 #include "ui/history/historychart.h"
 #include "ui/history/historyranges.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -141,12 +140,6 @@ bool FormHistory::SaveCsv(const QString &path)
 
 void FormHistory::CmdCsv_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出CSV"), QStringLiteral("history-%1.csv").arg(m_serverId),
-        QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (!SaveCsv(path))
-        QMessageBox::warning(this, QStringLiteral("导出CSV"),
-                             QStringLiteral("无法写入文件：%1").arg(path));
+    SaveCsvAs(this, QStringLiteral("history-%1.csv").arg(m_serverId),
+              [this](const QString &path) { return SaveCsv(path); });
 }
