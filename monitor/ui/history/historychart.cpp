@@ -152,7 +152,10 @@ void HistoryChart::paintEvent(QPaintEvent *)
     const QColor text = palette().color(QPalette::WindowText);
     QColor grid = text;
     grid.setAlpha(50);
-    painter.fillRect(plot, palette().color(QPalette::Base));
+    // The widget's own background is the skin's; the plot only tints it.
+    QColor tint = text;
+    tint.setAlpha(12);
+    painter.fillRect(plot, tint);
 
     const double perColumn = double(m_to - m_from) / std::max(1, plot.width());
     const auto xOf = [&](qint64 t) { return plot.left() + (t - m_from) / perColumn; };
@@ -160,7 +163,7 @@ void HistoryChart::paintEvent(QPaintEvent *)
 
     // Outages: from a change to failing until the next change to healthy.
     QColor outage = FailColor;
-    outage.setAlpha(40);
+    outage.setAlpha(55);
     for (size_t k = 0; k < m_changes.size(); ++k) {
         if (!m_changes[k].failing)
             continue;
