@@ -133,6 +133,8 @@ void RunReport::finish(int serial, Pending &pending)
 // Fills what the row shows now (its counts after this outcome) and hands it on.
 void RunReport::report(int serial, RowOutcome &outcome)
 {
+    if (m_listeners.empty())
+        return;
     const auto position = m_table.PositionOf(serial);
     if (!position)
         return;
