@@ -4,6 +4,7 @@
 #include "config/moduleini.h"
 #include "config/settings.h"
 #include "config/twips.h"
+#include "engine/whenrunidle.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -31,6 +32,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -258,6 +260,22 @@ void FormMain::buildServerMenu()
     connect(Menu_NoUse, &QAction::triggered, this, &FormMain::Menu_NoUse_Click);
     connect(Menu_TelnetTest, &QAction::triggered, LstResult, &ResultList::Menu_TelnetTest_Click);
     connect(Menu_PingTest, &QAction::triggered, LstResult, &ResultList::Menu_PingTest_Click);
+
+    // The same menu serves the menu bar and the list, so both offer the row items only
+    // while a row is current.
+    connect(LstResult->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &FormMain::updateRowItems);
+    connect(Menu_Right, &QMenu::aboutToShow, this, &FormMain::updateRowItems);
+    updateRowItems();
+}
+
+void FormMain::updateRowItems()
+{
+    const bool haveRow = LstResult->SelectedPosition().has_value();
+    for (QAction *item : {Menu_InfoServer, Menu_EditServer, Menu_TelnetTest, Menu_PingTest})
+        item->setEnabled(haveRow);
 }
 
 void FormMain::buildHelpMenu()
@@ -317,7 +335,9 @@ void FormMain::Menu_AddServer_Click()
 
 void FormMain::Menu_EditServer_Click()
 {
-    ShowServerEdit(LstResult->SelectedPosition().value_or(0));
+    // An edit without a server would save nothing under ID 0.
+    if (const auto position = LstResult->SelectedPosition())
+        ShowServerEdit(*position);
 }
 
 void FormMain::Menu_Find_Click()
@@ -337,8 +357,10 @@ void FormMain::Menu_HelpWeb_Click()
 
 void FormMain::Menu_About_Click()
 {
-    frmAbout about(this);
-    about.exec();
+    WhenRunIdle(this, [this] {
+        frmAbout about(this);
+        about.exec();
+    });
 }
 
 void FormMain::buildThemeMenu()
@@ -540,34 +562,20 @@ void FormMain::loadServerList(const SqlCommand &command)
     LoadServerList(m_engine.Table(), m_engine, command);
 }
 
-// A task run lets events run between its steps, so a click may ask for a dialog in
-// the middle of one; shown there, the modal dialog would hold the run until it closes.
-// It opens once the run is over instead.
-bool FormMain::openAfterTaskRun(std::function<void()> open)
-{
-    if (!m_engine.TaskRunInProgress())
-        return false;
-    QTimer::singleShot(0, this, [this, open = std::move(open)] {
-        if (!openAfterTaskRun(open))
-            open();
-    });
-    return true;
-}
-
 void FormMain::ShowAddServer()
 {
-    if (openAfterTaskRun([this] { ShowAddServer(); }))
-        return;
-    FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowFind()
 {
-    if (openAfterTaskRun([this] { ShowFind(); }))
-        return;
-    FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowServerInfo(int position)
@@ -591,8 +599,7 @@ void FormMain::ShowServerInfo(int position)
         }
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::ShowServerEdit(int position)
@@ -606,13 +613,12 @@ void FormMain::ShowServerEdit(int position)
             dialog.SetServer(row.id, row.fields);
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::CmdSetup_Click()
 {
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::Menu_Setup_Click()
@@ -620,7 +626,7 @@ void FormMain::Menu_Setup_Click()
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::SkinList()

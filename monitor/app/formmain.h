@@ -85,8 +85,9 @@ public:
     // it has closed.
     void ShowNotice();
 
-    // The server dialogs, each shown modally. Positions are 1-based table positions;
-    // the dialogs get copies of that row's texts, so the table may change under them.
+    // The server dialogs, each shown modally once no task run is in progress. Positions
+    // are 1-based table positions; the dialogs get copies of that row's texts, taken
+    // when asked for, so the table may change under them.
     void ShowAddServer();
     void ShowFind();
     void ShowServerInfo(int position);
@@ -115,6 +116,8 @@ private:
     void buildStatusBar();
     void buildMenus();
     void buildServerMenu();
+    // Enables the server menu's row items while the list has a current row.
+    void updateRowItems();
     void buildHelpMenu();
     void connectDialogCommands();
     static QAction *addMenuAction(QMenu *menu, QAction *&action, const char16_t *name,
@@ -140,8 +143,6 @@ private:
     void tearDown();
     // Reloads the table with one statement, for the dialogs that change or search it.
     void loadServerList(const SqlCommand &command);
-    // A dialog asked for during a task run opens after the run; true when deferred.
-    bool openAfterTaskRun(std::function<void()> open);
 
     // The named controls; each also carries its name as objectName, for skins and tests.
     QPushButton *CmdLoad = nullptr;

@@ -23,8 +23,10 @@ RunReport::RunReport(const MonitorTable &table, const MonitorSettings &settings,
     , m_table(table)
     , m_settings(settings)
 {
-    connect(&table, &MonitorTable::rowDiscarded, this,
-            [this](int serial) { m_pending.erase(serial); });
+    connect(&table, &MonitorTable::rowDiscarded, this, [this](int serial) {
+        m_pending.erase(serial);
+        m_echoOnly.erase(serial);
+    });
 }
 
 void RunReport::addListener(RunResults *listener)
@@ -56,8 +58,21 @@ void RunReport::runFinished()
         listener->runFinished(m_runStart, seconds, m_runRows);
 }
 
-void RunReport::attemptStarted(int serial)
+RunReport::Pending RunReport::fresh() const
 {
+    Pending pending;
+    pending.outcome.runStart = m_runStart;
+    return pending;
+}
+
+void RunReport::attemptStarted(int serial, bool continuing)
+{
+    if (continuing) {
+        Pending echoOnly = fresh();
+        echoOnly.socketDone = true; // NotProbed: the attempt of an earlier run goes on
+        m_echoOnly[serial] = std::move(echoOnly);
+        return;
+    }
     if (const auto found = m_pending.find(serial); found != m_pending.end()) {
         Pending &earlier = found->second;
         if (!earlier.socketDone) {
@@ -69,11 +84,9 @@ void RunReport::attemptStarted(int serial)
             earlier.outcome.pingSent = false;
             earlier.echoDone = true;
         }
-        finish(serial, earlier);
+        finish(m_pending, serial, earlier);
     }
-    Pending fresh;
-    fresh.outcome.runStart = m_runStart;
-    m_pending[serial] = std::move(fresh);
+    m_pending[serial] = fresh();
 }
 
 void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &text,
@@ -85,9 +98,7 @@ void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &te
             return; // an event of an attempt that no run made
         // The previous attempt was reported already and timed out since: the run skips
         // the row without an echo.
-        Pending skipped;
-        skipped.outcome.runStart = m_runStart;
-        skipped.outcome.socket = SocketOutcome::NotProbed;
+        Pending skipped = fresh();
         skipped.outcome.socketText = text;
         skipped.outcome.pingSent = false;
         report(serial, skipped.outcome);
@@ -100,13 +111,14 @@ void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &te
     pending.outcome.socketText = text;
     pending.outcome.socketMs = socketMs;
     pending.socketDone = true;
-    finish(serial, pending);
+    finish(m_pending, serial, pending);
 }
 
 void RunReport::echoKnown(int serial, const EchoReply &reply)
 {
-    auto found = m_pending.find(serial);
-    if (found == m_pending.end() || found->second.echoDone)
+    PendingRows &rows = m_echoOnly.count(serial) ? m_echoOnly : m_pending;
+    auto found = rows.find(serial);
+    if (found == rows.end() || found->second.echoDone)
         return;
     Pending &pending = found->second;
     RowOutcome &outcome = pending.outcome;
@@ -118,15 +130,15 @@ void RunReport::echoKnown(int serial, const EchoReply &reply)
         outcome.pingMs = double(reply.RoundTripTime);
     }
     pending.echoDone = true;
-    finish(serial, pending);
+    finish(rows, serial, pending);
 }
 
-void RunReport::finish(int serial, Pending &pending)
+void RunReport::finish(PendingRows &rows, int serial, Pending &pending)
 {
     if (!pending.socketDone || !pending.echoDone)
         return;
     RowOutcome outcome = std::move(pending.outcome);
-    m_pending.erase(serial);
+    rows.erase(serial);
     report(serial, outcome);
 }
 

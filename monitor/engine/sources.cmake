@@ -9,5 +9,6 @@ target_sources(qorvinmon_core PRIVATE
     engine/icmphint.h engine/icmphint.cpp
     engine/echoesahead.h engine/echoesahead.cpp
     engine/runreport.h engine/runreport.cpp
+    engine/whenrunidle.h engine/whenrunidle.cpp
     engine/monitorengine.h engine/monitorengine.cpp
     engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)

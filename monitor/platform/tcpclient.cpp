@@ -14,7 +14,9 @@
 #include <cmath>
 #include <iterator>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ namespace {
 // would report as not found, so it gets the socket's own text for that.
 const QString EmptyHostText = QStringLiteral("Host not found");
 const QString InvalidPortText = QStringLiteral("Invalid port number");
+// A connection the server reset (error 10054 where the monitor's texts come from).
+const QString ResetText = QStringLiteral("connection is reset by remote side");
 
 // What the sockets themselves report when a connect fails, for the same errno.
 QString connectErrorText(int error)
@@ -43,9 +47,21 @@ QString connectErrorText(int error)
     case EACCES:
     case EPERM:
         return QStringLiteral("Permission denied");
+    case ECONNRESET:
+        return ResetText;
     default:
         return QStringLiteral("Unknown error");
     }
+}
+
+// Whether the connection behind a descriptor was reset rather than closed: after a reset
+// the system has closed the connection, after the peer's orderly close it waits for ours.
+bool wasReset(int fd)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+           && info.tcpi_state == TCP_CLOSE;
 }
 
 // And when no socket can be made for the address.
@@ -159,12 +175,19 @@ TcpClient::TcpClient(QObject *parent)
         // "closing" until it is closed, and data already received stays
         // readable. A peer that closes without a word therefore produces no
         // event at all, and the monitor counts the attempt as unanswered.
-        if (error == QAbstractSocket::RemoteHostClosedError) {
+        // A reset reads like a close to the Qt socket, which has already closed its own
+        // descriptor: the kept one tells them apart. A reset is a failure.
+        const bool reset = error == QAbstractSocket::RemoteHostClosedError && m_connectionFd >= 0
+                           && wasReset(m_connectionFd);
+        closeConnectionFd();
+        if (error == QAbstractSocket::RemoteHostClosedError && !reset) {
             m_peerClosed = true;
             return;
         }
         m_failed = true;
-        deliverLater([this, description = m_socket->errorString()] { emit Error(description); });
+        deliverLater([this, description = reset ? ResetText : m_socket->errorString()] {
+            emit Error(description);
+        });
     });
 }
 
@@ -173,6 +196,7 @@ TcpClient::~TcpClient()
     dropAttempt();
     m_socket->disconnect(this);
     m_socket->abort();
+    closeConnectionFd();
 }
 
 void TcpClient::Close()
@@ -182,6 +206,15 @@ void TcpClient::Close()
     m_peerClosed = false;
     dropAttempt();
     m_socket->abort();
+    closeConnectionFd();
+}
+
+void TcpClient::closeConnectionFd()
+{
+    if (m_connectionFd >= 0) {
+        ::close(m_connectionFd);
+        m_connectionFd = -1;
+    }
 }
 
 // Ends the lookup or connect under way, without a word.
@@ -288,6 +321,9 @@ void TcpClient::handOver(int fd)
         fail(m_socket->errorString());
         return;
     }
+    // A second descriptor of the connection, which outlives the Qt socket's own when the
+    // peer ends the connection; without one a reset is taken for a close.
+    m_connectionFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     const QHostAddress peer = m_socket->peerAddress();
     bool isIPv4 = false;
     const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
@@ -310,6 +346,7 @@ bool TcpClient::Connect(const QString &host, double port)
     if (!m_lastError.isEmpty())
         return false;
     m_port = quint16(port);
+    m_attemptClock.start();
     if (QHostAddress literal; literal.setAddress(host)) {
         startConnecting({literal});
         return true;
@@ -387,6 +424,18 @@ int TcpClient::State() const
         return StateClosing;
     }
     return StateClosed;
+}
+
+bool TcpClient::AttemptUnderWay() const
+{
+    const int state = State();
+    return state == StateResolvingHost || state == StateConnecting || state == StateConnected
+           || state == StateClosing;
+}
+
+qint64 TcpClient::AttemptAgeMs() const
+{
+    return m_attemptClock.isValid() ? m_attemptClock.elapsed() : -1;
 }
 
 // The address and port of the last connection made, kept after the peer closes and

@@ -139,6 +139,7 @@ TEST_F(ResultListCommandsTest, ServerMenuHasItsItemsInOrderInTheMenuBarAndAtTheR
                            "编辑服务器(&E)", "搜索服务器(&F)", "载入已监控(&I)", "载入未监控(&N)",
                            "载入所有项(&V)", "Telnet命令测试", "Ping 命令测试"}));
     EXPECT_TRUE(window->menuBar()->actions().contains(menu->menuAction()));
+    list->setCurrentIndex(window->Model().index(0, 0));
     for (const QAction *action : menu->actions())
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 

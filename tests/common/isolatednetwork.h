@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <net/if.h>
 #include <netinet/icmp6.h>
@@ -39,6 +40,10 @@ struct IsolatedNetwork
     const char *pingGroupRange = "1 0";
     // Drops CAP_NET_RAW in the child, so no raw socket can be opened.
     bool dropRawSockets = false;
+    // Runs the work as the ordinary user "nobody" (no supplementary groups, no
+    // capabilities), as an ordinary user meets the ICMP permissions. Not with helpers,
+    // which stay root's.
+    bool asOrdinaryUser = false;
     // When not 0, a router in the namespace answers the echo request with an ICMP error
     // message of this type and code instead (the host itself must ignore echoes).
     quint8 routerErrorType = 0;
@@ -95,6 +100,12 @@ inline bool bringLoopbackUp()
     up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
     ::close(fd);
     return up;
+}
+
+inline bool becomeNobody()
+{
+    constexpr uid_t nobody = 65534;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
 }
 
 inline bool dropNetRaw()
@@ -335,6 +346,8 @@ inline IsolatedAnswer RunInNamespace(const IsolatedNetwork &network,
             }));
         if (network.dropRawSockets && !dropNetRaw())
             childMessage(out, TagFailure, "cannot drop CAP_NET_RAW");
+        if (network.asOrdinaryUser && !becomeNobody())
+            childMessage(out, TagSkip, "cannot become the user nobody here");
         const std::string result = work();
         for (pid_t helper : helpers) {
             ::kill(helper, SIGKILL);

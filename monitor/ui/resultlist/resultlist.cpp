@@ -5,13 +5,13 @@
 #include "store/moduledb.h"
 #include "store/statements.h"
 #include "table/monitortable.h"
+#include "ui/dialogs/messagebox.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/onelinecelldelegate.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOption>
@@ -147,7 +147,7 @@ void ResultList::LstResult_ItemCheck(int position, bool ticked)
     if (failure.isEmpty())
         return;
     // The box keeps the state the user gave it.
-    QMessageBox::critical(this, tickFailedTitle, failure, QMessageBox::Ok);
+    ShowMessageBox(this, QMessageBox::Critical, tickFailedTitle, failure);
 }
 
 void ResultList::LstResult_DblClick()
