@@ -1,6 +1,7 @@
 #include "app/historyhookup.h"
 
 #include "engine/monitorengine.h"
+#include "engine/whenrunidle.h"
 #include "platform/apppath.h"
 #include "store/history/historyfile.h"
 #include "store/history/historyretention.h"
@@ -53,8 +54,11 @@ void HistoryHookup::ShowHistory(int serverId, QWidget *parent)
     m_store->flush();
     const QString problem = m_panel->isVisible() ? m_panel->text() : QString();
     if (parent && parent != m_window) {
-        FormHistory window(m_path, serverId, problem, parent);
-        window.exec();
+        // Modal over the dialog, so it opens only between task runs.
+        WhenRunIdle(parent, [this, serverId, problem, parent] {
+            FormHistory window(m_path, serverId, problem, parent);
+            window.exec();
+        });
         return;
     }
     auto *window = new FormHistory(m_path, serverId, problem, m_window);
