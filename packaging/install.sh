@@ -22,8 +22,8 @@ ICON_SIZES="16 32 48 64 128 256"
 USER_FILES="ServerList.mdb VivUrireConfig.ini"
 # What an install puts into the program folder besides the database, the skins and the
 # sounds.
-PROGRAM_FILES="qorvinmon ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql README.md
-LICENSE install.sh"
+PROGRAM_FILES="qorvinmon qorvinmon_notice ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql
+README.md LICENSE install.sh"
 # Every file of the archive's Skin/ and Sound/ folders is installed; this list in the program
 # folder names them, so an uninstall removes those and keeps a skin or sound of the user's.
 ASSET_LIST=.installed-assets

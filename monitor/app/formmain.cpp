@@ -1,6 +1,8 @@
 #include "app/formmain.h"
 
 #include "app/historyhookup.h"
+#include "app/repaintpacer.h"
+
 #include "config/moduleini.h"
 #include "config/settings.h"
 #include "config/twips.h"
@@ -20,7 +22,6 @@
 #include "ui/dialogs/formsetup.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/menutools/modulehttp.h"
-#include "ui/notice/formad.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/resultlist.h"
 #include "ui/skin/moduleskin.h"
@@ -107,6 +108,7 @@ FormMain::FormMain(QWidget *parent)
     buildStatusBar();
     buildMenus();
     setMinimumSize(smallestWindowPixels);
+    new RepaintPacer(*this);
     TimerTrayFlash.setInterval(1000);
     connect(&TimerTrayFlash, &QTimer::timeout, this, &FormMain::TimerTrayFlash_Timer);
     m_endProcess = [] {
@@ -118,7 +120,6 @@ FormMain::FormMain(QWidget *parent)
 
 FormMain::~FormMain()
 {
-    delete m_notice;
     delete m_setup;
     // The widgets go before the members they show: the list view asks its model, and
     // the model the engine's table, until they are gone.
@@ -201,7 +202,16 @@ void FormMain::buildStatusBar()
         panel->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(panel, stretch[i]);
         m_panels[size_t(i)] = panel;
+        m_panelTexts[size_t(i)] = initial[i];
     }
+    m_panelPace.setSingleShot(true);
+    m_panelPace.setInterval(RepaintPacer::IntervalMs);
+    connect(&m_panelPace, &QTimer::timeout, this, [this] {
+        if (!m_panelsBehind)
+            return;
+        showPanelTexts();
+        m_panelPace.start();
+    });
     statusBar()->setObjectName(QStringLiteral("SB"));
     statusBar()->setSizeGripEnabled(true);
 }
@@ -405,14 +415,30 @@ void FormMain::SetPanelText(int panel, const QString &text)
 {
     if (!QORVIN_EXPECT(panel >= 1 && panel <= 5))
         return;
-    m_panels[size_t(panel - 1)]->setText(text);
+    m_panelTexts[size_t(panel - 1)] = text;
+    // A new text lays the status bar out again, and a task run changes the reply panel at
+    // every reply: the labels take their texts at most about 30 times a second, the first
+    // change at once and the last one when the interval is over.
+    if (m_panelPace.isActive()) {
+        m_panelsBehind = true;
+        return;
+    }
+    showPanelTexts();
+    m_panelPace.start();
+}
+
+void FormMain::showPanelTexts()
+{
+    m_panelsBehind = false;
+    for (size_t i = 0; i < m_panels.size(); ++i)
+        m_panels[i]->setText(m_panelTexts[i]);
 }
 
 QString FormMain::PanelText(int panel) const
 {
     if (!QORVIN_EXPECT(panel >= 1 && panel <= 5))
         return {};
-    return m_panels[size_t(panel - 1)]->text();
+    return m_panelTexts[size_t(panel - 1)];
 }
 
 void FormMain::SetCaption(const QString &text)
@@ -676,13 +702,7 @@ void FormMain::Menu_ListThemes_Click(int index)
 
 void FormMain::ShowNotice()
 {
-    if (m_notice) {
-        m_notice->show();
-        m_notice->raise();
-        return;
-    }
-    m_notice = new FormAD(QUrl(ModuleHTTP::NoticePageAddress()));
-    m_notice->show();
+    m_notice.Show(ModuleHTTP::NoticePageAddress(), QorvinVersionText());
 }
 
 void FormMain::CmdExit_Click()

@@ -2,12 +2,11 @@
 
 #include "engine/monitorengine.h"
 #include "table/monitorscreen.h"
-#include "ui/notice/formad.h"
+#include "ui/notice/noticeprogram.h"
 #include "ui/tray/moduleplaysnd.h"
 #include "ui/tray/moduletrayicon.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -45,8 +44,8 @@ public:
     ModulePlaySnd &Sound() { return m_sound; }
     // The hidden settings dialog that owns the notification-area icon.
     FormSetup *Setup() const { return m_setup; }
-    // The notice window while it is open, else nullptr.
-    FormAD *Notice() const { return m_notice; }
+    // The notice window's program.
+    NoticeProgram &Notice() { return m_notice; }
 
     // MonitorScreen
     void SetPanelText(int panel, const QString &text) override;
@@ -114,6 +113,7 @@ private:
     void buildButtons();
     void buildResultList();
     void buildStatusBar();
+    void showPanelTexts();
     void buildMenus();
     void buildServerMenu();
     // Enables the server menu's row items while the list has a current row.
@@ -184,9 +184,12 @@ private:
     ModuleTrayIcon m_tray;
     ModulePlaySnd m_sound;
     FormSetup *m_setup = nullptr;
-    QPointer<FormAD> m_notice;
+    NoticeProgram m_notice;
     MonitorTableModel *m_model = nullptr;
     std::array<QLabel *, 5> m_panels{};
+    std::array<QString, 5> m_panelTexts; // the texts given; the labels follow at a pace
+    QTimer m_panelPace;
+    bool m_panelsBehind = false;
     std::array<double, 13> m_columnTwips{};
     double m_heightTwips = 0;
     double m_widthTwips = 0;

@@ -3,6 +3,7 @@ target_sources(qorvinmon_ui PRIVATE
     app/formmain.h app/formmain.cpp
     app/formloading.h app/formloading.cpp
     app/qttranslations.h app/qttranslations.cpp
+    app/repaintpacer.h app/repaintpacer.cpp
     app/commandverbs.h app/commandverbs.cpp
     app/exporthistory.h app/exporthistory.cpp
     app/historyhookup.h app/historyhookup.cpp)

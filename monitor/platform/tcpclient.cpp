@@ -154,8 +154,29 @@ void TcpClient::deliverLater(Event event)
 
 TcpClient::TcpClient(QObject *parent)
     : QObject(parent)
-    , m_socket(new QTcpSocket(this))
+{}
+
+TcpClient::~TcpClient()
 {
+    dropAttempt();
+    releaseSocket();
+}
+
+void TcpClient::Close()
+{
+    ++m_generation;
+    m_failed = false;
+    m_peerClosed = false;
+    dropAttempt();
+    releaseSocket();
+}
+
+// The Qt socket of a connection, made when one is made: a list of ten thousand servers
+// holds a client each, and a socket each would cost more than the rest of the row.
+QTcpSocket *TcpClient::makeSocket()
+{
+    releaseSocket();
+    m_socket = new QTcpSocket(this);
     // The monitor talks to its servers directly, whatever proxy the application has.
     m_socket->setProxy(QNetworkProxy::NoProxy);
     // The socket stops reading at this much until it is read; the rest waits in the
@@ -166,7 +187,7 @@ TcpClient::TcpClient(QObject *parent)
         // Several notifications may be queued for data that one GetData reads at once;
         // only those that still find unread data are delivered.
         deliverLater([this] {
-            if (const qint64 bytes = m_socket->bytesAvailable(); bytes > 0)
+            if (const qint64 bytes = m_socket ? m_socket->bytesAvailable() : 0; bytes > 0)
                 emit DataArrival(bytes);
         });
     });
@@ -189,23 +210,18 @@ TcpClient::TcpClient(QObject *parent)
             emit Error(description);
         });
     });
+    return m_socket;
 }
 
-TcpClient::~TcpClient()
+// The socket's signals only queue events, so it is never inside one of them here.
+void TcpClient::releaseSocket()
 {
-    dropAttempt();
+    if (!m_socket)
+        return;
     m_socket->disconnect(this);
     m_socket->abort();
-    closeConnectionFd();
-}
-
-void TcpClient::Close()
-{
-    ++m_generation;
-    m_failed = false;
-    m_peerClosed = false;
-    dropAttempt();
-    m_socket->abort();
+    delete m_socket;
+    m_socket = nullptr;
     closeConnectionFd();
 }
 
@@ -316,9 +332,12 @@ void TcpClient::handOver(int fd)
     m_phase = Phase::Idle;
     m_addresses.clear();
     m_attemptError.clear();
-    if (!m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState)) {
+    QTcpSocket *socket = makeSocket();
+    if (!socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState)) {
         ::close(fd);
-        fail(m_socket->errorString());
+        const QString description = socket->errorString();
+        releaseSocket();
+        fail(description);
         return;
     }
     // A second descriptor of the connection, which outlives the Qt socket's own when the
@@ -371,7 +390,7 @@ bool TcpClient::SendData(const QString &text)
 
 bool TcpClient::SendData(const QByteArray &bytes)
 {
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
     if (m_socket->write(bytes) != bytes.size())
         return false;
@@ -383,7 +402,7 @@ bool TcpClient::SendData(const QByteArray &bytes)
 
 QString TcpClient::GetData()
 {
-    if (!m_socket->isOpen() || m_socket->bytesAvailable() <= 0)
+    if (!m_socket || !m_socket->isOpen() || m_socket->bytesAvailable() <= 0)
         return {};
     QStringDecoder decoder(QStringDecoder::System);
     return decoder(m_socket->read(MaxArrivalBytes));
@@ -407,6 +426,8 @@ int TcpClient::State() const
         return StateResolvingHost;
     if (m_phase == Phase::Connecting)
         return StateConnecting;
+    if (!m_socket)
+        return m_peerClosed ? StateClosing : StateClosed;
     switch (m_socket->state()) {
     case QAbstractSocket::UnconnectedState:
         return m_peerClosed ? StateClosing : StateClosed;

@@ -70,9 +70,11 @@ private:
     void handOver(int fd);
     void fail(QString description);
     void dropAttempt();
+    QTcpSocket *makeSocket();
+    void releaseSocket();
     void closeConnectionFd();
 
-    QTcpSocket *m_socket = nullptr;
+    QTcpSocket *m_socket = nullptr; // from a connection made until Close
     Phase m_phase = Phase::Idle;
     int m_lookupId = -1;
     QList<QHostAddress> m_addresses; // still to try

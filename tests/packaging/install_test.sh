@@ -49,7 +49,7 @@ mkdir "$T/downloads"
 tar -xzf "$ARCHIVE" -C "$T/downloads"
 UNPACKED=$T/downloads/qorvinmon-$VERSION-linux-$(uname -m)
 # The companion tool comes along whenever the build made it.
-TOOLS=qorvinmon
+TOOLS="qorvinmon qorvinmon_notice"
 [ ! -e "$BUILD/program/ctlregfix" ] || TOOLS="$TOOLS ctlregfix"
 for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE; do
     check "the archive holds $file" test -f "$UNPACKED/$file"

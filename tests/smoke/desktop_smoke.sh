@@ -1,8 +1,9 @@
 #!/bin/sh
 # Starts the built program on a real X desktop and checks what a user sees: the splash,
-# then the main window with its caption, the icon embedded in the notification area, the
-# close box only hiding the window, and "退出系统" from the tray menu ending the process
-# with the settings written and nothing left running.
+# then the main window with its caption, the notice window shown by the notice program,
+# the icon embedded in the notification area, the close box only hiding the window, and
+# "退出系统" from the tray menu ending the process with the settings written and nothing
+# left running, the notice program included.
 #
 #   desktop_smoke.sh PROGRAM_FOLDER DATABASE VERSION
 #
@@ -35,7 +36,7 @@ app_pid=
 children_of() {
     parent_pid=$1
     for stat in /proc/[0-9]*/stat; do
-        read -r line <"$stat" 2>/dev/null || continue
+        { read -r line <"$stat"; } 2>/dev/null || continue
         # The fields after the command name, which is in parentheses: state, parent.
         set -- ${line##*) }
         if [ "${2:-}" = "$parent_pid" ]; then
@@ -90,6 +91,8 @@ wait_for 10 "icewm did not bring up its tray" tray_ready
 # --- the program, from a copy of its folder ---------------------------------------------
 
 copy_program "$PROGRAM_FOLDER" "$DATABASE"
+# The notice window comes from a program of its own beside the monitor.
+cp -p "$PROGRAM_FOLDER/qorvinmon_notice" "$WORK/program/"
 
 (
     cd "$WORK/program"
@@ -143,6 +146,22 @@ main=
 wait_for 15 "the main window with the caption $CAPTION never showed" \
     find_window main _NET_WM_NAME is_main_caption
 echo "main window $main: $CAPTION"
+# The notice window rises at the start; its program is a child of the monitor.
+notice_program=$WORK/program/qorvinmon_notice
+is_notice_window() {
+    for window in $(xdotool search --name "当前版本:$VERSION" 2>/dev/null); do
+        pid=$(property "$window" _NET_WM_PID)
+        if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$notice_program" ] \
+            && children_of "$app_pid" | grep -qx "$pid" && viewable "$window"; then
+            notice_pid=$pid
+            return 0
+        fi
+    done
+    return 1
+}
+notice_pid=
+wait_for 20 "no notice window \"当前版本:$VERSION\" of the notice program showed" is_notice_window
+echo "notice window of the notice program, process $notice_pid"
 # The session's processes by now: the program and the bus daemon.
 session_children=$(children_of "$session_pid")
 splash_gone() {
@@ -230,10 +249,17 @@ session_children_ended() {
     done
 }
 wait_for 5 "a process of the session is still running ($session_children)" session_children_ended
+# The notice's countdown is not over yet: the monitor's end took it along.
+notice_ended() {
+    ! kill -0 "$notice_pid" 2>/dev/null
+}
+wait_for 5 "the notice program outlived the monitor" notice_ended
 for process in /proc/[0-9]*; do
-    if [ "$(readlink "$process/exe" 2>/dev/null)" = "$WORK/program/qorvinmon" ]; then
-        fail "a qorvinmon process is still running: ${process#/proc/}"
-    fi
+    case $(readlink "$process/exe" 2>/dev/null) in
+    "$WORK/program/qorvinmon" | "$notice_program")
+        fail "a process of the program is still running: ${process#/proc/}"
+        ;;
+    esac
 done
 echo "nothing left running"
 echo "PASS"
