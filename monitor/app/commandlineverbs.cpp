@@ -1,5 +1,6 @@
 #include "app/commandlineverbs.h"
 
+#include "app/exporthistory.h"
 #include "app/headless.h"
 #include "app/serverlistverbs.h"
 
@@ -7,9 +8,16 @@
 
 namespace {
 
+// The export takes the arguments after its verb.
+int RunExportHistory(const QStringList &arguments)
+{
+    return ExportHistoryVerb(arguments.mid(2));
+}
+
 // One line per verb.
 constexpr CommandLineVerb verbs[] = {
     {"--headless", RunHeadless},
+    {"--export-history", RunExportHistory},
     {"--export-servers", RunExportServers},
     {"--import-servers", RunImportServers},
 };

@@ -1,5 +1,6 @@
 #include "app/formmain.h"
 
+#include "app/historyhookup.h"
 #include "app/repaintpacer.h"
 
 #include "config/moduleini.h"
@@ -261,6 +262,9 @@ void FormMain::buildServerMenu()
     Menu_Right = menuBar()->addMenu(QStringLiteral("服务器选项(&M)"));
     Menu_Right->setObjectName(QStringLiteral("Menu_Right"));
     addMenuAction(Menu_Right, Menu_InfoServer, u"Menu_InfoServer", u"查看服务器(&I)");
+    addMenuAction(Menu_Right, Menu_History, u"Menu_History", u"历史记录(&H)");
+    Menu_History->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    addMenuAction(Menu_Right, Menu_Availability, u"Menu_Availability", u"可用率报表");
     Menu_Right->addSeparator();
     addMenuAction(Menu_Right, Menu_AddServer, u"Menu_AddServer", u"添加服务器(&A)");
     addMenuAction(Menu_Right, Menu_EditServer, u"Menu_EditServer", u"编辑服务器(&E)");
@@ -319,6 +323,11 @@ void FormMain::buildHelpMenu()
 void FormMain::connectDialogCommands()
 {
     connect(Menu_InfoServer, &QAction::triggered, this, &FormMain::Menu_InfoServer_Click);
+    connect(Menu_History, &QAction::triggered, this, &FormMain::Menu_History_Click);
+    connect(Menu_Availability, &QAction::triggered, this, [this] {
+        if (m_history)
+            m_history->ShowAvailability();
+    });
     connect(Menu_AddServer, &QAction::triggered, this, &FormMain::Menu_AddServer_Click);
     connect(Menu_EditServer, &QAction::triggered, this, &FormMain::Menu_EditServer_Click);
     connect(Menu_Find, &QAction::triggered, this, &FormMain::Menu_Find_Click);
@@ -335,6 +344,14 @@ void FormMain::LstResult_DblClick()
 void FormMain::Menu_InfoServer_Click()
 {
     LstResult_DblClick();
+}
+
+void FormMain::Menu_History_Click()
+{
+    const int position = LstResult->SelectedPosition().value_or(0);
+    const auto id = m_engine.Table().CellText(position, Column::ID);
+    if (m_history && id)
+        m_history->ShowHistory(id->toInt(), this);
 }
 
 void FormMain::Menu_AddServer_Click()
@@ -388,6 +405,7 @@ void FormMain::Form_Load()
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     loadINI();
     ModuleDB::OpenDB(*this);
+    m_history = std::make_unique<HistoryHookup>(m_engine, statusBar(), this);
     setWindowTitle(designCaption + QStringLiteral("[版本:") + QorvinVersionText() + u']');
     m_engine.SetCaptions(windowTitle(), QStringLiteral("服务器监控系统") + CrLf
                                             + QStringLiteral("版本:") + QorvinVersionText() + CrLf
@@ -620,6 +638,12 @@ void FormMain::ShowServerInfo(int position)
             ServerFields fields = row.fields;
             fields.ReplyData = row.received; // the data last received, not the expected
             dialog.SetServer(fields);
+            if (m_history) {
+                dialog.EnableHistory();
+                connect(&dialog, &FormInfo::HistoryRequested, this, [this, &dialog, id = row.id] {
+                    m_history->ShowHistory(id.toInt(), &dialog);
+                });
+            }
         }
         dialog.exec();
     };
@@ -807,6 +831,7 @@ void FormMain::tearDown()
     ModuleHTTP::OpenUrl(ModuleHTTP::ExitPageAddress());
     m_tray.DelTrayIcon();
     SaveINI();
+    m_history.reset(); // the results of the last runs are written before the end
     ModuleDB::CloseDB();
     // The windows go at once; the process ends next, so nothing runs after them. A
     // deferred delete here could be carried out by a task run still on the stack.

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -20,6 +21,7 @@ class QPushButton;
 class MonitorTableModel;
 class ResultList;
 class FormSetup;
+class HistoryHookup;
 struct SqlCommand;
 
 // The main window: the result list over the monitor table, the command buttons, the
@@ -128,6 +130,7 @@ private:
     // Commands of the server dialogs and the notice window.
     void LstResult_DblClick();
     void Menu_InfoServer_Click();
+    void Menu_History_Click();
     void Menu_AddServer_Click();
     void Menu_EditServer_Click();
     void Menu_Find_Click();
@@ -166,6 +169,8 @@ private:
     QAction *Menu_All = nullptr;
     QAction *Menu_NoUse = nullptr;
     QAction *Menu_InfoServer = nullptr;
+    QAction *Menu_History = nullptr;
+    QAction *Menu_Availability = nullptr;
     QAction *Menu_AddServer = nullptr;
     QAction *Menu_EditServer = nullptr;
     QAction *Menu_Find = nullptr;
@@ -185,6 +190,8 @@ private:
     MonitorEngine m_engine;
     // The metrics endpoint and the alarm webhook, when the settings file asks for them.
     ServiceListeners m_services;
+    // Made at the start, after the settings; goes before the engine it listens to.
+    std::unique_ptr<HistoryHookup> m_history;
     ModuleTrayIcon m_tray;
     ModulePlaySnd m_sound;
     FormSetup *m_setup = nullptr;

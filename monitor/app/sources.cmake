@@ -5,9 +5,11 @@ target_sources(qorvinmon_ui PRIVATE
     app/formmain.h app/formmain.cpp
     app/formloading.h app/formloading.cpp
     app/qttranslations.h app/qttranslations.cpp
-    app/repaintpacer.h app/repaintpacer.cpp)
+    app/repaintpacer.h app/repaintpacer.cpp
+    app/historyhookup.h app/historyhookup.cpp)
 target_sources(qorvinmon_headless PRIVATE
     app/commandlineverbs.h app/commandlineverbs.cpp
+    app/exporthistory.h app/exporthistory.cpp
     app/headless.h app/headless.cpp
     app/headlessmonitor.h app/headlessmonitor.cpp
     app/serverlistverbs.h app/serverlistverbs.cpp)

@@ -101,6 +101,6 @@ private:
     MonitorScreen &m_screen;
     std::unordered_map<int, TcpClient *> m_connections; // by row serial
     bool m_taskRunning = false;
-    RunReport m_runReport{table, settings};
     bool m_pingsOff = false; // the last echo could not be sent for want of permission
+    RunReport m_runReport{table, settings};
 };

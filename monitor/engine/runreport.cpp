@@ -23,8 +23,10 @@ RunReport::RunReport(const MonitorTable &table, const MonitorSettings &settings,
     , m_table(table)
     , m_settings(settings)
 {
-    connect(&table, &MonitorTable::rowDiscarded, this,
-            [this](int serial) { m_pending.erase(serial); });
+    connect(&table, &MonitorTable::rowDiscarded, this, [this](int serial) {
+        m_pending.erase(serial);
+        m_echoOnly.erase(serial);
+    });
 }
 
 void RunReport::addListener(RunResults *listener)
@@ -41,7 +43,8 @@ void RunReport::removeListener(RunResults *listener)
 
 void RunReport::runStarted(int rows)
 {
-    m_runStart = QDateTime::currentDateTime();
+    // UTC: a local time costs a time-zone lookup, thousands of times a run.
+    m_runStart = QDateTime::currentDateTimeUtc();
     m_runRows = rows;
     m_runClock.start();
     for (RunResults *listener : m_listeners)
@@ -55,8 +58,21 @@ void RunReport::runFinished()
         listener->runFinished(m_runStart, seconds, m_runRows);
 }
 
-void RunReport::attemptStarted(int serial)
+RunReport::Pending RunReport::fresh() const
 {
+    Pending pending;
+    pending.outcome.runStart = m_runStart;
+    return pending;
+}
+
+void RunReport::attemptStarted(int serial, bool continuing)
+{
+    if (continuing) {
+        Pending echoOnly = fresh();
+        echoOnly.socketDone = true; // NotProbed: the attempt of an earlier run goes on
+        m_echoOnly[serial] = std::move(echoOnly);
+        return;
+    }
     if (const auto found = m_pending.find(serial); found != m_pending.end()) {
         Pending &earlier = found->second;
         if (!earlier.socketDone) {
@@ -68,11 +84,9 @@ void RunReport::attemptStarted(int serial)
             earlier.outcome.pingSent = false;
             earlier.echoDone = true;
         }
-        finish(serial, earlier);
+        finish(m_pending, serial, earlier);
     }
-    Pending fresh;
-    fresh.outcome.runStart = m_runStart;
-    m_pending[serial] = std::move(fresh);
+    m_pending[serial] = fresh();
 }
 
 void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &text,
@@ -84,9 +98,7 @@ void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &te
             return; // an event of an attempt that no run made
         // The previous attempt was reported already and timed out since: the run skips
         // the row without an echo.
-        Pending skipped;
-        skipped.outcome.runStart = m_runStart;
-        skipped.outcome.socket = SocketOutcome::NotProbed;
+        Pending skipped = fresh();
         skipped.outcome.socketText = text;
         skipped.outcome.pingSent = false;
         report(serial, skipped.outcome);
@@ -99,13 +111,14 @@ void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &te
     pending.outcome.socketText = text;
     pending.outcome.socketMs = socketMs;
     pending.socketDone = true;
-    finish(serial, pending);
+    finish(m_pending, serial, pending);
 }
 
 void RunReport::echoKnown(int serial, const EchoReply &reply)
 {
-    auto found = m_pending.find(serial);
-    if (found == m_pending.end() || found->second.echoDone)
+    PendingRows &rows = m_echoOnly.count(serial) ? m_echoOnly : m_pending;
+    auto found = rows.find(serial);
+    if (found == rows.end() || found->second.echoDone)
         return;
     Pending &pending = found->second;
     RowOutcome &outcome = pending.outcome;
@@ -117,21 +130,23 @@ void RunReport::echoKnown(int serial, const EchoReply &reply)
         outcome.pingMs = double(reply.RoundTripTime);
     }
     pending.echoDone = true;
-    finish(serial, pending);
+    finish(rows, serial, pending);
 }
 
-void RunReport::finish(int serial, Pending &pending)
+void RunReport::finish(PendingRows &rows, int serial, Pending &pending)
 {
     if (!pending.socketDone || !pending.echoDone)
         return;
     RowOutcome outcome = std::move(pending.outcome);
-    m_pending.erase(serial);
+    rows.erase(serial);
     report(serial, outcome);
 }
 
 // Fills what the row shows now (its counts after this outcome) and hands it on.
 void RunReport::report(int serial, RowOutcome &outcome)
 {
+    if (m_listeners.empty())
+        return;
     const auto position = m_table.PositionOf(serial);
     if (!position)
         return;
@@ -143,7 +158,7 @@ void RunReport::report(int serial, RowOutcome &outcome)
     outcome.name = text(Column::DisplayName);
     outcome.address = text(Column::IPAddress);
     outcome.port = int(NumericValue(text(Column::Port)));
-    outcome.time = QDateTime::currentDateTime();
+    outcome.time = QDateTime::currentDateTimeUtc();
     outcome.replyErrCount = int(NumericValue(text(Column::ReplyErr)));
     outcome.pingErrCount = int(NumericValue(text(Column::PingErr)));
     outcome.socketAlarm = reached(outcome.replyErrCount, m_settings.iReplyLim);

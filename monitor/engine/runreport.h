@@ -30,9 +30,11 @@ public:
 
     void runStarted(int rows);
     void runFinished();
-    // A row's attempt of this run begins; an attempt of the previous run still unanswered
-    // is reported as timed out first.
-    void attemptStarted(int serial);
+    // A row's turn in this run begins. A new attempt first reports an earlier one still
+    // unanswered as timed out. An earlier attempt still under way (`continuing`) keeps
+    // waiting for its own outcome, and this run's echo is reported on its own, as not
+    // probed.
+    void attemptStarted(int serial, bool continuing = false);
     // The socket outcome of the row's attempt; a time-out with no attempt waiting is a row
     // the run skips, reported as not probed.
     void socketKnown(int serial, SocketOutcome outcome, const QString &text,
@@ -46,13 +48,16 @@ private:
         bool socketDone = false;
         bool echoDone = false;
     };
-    void finish(int serial, Pending &pending);
+    using PendingRows = std::unordered_map<int, Pending>; // by row serial
+    Pending fresh() const;
+    void finish(PendingRows &rows, int serial, Pending &pending);
     void report(int serial, RowOutcome &outcome);
 
     const MonitorTable &m_table;
     const MonitorSettings &m_settings;
     std::vector<RunResults *> m_listeners;
-    std::unordered_map<int, Pending> m_pending; // by row serial
+    PendingRows m_pending;
+    PendingRows m_echoOnly; // this run's echoes of rows whose attempt goes on
     QDateTime m_runStart;
     int m_runRows = 0;
     QElapsedTimer m_runClock;

@@ -118,9 +118,8 @@ void MonitorEngine::taskRun()
         aheadFrom = sendEchoesAhead(echoes, serials, std::max(aheadFrom, k));
         probeRow(*i, echoes);
         if (!TimerProc.isActive()) {
-            // Stopped while events ran: the run is abandoned here.
             m_runReport.runFinished();
-            return;
+            return; // stopped while events ran: the run is abandoned here
         }
     }
     m_screen.SetColor();
@@ -156,7 +155,12 @@ bool MonitorEngine::attemptTimedOut(int position) const
     if (!stamp || !IsPendingStamp(*stamp))
         return false;
     const auto elapsed = TimeDiff(*stamp, NowStamp());
-    return elapsed && *elapsed > settings.iTimeOut;
+    if (elapsed && *elapsed > settings.iTimeOut)
+        return true;
+    // The client's own clock decides too: the stamp is taken a little after the connect
+    // starts, and a stamp from before midnight has no difference to now at all.
+    const TcpClient *client = Connection(position);
+    return client && client->AttemptUnderWay() && client->AttemptAgeMs() > settings.iTimeOut;
 }
 
 bool MonitorEngine::recordTimeout(int position)
@@ -177,25 +181,23 @@ bool MonitorEngine::recordTimeout(int position)
 }
 
 // An attempt that is still under way (looking the name up, connecting, waiting for the
-// reply) and younger than the time-out. Its own clock counts the age, since a stamp from
-// before midnight never reads as older than the time-out.
+// reply) and that the time-out check has not ended.
 bool MonitorEngine::attemptInProgress(int position) const
 {
     const TcpClient *client = Connection(position);
     const auto stamp = table.CellText(position, Column::ReplyTime);
-    if (!client || !stamp || !stamp->contains(u':'))
-        return false;
-    const qint64 age = client->AttemptAgeMs();
-    return client->AttemptUnderWay() && age >= 0 && age <= settings.iTimeOut;
+    return client && stamp && IsPendingStamp(*stamp) && client->AttemptUnderWay()
+           && !attemptTimedOut(position);
 }
 
 void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
 {
     // A run shorter than the time-out keeps an attempt under way instead of replacing it,
     // so that it ends answered or timed out; the row is still pinged.
-    if (!attemptInProgress(position)) {
-        if (const auto serial = table.Serial(position))
-            m_runReport.attemptStarted(*serial);
+    const bool underWay = attemptInProgress(position);
+    if (const auto serial = table.Serial(position))
+        m_runReport.attemptStarted(*serial, underWay);
+    if (!underWay) {
         if (TcpClient *client = Connection(position)) {
             client->Close();
             const auto address = table.CellText(position, Column::IPAddress);

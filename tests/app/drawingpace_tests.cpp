@@ -64,7 +64,11 @@ TEST_F(PanelPaceTest, APanelShowsItsLastTextAfterAQuickSeries)
 {
     FormMain &window = loadedWindow();
     window.show();
-    const QList<QLabel *> panels = window.statusBar()->findChildren<QLabel *>();
+    // The five status panels; the history's problem panel after them stays hidden here.
+    QList<QLabel *> panels = window.statusBar()->findChildren<QLabel *>();
+    panels.removeIf([](const QLabel *panel) {
+        return panel->objectName() == QLatin1String("lbHistoryProblem");
+    });
     ASSERT_EQ(panels.size(), 5);
 
     for (int i = 1; i <= 300; ++i) {

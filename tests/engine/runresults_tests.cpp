@@ -127,23 +127,32 @@ TEST_F(RunResultsTest, EachRowIsReportedOncePerRunWithItsKind)
     EXPECT_EQ(listener.of(1)[0].port, answering.port());
 }
 
-TEST_F(RunResultsTest, AttemptStillUnansweredIsReportedAsTimedOutOnceItsTimeIsUp)
+// A run shorter than the time-out lets an attempt go on: that run reports the row's echo
+// alone, and the attempt's outcome comes with the run that made it once it has timed out.
+TEST_F(RunResultsTest, AttemptGoingOnAcrossRunsIsReportedWithTheRunThatMadeIt)
 {
     engine.Settings().iTimeOut = 30000; // the next run comes before the time-out
     ScriptedServer silent(Behaviour::Silent);
-    AddMonitorRow(engine, QStringLiteral("127.0.0.1"), silent.port());
+    const int row = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), silent.port());
 
     runTask();
     EXPECT_TRUE(listener.outcomes.empty()); // the echo alone finishes no outcome
-    runTask();                              // within the time-out the attempt goes on
-    EXPECT_TRUE(listener.outcomes.empty());
-    engine.Settings().iTimeOut = 20;
-    QTest::qWait(60); // the attempt grows older than the time-out
     runTask();
-    ASSERT_TRUE(waitForOutcomes(1));
-    EXPECT_EQ(listener.outcomes[0].socket, SocketOutcome::Timeout);
-    EXPECT_EQ(listener.outcomes[0].runStart, listener.starts[0]);
-    EXPECT_EQ(listener.outcomes.size(), 1u);
+    ASSERT_EQ(listener.outcomes.size(), 1u);
+    EXPECT_EQ(listener.outcomes[0].socket, SocketOutcome::NotProbed);
+    EXPECT_EQ(listener.outcomes[0].runStart, listener.starts[1]);
+    EXPECT_TRUE(listener.outcomes[0].pingSent);
+    if (icmpSocketsAllowed()) {
+        EXPECT_TRUE(listener.outcomes[0].pingMs.has_value());
+    }
+
+    engine.Settings().iTimeOut = 50;
+    ageAttempt(row);
+    runTask(); // records the time-out and skips the row
+    ASSERT_EQ(listener.outcomes.size(), 2u);
+    EXPECT_EQ(listener.outcomes[1].socket, SocketOutcome::Timeout);
+    EXPECT_EQ(listener.outcomes[1].runStart, listener.starts[0]);
+    EXPECT_EQ(listener.outcomes[1].replyErrCount, 1);
 }
 
 TEST_F(RunResultsTest, RowRemovedBeforeItsOutcomeIsNeverReported)

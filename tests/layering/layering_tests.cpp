@@ -103,13 +103,22 @@ TEST(LayeringTest, ReportsEveryIncludeThatReachesUpward)
           "#include \"engine/monitorengine.h\"\n#include \"ui/tray/traydata.h\"\n");
     write(QStringLiteral("app/main.cpp"),
           "#include \"ui/dialogs/form.h\"\n#include \"engine/x.h\"\n");
+    // Folders inside a layer belong to it: the history store is store, its windows ui.
+    write(QStringLiteral("store/history/writer.cpp"),
+          "#include \"table/runresults.h\"\n#include \"engine/runreport.h\"\n"
+          "#include \"store/history/file.h\"\n");
+    write(QStringLiteral("ui/history/chart.cpp"),
+          "#include \"store/history/reader.h\"\n#include \"app/historyhookup.h\"\n");
 
-    EXPECT_EQ(FindLayerViolations(dir.path()),
-              QStringList({QStringLiteral("engine/probe.cpp:4: includes ui/tray/balloon.h"),
-                           QStringLiteral("service/metrics.cpp:2: includes ui/tray/traydata.h"),
-                           QStringLiteral("store/list.h:2: includes engine/monitorengine.h"),
-                           QStringLiteral("table/rows.cpp:1: includes platform/apppath.h"),
-                           QStringLiteral("ui/dialogs/form.cpp:2: includes app/formmain.h")}));
+    EXPECT_EQ(
+        FindLayerViolations(dir.path()),
+        QStringList({QStringLiteral("engine/probe.cpp:4: includes ui/tray/balloon.h"),
+                     QStringLiteral("service/metrics.cpp:2: includes ui/tray/traydata.h"),
+                     QStringLiteral("store/history/writer.cpp:2: includes engine/runreport.h"),
+                     QStringLiteral("store/list.h:2: includes engine/monitorengine.h"),
+                     QStringLiteral("table/rows.cpp:1: includes platform/apppath.h"),
+                     QStringLiteral("ui/dialogs/form.cpp:2: includes app/formmain.h"),
+                     QStringLiteral("ui/history/chart.cpp:2: includes app/historyhookup.h")}));
 }
 
 } // namespace

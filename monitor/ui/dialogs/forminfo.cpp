@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -96,6 +97,8 @@ FormInfo::FormInfo(QWidget *parent)
     Cmd_Send = NewButton(QStringLiteral("Cmd_Send"), QStringLiteral("SOCKET测试"), Frame1);
     Cmd_Ping = NewButton(QStringLiteral("Cmd_Ping"), QStringLiteral("PING测试"), Frame1);
     CmdCancel = NewButton(QStringLiteral("CmdCancel"), QStringLiteral("退出"), this);
+    CmdHistory = NewButton(QStringLiteral("CmdHistory"), QStringLiteral("历史记录"), this);
+    CmdHistory->hide();
     lb_WskState = new QLabel(QStringLiteral("SOCKET状态:"), this);
     lb_WskState->setObjectName(QStringLiteral("lb_WskState"));
     lb_WskState->setTextFormat(Qt::PlainText);
@@ -159,6 +162,7 @@ FormInfo::FormInfo(QWidget *parent)
     connect(Cmd_Ping, &QPushButton::clicked, this, &FormInfo::Cmd_Ping_Click);
     connect(Cmd_Send, &QPushButton::clicked, this, &FormInfo::Cmd_Send_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CmdHistory, &QPushButton::clicked, this, &FormInfo::HistoryRequested);
     resize(px(ClientWidthTwips), px(ClientHeightTwips));
 }
 
@@ -210,8 +214,21 @@ void FormInfo::applyLayout()
     Frame1->setGeometry(px(m_layout.Frame1));
     m_boxes.TextPostData->setGeometry(px(m_layout.TextPostData));
     m_boxes.TextReplyData->setGeometry(px(m_layout.TextReplyData));
-    lb_WskState->setGeometry(px(m_layout.lb_WskState));
     CmdCancel->setGeometry(px(m_layout.CmdCancel));
+    QRectF status = m_layout.lb_WskState;
+    if (!CmdHistory->isHidden()) {
+        // "历史记录" stands left of "退出"; the status line ends before it.
+        const QRectF history = m_layout.CmdCancel.translated(-m_layout.CmdCancel.width() - 100, 0);
+        CmdHistory->setGeometry(px(history));
+        status.setRight(std::min(status.right(), history.left() - 60));
+    }
+    lb_WskState->setGeometry(px(status));
+}
+
+void FormInfo::EnableHistory()
+{
+    CmdHistory->show();
+    applyLayout();
 }
 
 void FormInfo::resizeEvent(QResizeEvent *event)

@@ -59,6 +59,11 @@ public:
     void Cmd_Ping_Click();
     void Cmd_Send_Click();
     InfoLayout Layout() const { return m_layout; }
+    // Shows the button "历史记录" left of "退出"; a click emits HistoryRequested.
+    void EnableHistory();
+
+signals:
+    void HistoryRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -74,6 +79,7 @@ private:
     QPushButton *Cmd_Send = nullptr;
     QPushButton *Cmd_Ping = nullptr;
     QPushButton *CmdCancel = nullptr;
+    QPushButton *CmdHistory = nullptr;
     QLabel *lb_WskState = nullptr;
     ServerConnectionTest *m_test = nullptr;
     InfoLayout m_layout;

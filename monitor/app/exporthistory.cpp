@@ -1,0 +1,86 @@
+#include "app/exporthistory.h"
+
+#include "store/history/historycsv.h"
+#include "store/history/historyfile.h"
+#include "store/history/historyreader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+const QString Usage =
+    QStringLiteral("用法：qorvinmon --export-history [--server ID] [--from 时间] [--to 时间]\n"
+                   "时间为 ISO 8601，例如 2026-12-21 或 2026-12-21T08:00:00+08:00。\n");
+
+void say(const QString &text)
+{
+    QTextStream(stderr) << text;
+}
+
+// An ISO 8601 date or date and time; without an offset it is local time.
+std::optional<qint64> parseTime(const QString &text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (date.isValid())
+            time = date.startOfDay();
+    }
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toSecsSinceEpoch();
+}
+
+} // namespace
+
+int ExportHistoryVerb(const QStringList &arguments)
+{
+    HistoryCsvFilter filter;
+    for (qsizetype i = 0; i < arguments.size(); i += 2) {
+        const QString &option = arguments[i];
+        if (i + 1 >= arguments.size()) {
+            say(QStringLiteral("%1 后面缺少值。\n").arg(option) + Usage);
+            return 2;
+        }
+        const QString &value = arguments[i + 1];
+        if (option == QLatin1String("--server")) {
+            bool ok = false;
+            const int id = value.toInt(&ok);
+            if (!ok) {
+                say(QStringLiteral("服务器ID不是整数：%1\n").arg(value) + Usage);
+                return 2;
+            }
+            filter.server = id;
+        } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
+            const auto time = parseTime(value);
+            if (!time) {
+                say(QStringLiteral("无法识别的时间：%1\n").arg(value) + Usage);
+                return 2;
+            }
+            (option == QLatin1String("--from") ? filter.from : filter.to) = *time;
+        } else {
+            say(QStringLiteral("未知的参数：%1\n").arg(option) + Usage);
+            return 2;
+        }
+    }
+
+    const QString path = HistoryFilePath();
+    if (!QFile::exists(path)) {
+        say(QStringLiteral("历史记录文件不存在：%1\n").arg(path));
+        return 1;
+    }
+    HistoryReader reader;
+    if (!reader.open(path)) {
+        say(QStringLiteral("无法读取历史记录文件 %1：%2\n").arg(path, reader.error()));
+        return 1;
+    }
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !WriteHistoryCsv(reader, filter, out)) {
+        say(QStringLiteral("无法写出历史记录：%1\n").arg(out.errorString()));
+        return 1;
+    }
+    return 0;
+}

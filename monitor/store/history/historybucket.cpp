@@ -1,0 +1,147 @@
+#include "store/history/historybucket.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+std::optional<qint64> median(std::vector<qint64> &values)
+{
+    if (values.empty())
+        return std::nullopt;
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + middle, values.end());
+    return values[middle];
+}
+
+std::optional<qint64> smallest(const std::vector<qint64> &values)
+{
+    if (values.empty())
+        return std::nullopt;
+    return *std::min_element(values.begin(), values.end());
+}
+
+std::optional<qint64> largest(const std::vector<qint64> &values)
+{
+    if (values.empty())
+        return std::nullopt;
+    return *std::max_element(values.begin(), values.end());
+}
+
+void keep(std::vector<qint64> &into, const std::optional<qint64> &value)
+{
+    if (value)
+        into.push_back(*value);
+}
+
+} // namespace
+
+SocketOutcome HistoryBucket::mainOutcome() const
+{
+    const std::array<std::pair<int, SocketOutcome>, 5> counts{{
+        {timeout, SocketOutcome::Timeout},
+        {error, SocketOutcome::Error},
+        {wrong, SocketOutcome::WrongReply},
+        {ok, SocketOutcome::Ok},
+        {skipped, SocketOutcome::NotProbed},
+    }};
+    auto best = counts[0];
+    for (const auto &count : counts)
+        if (count.first > best.first)
+            best = count;
+    return best.second;
+}
+
+HistoryBucket BucketOf(const HistoryRecord &record)
+{
+    HistoryBucket bucket;
+    bucket.t = record.t;
+    switch (record.socket) {
+    case SocketOutcome::Ok:
+        bucket.ok = 1;
+        break;
+    case SocketOutcome::WrongReply:
+        bucket.wrong = 1;
+        break;
+    case SocketOutcome::Error:
+        bucket.error = 1;
+        break;
+    case SocketOutcome::Timeout:
+        bucket.timeout = 1;
+        break;
+    case SocketOutcome::NotProbed:
+        bucket.skipped = 1;
+        break;
+    }
+    bucket.sMin = bucket.sMed = bucket.sMax = record.socketMs;
+    bucket.pMin = bucket.pMed = bucket.pMax = record.pingMs;
+    if (record.pingStatus) {
+        bucket.pinged = 1;
+        if (!record.pingMs) {
+            bucket.lost = 1;
+            bucket.lostStatus = record.pingStatus;
+        }
+    }
+    return bucket;
+}
+
+BucketBuilder::BucketBuilder(qint64 start, qint64 span)
+{
+    m_sum.t = start;
+    m_sum.span = span;
+}
+
+void BucketBuilder::add(const HistoryBucket &part)
+{
+    ++m_parts;
+    m_sum.ok += part.ok;
+    m_sum.wrong += part.wrong;
+    m_sum.error += part.error;
+    m_sum.timeout += part.timeout;
+    m_sum.skipped += part.skipped;
+    m_sum.pinged += part.pinged;
+    m_sum.lost += part.lost;
+    if (part.lostStatus)
+        m_sum.lostStatus = part.lostStatus;
+    keep(m_socket, part.sMed);
+    keep(m_ping, part.pMed);
+    keep(m_socketMins, part.sMin);
+    keep(m_socketMaxes, part.sMax);
+    keep(m_pingMins, part.pMin);
+    keep(m_pingMaxes, part.pMax);
+}
+
+HistoryBucket BucketBuilder::finish()
+{
+    HistoryBucket bucket = m_sum;
+    bucket.sMed = median(m_socket);
+    bucket.pMed = median(m_ping);
+    bucket.sMin = smallest(m_socketMins);
+    bucket.sMax = largest(m_socketMaxes);
+    bucket.pMin = smallest(m_pingMins);
+    bucket.pMax = largest(m_pingMaxes);
+    return bucket;
+}
+
+std::optional<double> HistorySummary::availability() const
+{
+    if (probed == 0)
+        return std::nullopt;
+    return 100.0 * ok / probed;
+}
+
+std::optional<double> HistorySummary::echoLoss() const
+{
+    if (pinged == 0)
+        return std::nullopt;
+    return 100.0 * lost / pinged;
+}
+
+void HistorySummary::add(const HistoryBucket &bucket)
+{
+    probed += bucket.probed();
+    ok += bucket.ok;
+    pinged += bucket.pinged;
+    lost += bucket.lost;
+}

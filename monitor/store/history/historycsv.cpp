@@ -1,0 +1,73 @@
+#include "store/history/historycsv.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <cstdlib>
+
+namespace {
+
+QString number(const std::optional<qint64> &value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+// What a bucket says of its echoes: 0 when most were answered, else the last failure.
+std::optional<qint64> bucketPingStatus(const HistoryBucket &b)
+{
+    if (b.pinged == 0)
+        return std::nullopt;
+    if (b.span == 0)
+        return b.lost ? b.lostStatus : std::optional<qint64>(0);
+    return 2 * b.lost > b.pinged ? b.lostStatus.value_or(0) : 0;
+}
+
+QByteArray line(const HistoryServer &server, const HistoryBucket &b)
+{
+    const QStringList fields = {
+        IsoLocalTime(b.t),
+        QString::number(server.id),
+        CsvField(server.name),
+        CsvField(server.address),
+        QString::number(server.port),
+        SocketOutcomeKey(b.mainOutcome()),
+        number(b.sMed),
+        number(b.pMed),
+        number(bucketPingStatus(b)),
+    };
+    return fields.join(u',').toUtf8() + "\r\n";
+}
+
+} // namespace
+
+QString IsoLocalTime(qint64 unixSeconds)
+{
+    // Written out by hand: Qt writes a zero offset as "Z", which is not the local offset.
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(unixSeconds);
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+')
+           + QStringLiteral("%1:%2")
+                 .arg(minutes / 60, 2, 10, QChar(u'0'))
+                 .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+bool WriteHistoryCsv(const HistoryReader &reader, const HistoryCsvFilter &filter, QIODevice &out)
+{
+    if (out.write(QByteArray(HistoryCsvHeader) + "\r\n") < 0)
+        return false;
+    std::vector<HistoryServer> servers;
+    if (filter.server) {
+        if (const auto one = reader.server(*filter.server))
+            servers.push_back(*one);
+    } else {
+        servers = reader.servers();
+    }
+    for (const HistoryServer &server : servers) {
+        QByteArray text;
+        for (const HistoryBucket &b : reader.series(server.id, filter.from, filter.to))
+            text += line(server, b);
+        if (out.write(text) < 0)
+            return false;
+    }
+    return true;
+}

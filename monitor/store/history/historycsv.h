@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/csvrecords.h"
+#include "store/history/historyreader.h"
+
+#include <QIODevice>
+#include <QString>
+#include <limits>
+#include <optional>
+
+// The history as CSV for other tools (RFC 4180: CRLF line ends, fields with a comma, a
+// quote or a line break quoted): a header line, then one line per kept result (where
+// raw results are gone, one line per bucket with its medians and its start), times in
+// ISO 8601 with the local offset, empty fields for what a result lacks.
+inline constexpr char HistoryCsvHeader[] =
+    "time,server_id,name,address,port,socket_result,socket_ms,ping_ms,ping_status";
+
+// ISO 8601 with the local offset, e.g. 2026-12-21T14:30:00+01:00.
+QString IsoLocalTime(qint64 unixSeconds);
+
+struct HistoryCsvFilter
+{
+    std::optional<int> server;
+    qint64 from = 0;
+    qint64 to = std::numeric_limits<qint64>::max();
+};
+
+// Writes the lines of the chosen servers and times; false when the device fails.
+bool WriteHistoryCsv(const HistoryReader &reader, const HistoryCsvFilter &filter, QIODevice &out);

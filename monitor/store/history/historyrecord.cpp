@@ -1,0 +1,24 @@
+#include "store/history/historyrecord.h"
+
+#include <cmath>
+
+HistoryRecord HistoryRecordOf(const RowOutcome &outcome)
+{
+    HistoryRecord record;
+    record.server = outcome.serverId;
+    record.t =
+        (outcome.time.isValid() ? outcome.time : QDateTime::currentDateTime()).toSecsSinceEpoch();
+    record.socket = outcome.socket;
+    if (outcome.socketMs)
+        record.socketMs = *outcome.socketMs;
+    if (outcome.pingSent) {
+        record.pingStatus = outcome.pingMs ? 0 : outcome.pingStatus;
+        if (outcome.pingMs)
+            record.pingMs = qint64(std::llround(*outcome.pingMs));
+    }
+    record.failing = outcome.socketAlarm || outcome.pingAlarm;
+    record.name = outcome.name;
+    record.address = outcome.address;
+    record.port = outcome.port;
+    return record;
+}

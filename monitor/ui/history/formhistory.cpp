@@ -1,0 +1,145 @@
+#include "ui/history/formhistory.h"
+
+#include "store/history/historycsv.h"
+#include "ui/history/csvsave.h"
+#include "ui/history/historychart.h"
+#include "ui/history/historyranges.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+HistorySummary summaryOf(const std::vector<HistoryBucket> &buckets)
+{
+    HistorySummary summary;
+    for (const HistoryBucket &b : buckets)
+        summary.add(b);
+    return summary;
+}
+
+QString summaryLine(const QString &caption, const HistorySummary &summary)
+{
+    return QStringLiteral("%1：可用率 %2，Ping丢失率 %3")
+        .arg(caption, PercentText(summary.availability()), PercentText(summary.echoLoss()));
+}
+
+} // namespace
+
+FormHistory::FormHistory(const QString &historyPath, int serverId, const QString &problem,
+                         QWidget *parent)
+    : QDialog(parent)
+    , m_path(historyPath)
+    , m_serverId(serverId)
+{
+    setObjectName(QStringLiteral("FormHistory"));
+    setWindowTitle(QStringLiteral("历史记录"));
+    auto *layout = new QVBoxLayout(this);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("lbServer"));
+    layout->addWidget(m_title);
+
+    auto *buttons = new QHBoxLayout;
+    m_ranges = new QButtonGroup(this);
+    for (size_t i = 0; i < HistoryRanges.size(); ++i) {
+        auto *button = new QPushButton(QString::fromUtf16(HistoryRanges[i].caption), this);
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("CmdRange%1").arg(i));
+        m_ranges->addButton(button, int(i));
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    CmdCsv = new QPushButton(QStringLiteral("导出CSV"), this);
+    CmdCsv->setObjectName(QStringLiteral("CmdCsv"));
+    buttons->addWidget(CmdCsv);
+    layout->addLayout(buttons);
+
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("lbProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setStyleSheet(QStringLiteral("color: #d62728;"));
+    layout->addWidget(m_problem);
+    m_chart = new HistoryChart(this);
+    layout->addWidget(m_chart, 1);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lbSummary"));
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_summary);
+    resize(820, 520);
+
+    m_readable = m_reader.open(m_path);
+    QString problems = problem;
+    if (!m_readable)
+        problems = QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, m_reader.error());
+    m_problem->setText(problems);
+    m_problem->setVisible(!problems.isEmpty());
+    const auto server = m_readable ? m_reader.server(serverId) : std::nullopt;
+    m_title->setText(server ? QStringLiteral("服务器 %1：%2  %3:%4")
+                                  .arg(server->id)
+                                  .arg(server->name, server->address)
+                                  .arg(server->port)
+                            : QStringLiteral("服务器 %1：尚无历史记录").arg(serverId));
+    CmdCsv->setEnabled(m_readable);
+
+    connect(m_ranges, &QButtonGroup::idClicked, this, &FormHistory::ShowRange);
+    connect(CmdCsv, &QPushButton::clicked, this, &FormHistory::CmdCsv_Click);
+    ShowRange(0);
+}
+
+void FormHistory::ShowRange(int index)
+{
+    if (index < 0 || index >= int(HistoryRanges.size()))
+        return;
+    if (QAbstractButton *button = m_ranges->button(index))
+        button->setChecked(true);
+    m_to = QDateTime::currentSecsSinceEpoch() + 1;
+    m_from = m_to - HistoryRanges[size_t(index)].seconds;
+    if (!m_readable) {
+        m_chart->setData(m_from, m_to, {}, {});
+        m_summary->clear();
+        return;
+    }
+    m_chart->setData(m_from, m_to, m_reader.series(m_serverId, m_from, m_to),
+                     m_reader.changes(m_serverId, m_from, m_to));
+    QStringList lines;
+    lines << summaryLine(QStringLiteral("所选范围"),
+                         summaryOf(m_reader.coarse(m_serverId, m_from, m_to)));
+    for (size_t k = 1; k <= 3; ++k)
+        lines << summaryLine(
+            QStringLiteral("最近") + QString::fromUtf16(HistoryRanges[k].caption),
+            summaryOf(m_reader.coarse(m_serverId, m_to - HistoryRanges[k].seconds, m_to)));
+    m_summary->setText(lines.join(u'\n'));
+}
+
+QString FormHistory::SummaryText() const
+{
+    return m_summary->text();
+}
+
+QString FormHistory::ProblemText() const
+{
+    return m_problem->text();
+}
+
+bool FormHistory::SaveCsv(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    HistoryCsvFilter filter;
+    filter.server = m_serverId;
+    filter.from = m_from;
+    filter.to = m_to;
+    return WriteHistoryCsv(m_reader, filter, file) && file.flush();
+}
+
+void FormHistory::CmdCsv_Click()
+{
+    SaveCsvAs(this, QStringLiteral("history-%1.csv").arg(m_serverId),
+              [this](const QString &path) { return SaveCsv(path); });
+}

@@ -1,0 +1,321 @@
+// The history file as the store writes it: results of runs read back, hours and days
+// rolled into buckets and expired, and files that are damaged, locked or cannot be
+// opened, which never stop the runs.
+
+#include "historyfiles.h"
+#include "store/history/historycsv.h"
+#include "store/history/historyreader.h"
+#include "store/history/historystore.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr qint64 Hour = 3600;
+constexpr qint64 Day = 86400;
+
+class HistoryFileTest : public ::testing::Test
+{
+protected:
+    HistoryFileTest() { WriteServerList(listPath, {1, 2, 3}); }
+
+    RowOutcome outcome(int server, SocketOutcome socket, std::optional<int> socketMs,
+                       std::optional<double> pingMs, const QDateTime &time)
+    {
+        RowOutcome o;
+        o.serverId = server;
+        o.name = QStringLiteral("name %1").arg(server);
+        o.address = QStringLiteral("127.0.0.1");
+        o.port = 8000 + server;
+        o.time = time;
+        o.runStart = time;
+        o.socket = socket;
+        o.socketMs = socketMs;
+        o.pingMs = pingMs;
+        o.pingStatus = pingMs ? 0 : 11010;
+        return o;
+    }
+
+    // One run of the store over these outcomes, written before it returns.
+    void run(HistoryStore &store, const std::vector<RowOutcome> &outcomes)
+    {
+        const QDateTime start = QDateTime::currentDateTime();
+        store.runStarted(start, int(outcomes.size()));
+        for (const RowOutcome &o : outcomes)
+            store.rowOutcome(o);
+        store.runFinished(start, 0.0, int(outcomes.size()));
+        store.waitUntilWritten();
+        QCoreApplication::processEvents(); // the store's signals from the history thread
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.db"));
+    const QString listPath = dir.filePath(QStringLiteral("ServerList.mdb"));
+};
+
+TEST_F(HistoryFileTest, RunsAreReadBackAsTheyWereReported)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        HistoryStore store(path, listPath, HistoryRetention{});
+        run(store, {outcome(1, SocketOutcome::Ok, 12, 0.0, now.addSecs(-20)),
+                    outcome(2, SocketOutcome::Error, std::nullopt, 3.0, now.addSecs(-20))});
+        RowOutcome unsent = outcome(1, SocketOutcome::NotProbed, std::nullopt, std::nullopt, now);
+        unsent.pingSent = false;
+        run(store, {unsent, outcome(2, SocketOutcome::Timeout, std::nullopt, std::nullopt, now)});
+    }
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path)) << reader.error().toStdString();
+    const auto first = reader.series(1, 0, now.toSecsSinceEpoch() + 1);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].t, now.addSecs(-20).toSecsSinceEpoch());
+    EXPECT_EQ(first[0].ok, 1);
+    EXPECT_EQ(first[0].sMed, 12);
+    EXPECT_EQ(first[0].pMed, 0);
+    EXPECT_EQ(first[0].pinged, 1);
+    EXPECT_EQ(first[1].skipped, 1);
+    EXPECT_EQ(first[1].pinged, 0); // no echo was sent
+    const auto second = reader.series(2, 0, now.toSecsSinceEpoch() + 1);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].error, 1);
+    EXPECT_EQ(second[1].timeout, 1);
+    EXPECT_EQ(second[1].lost, 1);
+    EXPECT_EQ(second[1].lostStatus, 11010);
+    const auto server = reader.server(2);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->name, QStringLiteral("name 2"));
+    EXPECT_EQ(server->port, 8002);
+}
+
+TEST_F(HistoryFileTest, CsvHasOneQuotedLinePerResult)
+{
+    const qint64 t = QDateTime::currentSecsSinceEpoch() - 30;
+    HistoryRecord odd = Result(1, t, SocketOutcome::WrongReply, 7, std::nullopt, 11010);
+    odd.name = QStringLiteral("a \"b\", c\nd");
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write({odd, Result(2, t, SocketOutcome::Ok, 3, 1)});
+    }
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteHistoryCsv(reader, {}, out));
+    const QString time = IsoLocalTime(t);
+    EXPECT_EQ(
+        QString::fromUtf8(out.data()),
+        QStringLiteral("time,server_id,name,address,port,socket_result,socket_ms,ping_ms,"
+                       "ping_status\r\n")
+            + time
+            + QStringLiteral(",1,\"a \"\"b\"\", c\nd\",127.0.0.1,7001,wrong_reply,7,,11010\r\n")
+            + time + QStringLiteral(",2,server 2,127.0.0.2,7002,ok,3,1,0\r\n"));
+
+    QBuffer one;
+    one.open(QIODevice::WriteOnly);
+    HistoryCsvFilter filter;
+    filter.server = 2;
+    ASSERT_TRUE(WriteHistoryCsv(reader, filter, one));
+    EXPECT_EQ(one.data().count('\n'), 2);
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    filter.from = t + 1;
+    ASSERT_TRUE(WriteHistoryCsv(reader, filter, none));
+    EXPECT_EQ(none.data().count('\n'), 1); // the header alone
+}
+
+TEST(HistoryCsvTest, FieldsAreQuotedOnlyWhenTheyMustBe)
+{
+    const struct
+    {
+        QString text, field;
+    } cases[] = {
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QStringLiteral(""), QStringLiteral("")},
+        {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("two\r\nlines"), QStringLiteral("\"two\r\nlines\"")},
+        {QStringLiteral("服务器 一"), QStringLiteral("服务器 一")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text.toStdString();
+    EXPECT_TRUE(IsoLocalTime(0).contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$"))));
+}
+
+TEST_F(HistoryFileTest, FinishedHoursAndDaysRollIntoBucketsAndExpire)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 today = now - now % Day;
+    const qint64 old = today - 3 * Day + 10 * Hour; // an hour three days ago
+    const qint64 recent = now - now % Hour - Hour;  // the last finished hour
+    HistoryBatch batch;
+    const qint64 socketMs[] = {1, 2, 3, 4, 100};
+    for (int k = 0; k < 5; ++k)
+        batch.push_back(Result(1, old + 60 * k, SocketOutcome::Ok, socketMs[k], 10 + k));
+    batch.push_back(Result(1, old + 600, SocketOutcome::Error, std::nullopt, std::nullopt, 11010));
+    batch.push_back(Result(1, recent + 5, SocketOutcome::WrongReply, 9, 1));
+    batch.push_back(Result(1, now - 1, SocketOutcome::Ok, 8, 2));
+
+    HistoryRetention retention;
+    retention.rawHours = 2;
+    retention.hourlyDays = 2;
+    {
+        HistoryWriter writer(path, listPath, retention);
+        ASSERT_TRUE(writer.open());
+        writer.write(batch); // rolls and expires as of now
+    }
+
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path));
+    const auto series = reader.series(1, 0, now + 1);
+    // The old hour survives only in its day; the last finished hour and the current one
+    // are still raw.
+    ASSERT_EQ(series.size(), 3u);
+    const HistoryBucket &day = series[0];
+    EXPECT_EQ(day.t, old - 10 * Hour);
+    EXPECT_EQ(day.span, Day);
+    EXPECT_EQ(day.ok, 5);
+    EXPECT_EQ(day.error, 1);
+    EXPECT_EQ(day.sMin, 1);
+    EXPECT_EQ(day.sMed, 3);
+    EXPECT_EQ(day.sMax, 100);
+    EXPECT_EQ(day.pMed, 12);
+    EXPECT_EQ(day.pinged, 6);
+    EXPECT_EQ(day.lost, 1);
+    EXPECT_EQ(series[1].t, recent + 5);
+    EXPECT_EQ(series[1].span, 0);
+    EXPECT_EQ(series[2].t, now - 1);
+
+    // Sums over the range take the hourly bucket of the finished hour.
+    const auto coarse = reader.coarse(1, recent, now + 1);
+    ASSERT_EQ(coarse.size(), 2u);
+    EXPECT_EQ(coarse[0].span, Hour);
+    EXPECT_EQ(coarse[0].wrong, 1);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw WHERE t < strftime('%s','now') - 3 * 3600"),
+              0);
+}
+
+TEST_F(HistoryFileTest, ChangesBetweenHealthyAndFailingAreKept)
+{
+    const qint64 t = QDateTime::currentSecsSinceEpoch() - 100;
+    HistoryBatch batch;
+    const bool failing[] = {false, false, true, true, false};
+    for (int k = 0; k < 5; ++k) {
+        batch.push_back(Result(1, t + k, SocketOutcome::Ok, 1, 1));
+        batch.back().failing = failing[k];
+    }
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write(batch);
+    }
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path));
+    const auto changes = reader.changes(1, t + 1, t + 10);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_FALSE(changes[0].failing); // the state in force at the start
+    EXPECT_EQ(changes[1].t, t + 2);
+    EXPECT_TRUE(changes[1].failing);
+    EXPECT_EQ(changes[2].t, t + 4);
+    EXPECT_FALSE(changes[2].failing);
+}
+
+TEST_F(HistoryFileTest, DeletedServersLoseTheirHistory)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    HistoryStore store(path, listPath, HistoryRetention{});
+    std::vector<RowOutcome> outcomes;
+    for (int server : {1, 2, 3})
+        outcomes.push_back(outcome(server, SocketOutcome::Ok, 1, 1.0, now));
+    run(store, outcomes);
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM raw WHERE server = 2"), 1);
+
+    ASSERT_TRUE(WriteServerList(listPath, {1, 3}));
+    store.serverListChanged();
+    store.waitUntilWritten();
+    for (const char *table : {"SELECT count(*) FROM raw WHERE server = 2",
+                              "SELECT count(*) FROM change WHERE server = 2",
+                              "SELECT count(*) FROM server WHERE id = 2"})
+        EXPECT_EQ(CountRows(path, table), 0) << table;
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 2);
+
+    // A server list that cannot be read deletes nothing.
+    QFile::remove(listPath);
+    store.serverListChanged();
+    store.waitUntilWritten();
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM server"), 2);
+}
+
+TEST_F(HistoryFileTest, DamagedFileIsSetAsideAndStartedAnew)
+{
+    const QByteArray garbage(8192, 'x');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    HistoryStore store(path, listPath, HistoryRetention{});
+    QSignalSpy setAside(&store, &HistoryStore::fileSetAside);
+    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, QDateTime::currentDateTime())});
+    ASSERT_EQ(setAside.count(), 1);
+    const QString newName = setAside[0][0].toString();
+    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    QFile kept(newName);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    EXPECT_TRUE(store.problem().isEmpty());
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
+}
+
+TEST_F(HistoryFileTest, LockedFileDropsRunsUntilFreeAndSaysSoOnce)
+{
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open()); // a history file with its tables
+    }
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    HistoryStore store(path, listPath, HistoryRetention{});
+    QSignalSpy found(&store, &HistoryStore::problemFound);
+    QSignalSpy cleared(&store, &HistoryStore::problemCleared);
+    const QDateTime now = QDateTime::currentDateTime();
+    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, now.addSecs(-2))});
+    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, now.addSecs(-1))});
+    EXPECT_EQ(found.count(), 1);
+    EXPECT_TRUE(store.problem().contains(path));
+
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, now)});
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_TRUE(store.problem().isEmpty());
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
+}
+
+TEST_F(HistoryFileTest, FileThatCannotBeOpenedIsReportedOnceAndRunsGoOn)
+{
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
+    HistoryStore store(path, listPath, HistoryRetention{});
+    QSignalSpy found(&store, &HistoryStore::problemFound);
+    for (int k = 0; k < 3; ++k)
+        run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, QDateTime::currentDateTime())});
+    ASSERT_EQ(found.count(), 1);
+    EXPECT_TRUE(found[0][0].toString().startsWith(QStringLiteral("历史记录无法写入")));
+    EXPECT_TRUE(QFileInfo(path).isDir()); // left as it is
+
+    HistoryReader reader;
+    EXPECT_FALSE(reader.open(path));
+    EXPECT_FALSE(reader.error().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The history window and the availability report over real history files.
+
+#include "historyfiles.h"
+#include "ui/history/formavailability.h"
+#include "ui/history/formhistory.h"
+#include "ui/history/historychart.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HistoryWindowsTest : public ::testing::Test
+{
+protected:
+    // Three servers over the last ten minutes: one answering, one answering wrongly,
+    // one refusing; the answering one loses every fourth echo.
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteServerList(listPath, {1, 2, 3}));
+        HistoryBatch batch;
+        for (int k = 0; k < 20; ++k) {
+            const qint64 t = now - 600 + 30 * k;
+            batch.push_back(k % 4 == 0 ? Result(1, t, SocketOutcome::Ok, 5 + k, std::nullopt, 11010)
+                                       : Result(1, t, SocketOutcome::Ok, 5 + k, 1 + k % 3));
+            batch.push_back(Result(2, t, SocketOutcome::WrongReply, 9, 2));
+            batch.push_back(Result(3, t, SocketOutcome::Error, std::nullopt, 2));
+        }
+        batch.back().failing = true;
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write(batch);
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.db"));
+    const QString listPath = dir.filePath(QStringLiteral("ServerList.mdb"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+};
+
+TEST_F(HistoryWindowsTest, HistoryWindowDrawsTheServersResultsAndSums)
+{
+    FormHistory form(path, 1, QString());
+    form.resize(900, 500);
+    form.show();
+    HistoryChart *chart = form.Chart();
+    ASSERT_GT(chart->columnCount(), 0);
+    // The last hour: every result falls in the plot; hovering over one names its values.
+    QString hover;
+    for (int x = 0; x < chart->width() && hover.isEmpty(); ++x)
+        hover = chart->textAt(QPoint(x, chart->height() / 2));
+    EXPECT_TRUE(hover.contains(QStringLiteral("Ping:"))) << hover.toStdString();
+    EXPECT_TRUE(hover.contains(QStringLiteral("Socket:")));
+    const QString summary = form.SummaryText();
+    EXPECT_TRUE(summary.contains(QStringLiteral("所选范围：可用率 100.00%，Ping丢失率 25.00%")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("最近30天：可用率 100.00%")));
+    EXPECT_TRUE(form.ProblemText().isEmpty());
+
+    for (int range = 0; range < 5; ++range) {
+        form.ShowRange(range);
+        EXPECT_TRUE(form.SummaryText().contains(QStringLiteral("Ping丢失率 25.00%"))) << range;
+    }
+
+    const QString csv = dir.filePath(QStringLiteral("one.csv"));
+    ASSERT_TRUE(form.SaveCsv(csv));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), 21); // the header and twenty results
+}
+
+TEST_F(HistoryWindowsTest, HistoryWindowShowsWhyItHasNothing)
+{
+    const struct
+    {
+        QString problem;
+        QString file;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("历史记录无法写入(x)：disk full"), path,
+         QStringLiteral("历史记录无法写入(x)：disk full")},
+        {QString(), dir.filePath(QStringLiteral("none.db")),
+         QStringLiteral("无法读取历史记录文件")},
+    };
+    for (const auto &c : cases) {
+        FormHistory form(c.file, 1, c.problem);
+        EXPECT_TRUE(form.ProblemText().startsWith(c.shown)) << form.ProblemText().toStdString();
+    }
+    FormHistory unknown(path, 42, QString());
+    EXPECT_TRUE(unknown.findChild<QLabel *>(QStringLiteral("lbServer"))
+                    ->text()
+                    .contains(QStringLiteral("尚无历史记录")));
+}
+
+TEST_F(HistoryWindowsTest, ReportListsEveryServerWorstFirstAndSorts)
+{
+    FormAvailability report(path);
+    QTableWidget *table = report.Table();
+    ASSERT_EQ(table->rowCount(), 3);
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (int row = 0; row < table->rowCount(); ++row)
+            texts << table->item(row, c)->text();
+        return texts;
+    };
+    // The refusing server first: as unavailable as the wrong one, and not even reached.
+    EXPECT_EQ(column(0),
+              QStringList({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(column(4), QStringList({QStringLiteral("0.00%"), QStringLiteral("0.00%"),
+                                      QStringLiteral("100.00%")}));
+    EXPECT_EQ(column(5)[2], QStringLiteral("25.00%"));
+    EXPECT_EQ(column(6)[0], QStringLiteral("-")); // no socket time without a reply
+
+    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    EXPECT_EQ(column(0),
+              QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+
+    const QString csv = dir.filePath(QStringLiteral("report.csv"));
+    ASSERT_TRUE(report.SaveCsv(csv));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 5); // header, three servers, and the end of the last line
+    EXPECT_TRUE(lines[0].startsWith("ID,"));
+    EXPECT_TRUE(lines[1].startsWith("1,server 1,127.0.0.1,7001,100.00%,25.00%"));
+}
+
+} // namespace
