@@ -116,10 +116,14 @@ std::vector<HistoryBucket> HistoryReader::coarse(int server, qint64 from, qint64
                     .value_or(Never));
     // Daily buckets only where whole days lie before the hourly ones.
     const qint64 dailyTo = hourlyFrom == Never ? Never : floorTo(hourlyFrom, Day);
+    // A range that starts inside an hour takes that hour's own results (where they are
+    // still kept) instead of leaving out the hour's bucket, which begins before the range.
+    const qint64 wholeHoursFrom = std::min(floorTo(from + Hour - 1, Hour), std::max(rolled, from));
     std::vector<HistoryBucket> found;
     append(found, buckets(Day, server, from, std::min(to, dailyTo)));
-    append(found, buckets(Hour, server, std::max(from, dailyTo), std::min(to, rolled)));
-    append(found, raw(server, std::max(from, rolled), to));
+    append(found, raw(server, from, std::min(wholeHoursFrom, to)));
+    append(found, buckets(Hour, server, std::max(wholeHoursFrom, dailyTo), std::min(to, rolled)));
+    append(found, raw(server, std::max(wholeHoursFrom, rolled), to));
     return found;
 }
 
