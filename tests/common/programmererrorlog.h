@@ -5,19 +5,19 @@
 #include <QString>
 #include <QStringList>
 
-// Collects the programmer-error reports made while it lives; other messages go on to the
-// handler that was installed before.
+// Collects the failed programmer checks made while it lives, in every build type, instead
+// of failing the test: a test that expects impossible calls captures them with it.
 class ProgrammerErrorLog
 {
 public:
     ProgrammerErrorLog()
     {
         s_active = this;
-        m_previous = qInstallMessageHandler(&ProgrammerErrorLog::handle);
+        m_previous = programmercheck::SetHandler(&ProgrammerErrorLog::handle);
     }
     ~ProgrammerErrorLog()
     {
-        qInstallMessageHandler(m_previous);
+        programmercheck::SetHandler(m_previous);
         s_active = nullptr;
     }
     ProgrammerErrorLog(const ProgrammerErrorLog &) = delete;
@@ -27,18 +27,15 @@ public:
     const QStringList &messages() const { return m_messages; }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    static void handle(const char *expression, const char *file, int line)
     {
-        if (s_active && context.category
-            && QLatin1StringView(context.category) == QLatin1StringView("qorvinmon.programmer")) {
-            s_active->m_messages << text;
-            return;
-        }
-        if (s_active && s_active->m_previous)
-            s_active->m_previous(type, context, text);
+        s_active->m_messages << QStringLiteral("%1:%2: impossible argument: %3")
+                                    .arg(QString::fromUtf8(file))
+                                    .arg(line)
+                                    .arg(QString::fromUtf8(expression));
     }
 
     inline static ProgrammerErrorLog *s_active = nullptr;
-    QtMessageHandler m_previous = nullptr;
+    programmercheck::Handler m_previous = nullptr;
     QStringList m_messages;
 };

@@ -14,8 +14,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-#include <sys/resource.h>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
