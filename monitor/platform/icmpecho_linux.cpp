@@ -114,6 +114,7 @@ struct EchoBatch::State
     std::vector<Echo> echoes;
     std::unordered_map<quint64, Ticket> waiting;
     Message message;
+    Now now = &Clock::now;
 
     ~State()
     {
@@ -225,9 +226,11 @@ struct EchoBatch::State
     }
 };
 
-EchoBatch::EchoBatch()
+EchoBatch::EchoBatch(Now now)
     : d(std::make_unique<State>())
-{}
+{
+    d->now = now;
+}
 
 EchoBatch::~EchoBatch() = default;
 
@@ -239,7 +242,7 @@ EchoBatch::Ticket EchoBatch::Send(const EchoTarget &target, const char *payload,
     echo.target = target;
     echo.timeoutMs = std::max(0, timeoutMs);
     echo.sentUs = realTimeUs();
-    echo.deadline = Clock::now() + std::chrono::milliseconds(echo.timeoutMs);
+    echo.deadline = d->now() + std::chrono::milliseconds(echo.timeoutMs);
 
     if (payloadSize < 0 || (payloadSize > 0 && !payload)) {
         d->fail(echo, IpBadReq);
@@ -299,7 +302,7 @@ EchoBatch::Ticket EchoBatch::Send(const EchoTarget &target, const char *payload,
     }
 
     echo.sentUs = realTimeUs();
-    echo.deadline = Clock::now() + std::chrono::milliseconds(echo.timeoutMs);
+    echo.deadline = d->now() + std::chrono::milliseconds(echo.timeoutMs);
     if (sendRequest(channel.fd, request, requestSize, reinterpret_cast<const sockaddr *>(&to),
                     toSize)
         < 0) {
@@ -338,7 +341,7 @@ bool EchoBatch::Settle(Ticket ticket)
         return true;
     // A reply that came before the deadline is queued by now, so the sockets are read
     // after the clock.
-    const bool expired = Clock::now() >= d->echoes[ticket].deadline;
+    const bool expired = d->now() >= d->echoes[ticket].deadline;
     ReadReplies();
     State::Echo &echo = d->echoes[ticket];
     if (!echo.settled && expired)
@@ -366,7 +369,7 @@ void EchoBatch::WaitFor(Ticket ticket)
 {
     while (!Settle(ticket)) {
         const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(Deadline(ticket) - Clock::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(Deadline(ticket) - d->now()).count();
         std::vector<pollfd> watches;
         for (const Channel &channel : d->channels)
             watches.push_back({channel.fd, POLLIN, 0});
