@@ -4,6 +4,7 @@
 #include "platform/icmppackets_linux.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
@@ -26,6 +27,15 @@ void put16(Bytes &bytes, size_t at, quint16 value)
     bytes[at + 1] = quint8(value);
 }
 
+// The two joined. (Written out: GCC 12 takes vector::insert at -O3 for an overflow.)
+Bytes joined(const Bytes &head, const Bytes &tail)
+{
+    Bytes bytes(head.size() + tail.size());
+    std::copy(head.begin(), head.end(), bytes.begin());
+    std::copy(tail.begin(), tail.end(), bytes.begin() + std::ptrdiff_t(head.size()));
+    return bytes;
+}
+
 // An ICMP message: type, code, checksum, identifier, sequence, data. The checksum is
 // right unless asked otherwise.
 Bytes icmpMessage(quint8 type, quint8 code, const Bytes &data = {}, bool goodChecksum = true)
@@ -35,7 +45,7 @@ Bytes icmpMessage(quint8 type, quint8 code, const Bytes &data = {}, bool goodChe
     message[1] = code;
     put16(message, 4, Identifier);
     put16(message, 6, Sequence);
-    message.insert(message.end(), data.begin(), data.end());
+    message = joined(message, data);
     const quint16 sum = InternetChecksum(message.data(), message.size());
     put16(message, 2, goodChecksum ? sum : quint16(sum + 1));
     return message;
@@ -55,7 +65,7 @@ Bytes ipv4Packet(const Bytes &payload, quint8 protocol = IPPROTO_ICMP, int optio
         packet[12 + size_t(i)] = quint8(source >> (24 - 8 * i));
         packet[16 + size_t(i)] = quint8(destination >> (24 - 8 * i));
     }
-    packet.insert(packet.end(), payload.begin(), payload.end());
+    packet = joined(packet, payload);
     return packet;
 }
 
@@ -65,7 +75,7 @@ Bytes icmpError(quint8 type, quint8 code, const Bytes &quoted)
     Bytes message(8, 0);
     message[0] = type;
     message[1] = code;
-    message.insert(message.end(), quoted.begin(), quoted.end());
+    message = joined(message, quoted);
     put16(message, 2, InternetChecksum(message.data(), message.size()));
     return message;
 }
@@ -253,7 +263,7 @@ TEST(ParseRaw6, TakesErrorsThatQuoteOurEchoRequest)
     quoted[6] = IPPROTO_ICMPV6;
     quoted[24 + 15] = 2; // to ::2
     const Bytes request = icmpMessage(Icmp6EchoRequest, 0);
-    quoted.insert(quoted.end(), request.begin(), request.end());
+    quoted = joined(quoted, request);
 
     Message message;
     setControl(message, IPPROTO_IPV6, IPV6_HOPLIMIT, 64);
