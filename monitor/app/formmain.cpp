@@ -3,7 +3,6 @@
 #include "config/moduleini.h"
 #include "config/settings.h"
 #include "config/twips.h"
-#include "engine/moduleping.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -155,8 +154,8 @@ void FormMain::buildButtons()
 
 void FormMain::buildResultList()
 {
-    m_model = new MonitorTableModel(m_engine.table, this);
-    LstResult = new ResultList(m_engine.table, *m_model, centralWidget());
+    m_model = new MonitorTableModel(m_engine.Table(), this);
+    LstResult = new ResultList(m_engine.Table(), *m_model, centralWidget());
     connect(LstResult, &ResultList::Sorted, this, &FormMain::SetColor);
     connect(LstResult, &ResultList::MenuRequested, this,
             [this](const QPoint &at) { Menu_Right->popup(at); });
@@ -326,27 +325,25 @@ void FormMain::buildThemeMenu()
 
 void FormMain::Form_Load()
 {
-    m_engine.sWskState = FillWskStateNames();
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     loadINI();
     ModuleDB::OpenDB(*this);
     setWindowTitle(designCaption + QStringLiteral("[版本:") + QorvinVersionText() + u']');
-    m_engine.MeCaption = windowTitle();
+    m_engine.SetCaptions(windowTitle(), QStringLiteral("服务器监控系统") + CrLf
+                                            + QStringLiteral("版本:") + QorvinVersionText() + CrLf
+                                            + QStringLiteral("[作者:Yelmar工作室]"));
     // The settings dialog's window owns the icon; it stays hidden until it is opened.
-    m_setup = new FormSetup(m_engine.settings);
+    m_setup = new FormSetup(m_engine.Settings());
     connect(m_setup, &FormSetup::RestoreMainWindowRequested, this, &FormMain::RestoreFromTray);
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
-    m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.MeCaption);
-    m_engine.sTips = QStringLiteral("服务器监控系统") + CrLf + QStringLiteral("版本:")
-                     + QorvinVersionText() + CrLf + QStringLiteral("[作者:Yelmar工作室]");
-    m_tray.SetTrayTip(m_setup, m_engine.sTips);
-    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
-    StartWinsock();
-    m_engine.table.iReplyCount = 0;
+    m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.Caption());
+    m_tray.SetTrayTip(m_setup, m_engine.Tips());
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
+    m_engine.Table().iReplyCount = 0;
     bShowHideTip = true;
-    SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.table.RowCount()));
+    SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.Table().RowCount()));
     SkinList();
 }
 
@@ -384,7 +381,7 @@ void FormMain::SetStartCaption(const QString &text)
 
 void FormMain::ShowMsg(const QString &text, const QString &title)
 {
-    if (m_engine.settings.bPlaySnd != 0)
+    if (m_engine.Settings().bPlaySnd != 0)
         m_sound.PlaySnd(GetAppPath() + QStringLiteral("Sound/NewMessage.wav"));
     m_tray.ShowBalloonTip(m_setup, text, title);
     // Restarting a running timer would put its next tick off again, so alerts that come
@@ -395,7 +392,7 @@ void FormMain::ShowMsg(const QString &text, const QString &title)
 
 void FormMain::SetColor()
 {
-    m_model->SetBands(ComputeColorBands(m_engine.table));
+    m_model->SetBands(ComputeColorBands(m_engine.Table()));
 }
 
 // --- Settings --------------------------------------------------------------------------
@@ -424,7 +421,7 @@ void FormMain::loadINI()
         m_widthTwips = *w;
         resize(TwipsToPixels(*w, tppX), height());
     }
-    ReadMonitorSettings(m_engine.settings);
+    ReadMonitorSettings(m_engine.Settings());
     for (int i = 1; i <= MonitorColumnCount; ++i) {
         const auto twips = ReadColumnTwips(i);
         if (!twips)
@@ -458,27 +455,27 @@ void FormMain::SaveINI()
 
 void FormMain::CmdLoad_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
 }
 
 void FormMain::Menu_InUse_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectMonitoredServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
 }
 
 void FormMain::Menu_All_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectAllServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectAllServers());
 }
 
 void FormMain::Menu_NoUse_Click()
 {
-    LoadServerList(m_engine.table, m_engine, SelectUnmonitoredServers());
+    LoadServerList(m_engine.Table(), m_engine, SelectUnmonitoredServers());
 }
 
 void FormMain::CmdListErr_Click()
 {
-    KeepFailedServers(m_engine.table);
+    KeepFailedServers(m_engine.Table());
     SetColor();
 }
 
@@ -503,7 +500,7 @@ void FormMain::RestoreFromTray()
 
 void FormMain::loadServerList(const SqlCommand &command)
 {
-    LoadServerList(m_engine.table, m_engine, command);
+    LoadServerList(m_engine.Table(), m_engine, command);
 }
 
 // A task run lets events run between its steps, so a click may ask for a dialog in
@@ -539,7 +536,7 @@ void FormMain::ShowFind()
 void FormMain::ShowServerInfo(int position)
 {
     // The texts are taken now: the table may change before and while the dialog shows.
-    const std::optional<RowCopy> row = copyRow(m_engine.table, position);
+    const std::optional<RowCopy> row = copyRow(m_engine.Table(), position);
     if (!row)
         return;
     auto show = [this, row = *row] {
@@ -557,7 +554,7 @@ void FormMain::ShowServerInfo(int position)
 
 void FormMain::ShowServerEdit(int position)
 {
-    const std::optional<RowCopy> row = copyRow(m_engine.table, position);
+    const std::optional<RowCopy> row = copyRow(m_engine.Table(), position);
     if (!row)
         return;
     auto show = [this, row = *row] {
@@ -672,7 +669,6 @@ void FormMain::tearDown()
     m_tray.DelTrayIcon();
     SaveINI();
     ModuleDB::CloseDB();
-    StopWinsock();
     // The windows go at once; the process ends next, so nothing runs after them. A
     // deferred delete here could be carried out by a task run still on the stack.
     if (m_setup)

@@ -37,7 +37,7 @@ public:
     void Form_Load();
 
     MonitorEngine &Engine() { return m_engine; }
-    MonitorTable &Table() { return m_engine.table; }
+    MonitorTable &Table() { return m_engine.Table(); }
     MonitorTableModel &Model() { return *m_model; }
     ModuleTrayIcon &Tray() { return m_tray; }
     ModulePlaySnd &Sound() { return m_sound; }

@@ -163,18 +163,6 @@ std::optional<qint32> PingHost(const QString &address, EchoReply &reply)
         break;
     }
 
-    StartWinsock();
     const int replies = IcmpSendEcho(target, EchoPayload, EchoPayloadSize, reply, EchoTimeoutMs);
-    StopWinsock();
     return PingResult(replies, reply);
-}
-
-bool StartWinsock()
-{
-    return true;
-}
-
-bool StopWinsock()
-{
-    return true;
 }

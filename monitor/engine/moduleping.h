@@ -59,7 +59,3 @@ struct AddressResult
 AddressResult IPToAddress(const QString &text);
 
 QString EchoStatusText(qint64 status);
-
-// Nothing to start on this platform: both succeed without messages.
-bool StartWinsock();
-bool StopWinsock();

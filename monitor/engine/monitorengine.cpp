@@ -4,7 +4,6 @@
 
 MonitorEngine::MonitorEngine(MonitorScreen &screen, QObject *parent)
     : QObject(parent)
-    , sWskState(FillWskStateNames())
     , m_screen(screen)
 {
     TimerProc.setInterval(1000);
@@ -62,6 +61,12 @@ void MonitorEngine::CreateConnection(int position)
     connect(client, &TcpClient::Error, this, [this, s](const QString &description) {
         atRow(s, [this, &description](int at) { WskWeb_Error(at, description); });
     });
+}
+
+void MonitorEngine::SetCaptions(const QString &caption, const QString &tips)
+{
+    MeCaption = caption;
+    sTips = tips;
 }
 
 TcpClient *MonitorEngine::Connection(int position) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "config/settings.h"
-#include "engine/wskstate.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
 
@@ -32,13 +31,18 @@ public:
     explicit MonitorEngine(MonitorScreen &screen, QObject *parent = nullptr);
     ~MonitorEngine() override;
 
-    MonitorTable table;
-    MonitorSettings settings;
-    WskStateNames sWskState;
-    QString MeCaption;
-    QString sTips;
-    qint16 iTimerNCount = 0;
-    QTimer TimerProc;
+    MonitorTable &Table() { return table; }
+    const MonitorTable &Table() const { return table; }
+    MonitorSettings &Settings() { return settings; }
+    // The window's caption and the tray tip's first lines, which the task cycle's texts
+    // are appended to.
+    void SetCaptions(const QString &caption, const QString &tips);
+    const QString &Caption() const { return MeCaption; }
+    const QString &Tips() const { return sTips; }
+    // The timer whose ticks count down to each task run; tests tick it by hand.
+    QTimer &TaskTimer() { return TimerProc; }
+    // Ends the countdown: the next tick starts a task run.
+    void RunTaskAtNextTick();
 
     // Connection slots of the rows, addressed by the row's current position.
     void ReleaseConnection(int position) override;
@@ -75,6 +79,12 @@ private:
     template<typename Handler>
     void atRow(int serial, Handler handler);
 
+    MonitorTable table;
+    MonitorSettings settings;
+    QString MeCaption;
+    QString sTips;
+    qint16 iTimerNCount = 0;
+    QTimer TimerProc;
     MonitorScreen &m_screen;
     std::unordered_map<int, TcpClient *> m_connections; // by row serial
     bool m_taskRunning = false;

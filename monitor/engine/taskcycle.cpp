@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -47,6 +48,11 @@ void MonitorEngine::CmdStart()
         m_screen.SetCaption(MeCaption + QStringLiteral("[等待开始任务]"));
         m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("等待开始任务..."));
     }
+}
+
+void MonitorEngine::RunTaskAtNextTick()
+{
+    iTimerNCount = std::numeric_limits<qint16>::max();
 }
 
 void MonitorEngine::TimerProc_Timer()

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
         },
         10000);
     QTest::qWait(1000); // the rest of the flood arrives, and the list repaints
-    window.Engine().TimerProc.stop();
+    window.Engine().TaskTimer().stop();
 
     rusage usage = {};
     ::getrusage(RUSAGE_SELF, &usage);

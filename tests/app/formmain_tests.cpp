@@ -72,10 +72,10 @@ TEST_F(FormMainTest, ShowsTheVersionedCaptionColumnsPanelsAndButtons)
     auto window = loadedWindow();
     const QString caption = QStringLiteral("Qorvin服务器监控[Yelmar工作室][版本:1.0.0]");
     EXPECT_EQ(window->windowTitle(), caption);
-    EXPECT_EQ(window->Engine().MeCaption, caption);
-    EXPECT_TRUE(window->Engine().sTips.startsWith(
+    EXPECT_EQ(window->Engine().Caption(), caption);
+    EXPECT_TRUE(window->Engine().Tips().startsWith(
         QStringLiteral("服务器监控系统\r\n版本:1.0.0\r\n[作者:")));
-    EXPECT_TRUE(window->Engine().sTips.endsWith(u']'));
+    EXPECT_TRUE(window->Engine().Tips().endsWith(u']'));
 
     const QStringList captions = {"启用",     "服务器名称", "IP地址",          "端口",
                                   "状态",     "SOCKET时间", "SOCKET错误",      "Ping延时",
@@ -96,14 +96,14 @@ TEST_F(FormMainTest, ShowsTheVersionedCaptionColumnsPanelsAndButtons)
     EXPECT_EQ(Named<QPushButton>(*window, "CmdStart")->text(), QStringLiteral("开始监控"));
     EXPECT_EQ(Named<QPushButton>(*window, "CmdExit")->text(), QStringLiteral("退出系统"));
     EXPECT_FALSE(window->TimerTrayFlash.isActive());
-    EXPECT_FALSE(window->Engine().TimerProc.isActive()) << "monitoring waits for the user";
+    EXPECT_FALSE(window->Engine().TaskTimer().isActive()) << "monitoring waits for the user";
 }
 
 TEST_F(FormMainTest, WithoutASettingsFileUsesDefaultsAndExitWritesTwips)
 {
     auto window = loadedWindow();
     EXPECT_EQ(window->size(), QSize(800, 600));
-    const MonitorSettings &s = window->Engine().settings;
+    const MonitorSettings &s = window->Engine().Settings();
     EXPECT_EQ(s.iTimerN, 30);
     EXPECT_EQ(s.iReplyLim, 5);
     EXPECT_EQ(s.iPingLim, 5);
@@ -186,7 +186,7 @@ TEST_F(FormMainTest, HandWrittenFileLoadsAndKeepsEveryForeignLine)
              + foreign[1] + "\r\nLSTRESULT2=1500\r\nlstresult3=abc\r\n" + foreign[2] + "\r\n"
              + foreign[3] + "\r\n[setup]\r\nITIMEOUT=2000\r\nPLAYSND=0\r\n");
     auto window = loadedWindow();
-    const MonitorSettings &s = window->Engine().settings;
+    const MonitorSettings &s = window->Engine().Settings();
     EXPECT_EQ(s.iTimerN, 30);
     EXPECT_EQ(s.iPingLim, 0) << "a value beyond 16 bits keeps the initial value";
     EXPECT_EQ(s.iReplyLim, 7);
@@ -209,8 +209,8 @@ TEST_F(FormMainTest, BinarySettingsFileStartsWithDefaultsAndLosesNothing)
         garbage += char((i * 7919 + 13) % 256);
     writeIni(garbage);
     auto window = loadedWindow();
-    EXPECT_EQ(window->Engine().settings.iTimerN, 30);
-    EXPECT_EQ(window->Engine().settings.iTimeOut, 10000);
+    EXPECT_EQ(window->Engine().Settings().iTimerN, 30);
+    EXPECT_EQ(window->Engine().Settings().iTimeOut, 10000);
     EXPECT_EQ(window->size(), QSize(800, 600));
     exitWindow(window);
     EXPECT_EQ(processEnds, 1);
@@ -228,7 +228,7 @@ TEST_F(FormMainTest, CloseHidesTheWindowOnceWithAnExplanationAndKeepsRunning)
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->bShowHideTip);
     EXPECT_FALSE(window->TimerTrayFlash.isActive()) << "the explanation does not blink";
-    EXPECT_TRUE(window->Engine().TimerProc.isActive()) << "monitoring goes on";
+    EXPECT_TRUE(window->Engine().TaskTimer().isActive()) << "monitoring goes on";
     EXPECT_EQ(processEnds, 0);
 
     window->RestoreFromTray();
@@ -237,7 +237,7 @@ TEST_F(FormMainTest, CloseHidesTheWindowOnceWithAnExplanationAndKeepsRunning)
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(processEnds, 0);
-    window->Engine().TimerProc.stop();
+    window->Engine().TaskTimer().stop();
     ModuleTrayIcon::SetTrayAvailableForTesting(std::nullopt);
 }
 
@@ -296,8 +296,8 @@ bool showsPicture(FormMain &window, int picture)
 TEST_F(FormMainTest, AlertShowsTheBalloonAndBlinksUntilTheWindowIsActivated)
 {
     auto window = loadedWindow();
-    window->Engine().settings.bPlaySnd = 0;
-    EXPECT_EQ(TrayFieldText(window->Tray().Data().tip), window->Engine().sTips);
+    window->Engine().Settings().bPlaySnd = 0;
+    EXPECT_EQ(TrayFieldText(window->Tray().Data().tip), window->Engine().Tips());
 
     window->ShowMsg(QStringLiteral("IP:127.0.0.1\r\n状态:x"),
                     QStringLiteral("注意:服务器测试返回异常"));
@@ -328,7 +328,7 @@ TEST_F(FormMainTest, AlertShowsTheBalloonAndBlinksUntilTheWindowIsActivated)
 TEST_F(FormMainTest, AlertsInQuickSuccessionDoNotPutTheBlinkOff)
 {
     auto window = loadedWindow();
-    window->Engine().settings.bPlaySnd = 0;
+    window->Engine().Settings().bPlaySnd = 0;
     window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
     ASSERT_TRUE(window->TimerTrayFlash.isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->TimerTrayFlash.remainingTime() < 800; }));

@@ -174,7 +174,7 @@ TEST_F(ServerDialogsTest, DialogAskedForDuringATaskRunOpensAfterIt)
         askedDuringRun = engine.TaskRunInProgress();
         window->ShowAddServer();
     });
-    engine.iTimerNCount = 32767; // the next tick is a task run
+    engine.RunTaskAtNextTick();
     engine.TimerProc_Timer();
     ASSERT_TRUE(askedDuringRun) << "the request came in the middle of the run";
     ASSERT_TRUE(QTest::qWaitFor([&] { return runningWhileOpen.has_value(); }, 5000));

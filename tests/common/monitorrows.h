@@ -7,7 +7,7 @@ inline int AddMonitorRow(MonitorEngine &engine, const QString &address, quint16 
                          const QString &request = QStringLiteral("hi"),
                          const QString &expected = QStringLiteral("pong"), bool withClient = true)
 {
-    MonitorTable &t = engine.table;
+    MonitorTable &t = engine.Table();
     const int i = t.AppendRow(QString::number(t.RowCount() + 1), true);
     t.SetCellText(i, Column::DisplayName, QStringLiteral("row%1").arg(i));
     t.SetCellText(i, Column::IPAddress, address);

@@ -30,14 +30,14 @@ TEST_P(ReplyAlarmTest, FiresOnceWhenASeriesReachesTheThreshold)
     const SeriesCase &c = GetParam();
     RecordingScreen screen;
     MonitorEngine engine(screen);
-    engine.settings.iReplyLim = c.limit;
+    engine.Settings().iReplyLim = c.limit;
     const int i = AddMonitorRow(engine, QStringLiteral("10.0.0.9"), 1, {}, {}, false);
     std::vector<int> alarms;
     for (const char *step = c.steps; *step; ++step) {
         if (*step == 'f')
             engine.WskWeb_Error(i, QStringLiteral("Connection refused"));
         else
-            engine.table.SetCellText(i, Column::ReplyErr, QStringLiteral("0")); // a correct reply
+            engine.Table().SetCellText(i, Column::ReplyErr, QStringLiteral("0")); // a correct reply
         alarms.push_back(int(screen.messages.size()));
     }
     EXPECT_EQ(alarms, c.alarmsAfter);
@@ -60,10 +60,10 @@ TEST(PingAlarm, QuotesTheSocketStatusAndPaintsBeforeTheBalloon)
 {
     RecordingScreen screen;
     MonitorEngine engine(screen);
-    engine.settings.iPingLim = 2;
+    engine.Settings().iPingLim = 2;
     const int i = AddMonitorRow(engine, QStringLiteral("192.168.7.7"), 1, {}, {}, false);
-    engine.table.SetCellText(i, Column::Status, QStringLiteral("已收到正确的回应包"));
-    engine.table.SetCellText(i, Column::PingErr, QStringLiteral("2"));
+    engine.Table().SetCellText(i, Column::Status, QStringLiteral("已收到正确的回应包"));
+    engine.Table().SetCellText(i, Column::PingErr, QStringLiteral("2"));
     size_t messagesWhenPainted = 99;
     screen.onSetColor = [&] { messagesWhenPainted = screen.messages.size(); };
     engine.CheckPingState(i);
@@ -78,8 +78,8 @@ TEST(PingAlarm, MissingRowRaisesNothingEvenWithThresholdZero)
 {
     RecordingScreen screen;
     MonitorEngine engine(screen);
-    engine.settings.iPingLim = 0;
-    engine.settings.iReplyLim = 0;
+    engine.Settings().iPingLim = 0;
+    engine.Settings().iReplyLim = 0;
     engine.CheckPingState(3);
     engine.CheckReplyState(0);
     EXPECT_TRUE(screen.messages.empty());

@@ -182,15 +182,15 @@ RunFigures measureRun(MonitorEngine &engine)
 
 void prepare(MonitorEngine &engine)
 {
-    engine.settings.iTimerN = 30;
-    engine.settings.iTimeOut = 10000;
-    engine.settings.iReplyLim = 5;
-    engine.settings.iPingLim = 5;
+    engine.Settings().iTimerN = 30;
+    engine.Settings().iTimeOut = 10000;
+    engine.Settings().iReplyLim = 5;
+    engine.Settings().iPingLim = 5;
 }
 
 void addRow(MonitorEngine &engine, const QString &address, quint16 port, bool withClient = true)
 {
-    MonitorTable &t = engine.table;
+    MonitorTable &t = engine.Table();
     const int i = t.AppendRow(QString::number(t.RowCount() + 1), true);
     t.SetCellText(i, Column::IPAddress, address);
     t.SetCellText(i, Column::Port, QString::number(port));
@@ -221,15 +221,15 @@ int answeringRun(int rows, quint16 port)
     const RunFigures f = measureRun(engine);
     QElapsedTimer grace;
     grace.start();
-    while (engine.table.iReplyCount < rows && grace.elapsed() < 30000)
+    while (engine.Table().iReplyCount < rows && grace.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     int pinged = 0;
     for (int i = 1; i <= rows; ++i)
-        pinged += engine.table.CellText(i, Column::PingTime).value_or(QString()).endsWith(u"ms");
+        pinged += engine.Table().CellText(i, Column::PingTime).value_or(QString()).endsWith(u"ms");
     std::printf("%-34s %7d %9lld %12lld %10ld   %d graded correct, %d echoes answered\n",
                 "answering loopback servers", rows, static_cast<long long>(f.runMs),
                 static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
-                countRows(engine.table, Column::Status, QStringLiteral("已收到正确的回应包")),
+                countRows(engine.Table(), Column::Status, QStringLiteral("已收到正确的回应包")),
                 pinged);
     return 0;
 }
@@ -249,15 +249,15 @@ int measureProbes(int rows, quint16 port)
         TcpClient *client = engine.Connection(i);
         client->Close();
         client->Connect(QStringLiteral("127.0.0.1"), port);
-        engine.table.SetCellText(i, Column::ReplyTime, NowStamp());
+        engine.Table().SetCellText(i, Column::ReplyTime, NowStamp());
     }
-    while (engine.table.iReplyCount < rows && clock.elapsed() < 30000)
+    while (engine.Table().iReplyCount < rows && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 ms = clock.elapsed();
     std::printf("%d probes through TcpClient and the probe handlers: %lld ms, %.1f us per probe, "
                 "%d graded correct\n",
                 rows, static_cast<long long>(ms), ms * 1000.0 / rows,
-                countRows(engine.table, Column::Status, QStringLiteral("已收到正确的回应包")));
+                countRows(engine.Table(), Column::Status, QStringLiteral("已收到正确的回应包")));
     return 0;
 }
 
@@ -281,7 +281,7 @@ int silentRun(int rows)
     std::printf("%-34s %7d %9lld %12lld %10ld   %d rows show ip req timed out\n",
                 "silent addresses", rows, static_cast<long long>(f.runMs),
                 static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
-                countRows(engine.table, Column::PingTime, QStringLiteral("ip req timed out")));
+                countRows(engine.Table(), Column::PingTime, QStringLiteral("ip req timed out")));
     return 0;
 }
 
@@ -305,14 +305,15 @@ int pendingRun(int rows)
     for (int r = 0; r < rows; ++r)
         addRow(engine, QStringLiteral("10.9.%1.%2").arg(r / 250 + 1).arg(r % 250 + 2), 80);
     for (const char *which : {"unreachable servers, first run", "unreachable servers, next run"}) {
-        engine.iTimerNCount = qint16(engine.settings.iTimerN);
+        engine.RunTaskAtNextTick();
         const RunFigures f = measureRun(engine);
-        std::printf("%-34s %7d %9lld %12lld %10ld   %d rows show ip req timed out, %d "
-                    "attempts pending\n",
-                    which, rows, static_cast<long long>(f.runMs),
-                    static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
-                    countRows(engine.table, Column::PingTime, QStringLiteral("ip req timed out")),
-                    countRows(engine.table, Column::Status, QStringLiteral("正在尝试连接服务器")));
+        std::printf(
+            "%-34s %7d %9lld %12lld %10ld   %d rows show ip req timed out, %d "
+            "attempts pending\n",
+            which, rows, static_cast<long long>(f.runMs), static_cast<long long>(f.longestStallMs),
+            peakKiB() / 1024,
+            countRows(engine.Table(), Column::PingTime, QStringLiteral("ip req timed out")),
+            countRows(engine.Table(), Column::Status, QStringLiteral("正在尝试连接服务器")));
         std::fflush(stdout);
     }
     return 0;
@@ -351,7 +352,7 @@ int slowNamesRun(int rows)
     std::printf("%-34s %7d %9lld %12lld %10ld   %d rows show ip bad destination\n",
                 "names that resolve slowly", rows, static_cast<long long>(f.runMs),
                 static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
-                countRows(engine.table, Column::PingTime, QStringLiteral("ip bad destination")));
+                countRows(engine.Table(), Column::PingTime, QStringLiteral("ip bad destination")));
     std::fflush(stdout);
     ::_exit(0); // the resolver threads are still waiting for their name server
 }
@@ -363,9 +364,9 @@ int alarmRuns(int rows, int failing, quint16 port)
     for (const bool alarms : {false, true}) {
         WindowScreen screen;
         MonitorEngine engine(screen);
-        screen.Attach(engine.table);
+        screen.Attach(engine.Table());
         prepare(engine);
-        engine.settings.iPingLim = alarms ? 1 : 0;
+        engine.Settings().iPingLim = alarms ? 1 : 0;
         // Failing rows spread over the list: an address that cannot be converted fails
         // its echo at once.
         for (int r = 0; r < rows; ++r) {

@@ -40,16 +40,16 @@ TEST_P(PingTimeToolTip, NamesTheCauseOnlyWhenNoSocketCanBeOpened)
     const IsolatedRun run = RunIsolated(test.network, [&test] {
         RecordingScreen screen;
         MonitorEngine engine(screen);
-        engine.settings.iTimerN = 3;
-        engine.settings.iTimeOut = 1000;
-        engine.settings.iPingLim = 5;
+        engine.Settings().iTimerN = 3;
+        engine.Settings().iTimeOut = 1000;
+        engine.Settings().iPingLim = 5;
         const int i = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), 1, {}, {}, false);
         engine.CmdStart();
         engine.TimerProc_Timer();
-        engine.TimerProc.stop();
+        engine.TaskTimer().stop();
 
-        const QString text = engine.table.CellText(i, Column::PingTime).value_or(QString());
-        const QString toolTip = engine.table.CellToolTip(i, Column::PingTime).value_or(QString());
+        const QString text = engine.Table().CellText(i, Column::PingTime).value_or(QString());
+        const QString toolTip = engine.Table().CellToolTip(i, Column::PingTime).value_or(QString());
         const bool textOk =
             test.refused ? text == QStringLiteral("ip general failure")
                          : QRegularExpression(QStringLiteral("^\\d+ ms$")).match(text).hasMatch();

@@ -26,7 +26,7 @@ protected:
     int addRow(quint16 port, const QString &request, const QString &expected,
                const QString &replyErr = QStringLiteral("0"))
     {
-        MonitorTable &t = engine.table;
+        MonitorTable &t = engine.Table();
         const int i = t.AppendRow(QString::number(t.RowCount() + 1), true);
         t.SetCellText(i, Column::DisplayName, QStringLiteral("row%1").arg(i));
         t.SetCellText(i, Column::IPAddress, QStringLiteral("127.0.0.1"));
@@ -44,7 +44,7 @@ protected:
     // What a task run does for a row before the probe's events arrive.
     void startAttempt(int i)
     {
-        MonitorTable &t = engine.table;
+        MonitorTable &t = engine.Table();
         TcpClient *client = engine.Connection(i);
         client->Close();
         client->Connect(QStringLiteral("127.0.0.1"), t.CellText(i, Column::Port)->toDouble());
@@ -52,7 +52,7 @@ protected:
         t.SetCellText(i, Column::ReplyTime, NowStamp());
     }
 
-    QString cell(int i, Column key) { return engine.table.CellText(i, key).value_or("<none>"); }
+    QString cell(int i, Column key) { return engine.Table().CellText(i, key).value_or("<none>"); }
 
     bool waitForStatusOtherThan(int i, const QStringList &transient)
     {
@@ -99,14 +99,14 @@ TEST_P(GradeTest, FirstReplyIsGradedByCaseInsensitiveContainment)
 
     EXPECT_EQ(cell(i, Column::Status), c.status);
     EXPECT_EQ(cell(i, Column::ReplyErr), c.replyErr);
-    EXPECT_EQ(engine.table.CellToolTip(i, Column::ReplyErr), c.replyErrTip);
-    EXPECT_EQ(engine.table.CellTag(i, Column::ReplyErr), c.tag);
-    EXPECT_EQ(engine.table.CellToolTip(i, Column::ReplyData), QString::fromUtf8(c.reply));
+    EXPECT_EQ(engine.Table().CellToolTip(i, Column::ReplyErr), c.replyErrTip);
+    EXPECT_EQ(engine.Table().CellTag(i, Column::ReplyErr), c.tag);
+    EXPECT_EQ(engine.Table().CellToolTip(i, Column::ReplyData), QString::fromUtf8(c.reply));
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^\\d+ms$")).match(cell(i, Column::ReplyTime)).hasMatch())
         << cell(i, Column::ReplyTime).toStdString();
-    EXPECT_EQ(engine.table.iReplyCount, 1);
-    EXPECT_EQ(engine.table.iSockErrCount, c.sockErrors);
+    EXPECT_EQ(engine.Table().iReplyCount, 1);
+    EXPECT_EQ(engine.Table().iSockErrCount, c.sockErrors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,15 +182,15 @@ TEST_F(SocketProbeTest, RefusedConnectionCountsAnErrorAndKeepsTheStamp)
         closedPort = probe.serverPort();
     }
     const int i = addRow(closedPort, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("4"));
-    engine.settings.iReplyLim = 5;
+    engine.Settings().iReplyLim = 5;
     startAttempt(i);
     ASSERT_TRUE(waitForStatusOtherThan(i, {QStringLiteral("正在尝试连接服务器")}));
     EXPECT_EQ(cell(i, Column::Status), QStringLiteral("SOCKET错误:Connection refused"));
     EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("5"));
-    EXPECT_EQ(engine.table.CellTag(i, Column::ReplyErr), QStringLiteral("1"));
-    EXPECT_EQ(engine.table.CellToolTip(i, Column::ReplyErr), QStringLiteral("before"));
+    EXPECT_EQ(engine.Table().CellTag(i, Column::ReplyErr), QStringLiteral("1"));
+    EXPECT_EQ(engine.Table().CellToolTip(i, Column::ReplyErr), QStringLiteral("before"));
     EXPECT_TRUE(cell(i, Column::ReplyTime).contains(u':'));
-    EXPECT_EQ(engine.table.iSockErrCount, 1);
+    EXPECT_EQ(engine.Table().iSockErrCount, 1);
     ASSERT_EQ(screen.messages.size(), 1u) << "the fifth failure reaches the threshold";
     EXPECT_EQ(screen.messages[0].second, QStringLiteral("注意:服务器测试返回异常"));
     EXPECT_EQ(screen.messages[0].first,
@@ -205,7 +205,7 @@ TEST_F(SocketProbeTest, ServerClosingAtOnceNeverGradesTheRowCorrect)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 1; }, 5000));
     RunDueEvents();
     EXPECT_NE(cell(i, Column::Status), QStringLiteral("已收到正确的回应包"));
-    EXPECT_EQ(engine.table.iReplyCount, 0);
+    EXPECT_EQ(engine.Table().iReplyCount, 0);
 }
 
 TEST_F(SocketProbeTest, MegabyteReplyIsReadOnceAndGraded)
@@ -217,7 +217,7 @@ TEST_F(SocketProbeTest, MegabyteReplyIsReadOnceAndGraded)
     ASSERT_TRUE(waitForStatusOtherThan(i, {QStringLiteral("正在尝试连接服务器"), sentWaiting}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
     EXPECT_EQ(cell(i, Column::Status), QStringLiteral("已收到正确的回应包"));
-    EXPECT_EQ(engine.table.iReplyCount, 1) << "later chunks of the same connection are not read";
+    EXPECT_EQ(engine.Table().iReplyCount, 1) << "later chunks of the same connection are not read";
 }
 
 TEST_F(SocketProbeTest, FloodIsGradedOnItsFirstBufferOnly)
@@ -229,7 +229,7 @@ TEST_F(SocketProbeTest, FloodIsGradedOnItsFirstBufferOnly)
     const QString wrong = QStringLiteral("应答包错误：");
     ASSERT_TRUE(cell(i, Column::Status).startsWith(wrong));
     EXPECT_LE(cell(i, Column::Status).size() - wrong.size(), TcpClient::MaxArrivalBytes);
-    EXPECT_EQ(engine.table.CellToolTip(i, Column::ReplyData),
+    EXPECT_EQ(engine.Table().CellToolTip(i, Column::ReplyData),
               cell(i, Column::Status).mid(wrong.size()))
         << "the tooltip shows the same bounded first reply";
 }
@@ -299,14 +299,15 @@ TEST_P(ReplyAfterAMoveTest, LandsOnTheServerThatWasAsked)
     const int asked = addRow(answering.port(), QStringLiteral("b"), QStringLiteral("pong"));
     addRow(silent.port(), QStringLiteral("c"), QStringLiteral("pong"));
     startAttempt(asked);
-    GetParam().move(engine.table);
+    GetParam().move(engine.Table());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answering.closedByClient == 1; }, 5000));
-    for (int p = 1; p <= engine.table.RowCount(); ++p) {
+    for (int p = 1; p <= engine.Table().RowCount(); ++p) {
         const bool isAsked = cell(p, Column::DisplayName) == QStringLiteral("row2");
         EXPECT_EQ(cell(p, Column::Status) == QStringLiteral("已收到正确的回应包"), isAsked)
             << p << " " << cell(p, Column::DisplayName).toStdString();
         EXPECT_EQ(cell(p, Column::ReplyTime).endsWith(u"ms"), isAsked) << p;
-        EXPECT_EQ(engine.table.CellToolTip(p, Column::ReplyData) == QStringLiteral("pong"), isAsked)
+        EXPECT_EQ(engine.Table().CellToolTip(p, Column::ReplyData) == QStringLiteral("pong"),
+                  isAsked)
             << p;
     }
 }
@@ -333,15 +334,15 @@ TEST_F(SocketProbeTest, RemovedRowTakesItsConnectionAlong)
     addRow(answering.port(), QStringLiteral("a"), QStringLiteral("pong"));
     const int second = addRow(answering.port(), QStringLiteral("b"), QStringLiteral("pong"));
     startAttempt(second);
-    engine.table.RemoveRow(second);
-    engine.table.SetCellText(1, Column::Status, QStringLiteral("untouched"));
+    engine.Table().RemoveRow(second);
+    engine.Table().SetCellText(1, Column::Status, QStringLiteral("untouched"));
     EXPECT_EQ(engine.LiveConnectionCount(), 1);
     // The greeting reaches a connection already closed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return answering.closedByClient == 1; }, 5000));
-    EXPECT_EQ(engine.table.RowCount(), 1);
+    EXPECT_EQ(engine.Table().RowCount(), 1);
     EXPECT_EQ(cell(1, Column::Status), QStringLiteral("untouched"));
-    EXPECT_EQ(engine.table.iReplyCount, 0);
-    EXPECT_EQ(engine.table.iSockErrCount, 0);
+    EXPECT_EQ(engine.Table().iReplyCount, 0);
+    EXPECT_EQ(engine.Table().iSockErrCount, 0);
 }
 
 TEST_F(SocketProbeTest, PanelTwoCountsRepliesWithAFlooredPercentage)
@@ -362,15 +363,15 @@ TEST_F(SocketProbeTest, ColoursDrawnWhenAllAnsweredShowThePreviousGradeOfTheLast
 {
     ScriptedServer answering(Behaviour::Answer, "pong");
     const int i = addRow(answering.port(), QStringLiteral("a"), QStringLiteral("pong"));
-    engine.table.SetCellTag(i, Column::ReplyErr, QStringLiteral("1")); // failed in the last run
+    engine.Table().SetCellTag(i, Column::ReplyErr, QStringLiteral("1")); // failed in the last run
     std::vector<RowBand> drawn;
-    screen.onSetColor = [&] { drawn = ComputeColorBands(engine.table); };
+    screen.onSetColor = [&] { drawn = ComputeColorBands(engine.Table()); };
     startAttempt(i);
     ASSERT_TRUE(waitForStatusOtherThan(i, {QStringLiteral("正在尝试连接服务器"), sentWaiting}));
     ASSERT_EQ(screen.colorCalls, 1);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], RowBand::Red);
-    EXPECT_EQ(ComputeColorBands(engine.table)[0], RowBand::None);
+    EXPECT_EQ(ComputeColorBands(engine.Table())[0], RowBand::None);
 }
 
 TEST_F(SocketProbeTest, ReloadWhileAReplyIsHandledReleasesTheClientSafely)
@@ -397,7 +398,8 @@ TEST_F(SocketProbeTest, ReloadWhileAReplyIsHandledReleasesTheClientSafely)
     QTimer::singleShot(0, &loop, [&] { startAttempt(i); });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (engine.table.iReplyCount == 1 && statusWhenDestroyed != QStringLiteral("not destroyed"))
+        if (engine.Table().iReplyCount == 1
+            && statusWhenDestroyed != QStringLiteral("not destroyed"))
             loop.quit();
     });
     poll.start(10);

@@ -19,22 +19,21 @@ class TaskCycleTest : public ::testing::Test
 protected:
     TaskCycleTest()
     {
-        engine.MeCaption = QStringLiteral("Cap");
-        engine.sTips = QStringLiteral("Tips");
-        engine.settings.iTimerN = 3;
-        engine.settings.iTimeOut = 1000;
-        engine.settings.iReplyLim = 5;
-        engine.settings.iPingLim = 5;
+        engine.SetCaptions(QStringLiteral("Cap"), QStringLiteral("Tips"));
+        engine.Settings().iTimerN = 3;
+        engine.Settings().iTimeOut = 1000;
+        engine.Settings().iReplyLim = 5;
+        engine.Settings().iPingLim = 5;
     }
-    ~TaskCycleTest() override { engine.TimerProc.stop(); }
+    ~TaskCycleTest() override { engine.TaskTimer().stop(); }
 
-    QString cell(int i, Column key) { return engine.table.CellText(i, key).value_or("<none>"); }
+    QString cell(int i, Column key) { return engine.Table().CellText(i, key).value_or("<none>"); }
 
     // Starts monitoring; the timer itself never fires in these tests, the ticks are driven.
     void start()
     {
         engine.CmdStart();
-        ASSERT_TRUE(engine.TimerProc.isActive());
+        ASSERT_TRUE(engine.TaskTimer().isActive());
     }
 
     RecordingScreen screen;
@@ -51,7 +50,7 @@ TEST_F(TaskCycleTest, StartRunsAtOnceThenCountsDownAndRunsEveryNPlusOneTicks)
     EXPECT_EQ(screen.captions.last(), QStringLiteral("Cap[任务正在进行...]"));
     EXPECT_EQ(screen.panels[1], QStringLiteral("SOCKET回应:0/0"));
     EXPECT_TRUE(screen.panels[2].startsWith(QStringLiteral("任务正在进行:")));
-    EXPECT_EQ(engine.table.iRound, 2);
+    EXPECT_EQ(engine.Table().iRound, 2);
     EXPECT_EQ(screen.colorCalls, 1);
 
     const QStringList expected = {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
@@ -65,12 +64,12 @@ TEST_F(TaskCycleTest, StartRunsAtOnceThenCountsDownAndRunsEveryNPlusOneTicks)
         EXPECT_EQ(screen.panels[3], QStringLiteral("Socket异常:0"));
         EXPECT_EQ(screen.panels[4], QStringLiteral("Ping异常:0"));
     }
-    EXPECT_EQ(engine.table.iRound, 2) << "three countdown ticks, no run";
+    EXPECT_EQ(engine.Table().iRound, 2) << "three countdown ticks, no run";
     engine.TimerProc_Timer();
-    EXPECT_EQ(engine.table.iRound, 3) << "the fourth tick after a run starts the next";
+    EXPECT_EQ(engine.Table().iRound, 3) << "the fourth tick after a run starts the next";
 
     engine.CmdStart();
-    EXPECT_FALSE(engine.TimerProc.isActive());
+    EXPECT_FALSE(engine.TaskTimer().isActive());
     EXPECT_EQ(screen.startCaption, QStringLiteral("开始监控"));
     EXPECT_EQ(screen.panels[2], QStringLiteral("任务等待开始"));
     EXPECT_EQ(screen.captions.last(), QStringLiteral("Cap[等待开始任务]"));
@@ -84,10 +83,10 @@ TEST_F(TaskCycleTest, PendingAttemptPastTheTimeOutIsRecordedAndNotRetriedThisRun
     ScriptedServer server(Behaviour::Answer, "pong");
     const int late = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
     const int answered = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
-    engine.table.SetCellText(late, Column::ReplyTime,
-                             FormatStamp(QTime::currentTime().addSecs(-2)));
-    engine.table.SetCellText(late, Column::ReplyErr, QStringLiteral("4"));
-    engine.table.SetCellText(answered, Column::ReplyTime, QStringLiteral("118ms"));
+    engine.Table().SetCellText(late, Column::ReplyTime,
+                               FormatStamp(QTime::currentTime().addSecs(-2)));
+    engine.Table().SetCellText(late, Column::ReplyErr, QStringLiteral("4"));
+    engine.Table().SetCellText(answered, Column::ReplyTime, QStringLiteral("118ms"));
 
     start();
     engine.TimerProc_Timer();
@@ -95,7 +94,7 @@ TEST_F(TaskCycleTest, PendingAttemptPastTheTimeOutIsRecordedAndNotRetriedThisRun
     EXPECT_EQ(cell(late, Column::ReplyTime), QStringLiteral("超过1000ms"));
     EXPECT_EQ(cell(late, Column::Status), QStringLiteral("SOCKET超时:1000ms"));
     EXPECT_EQ(cell(late, Column::ReplyErr), QStringLiteral("5"));
-    EXPECT_EQ(engine.table.CellTag(late, Column::ReplyErr), QStringLiteral("1"));
+    EXPECT_EQ(engine.Table().CellTag(late, Column::ReplyErr), QStringLiteral("1"));
     EXPECT_EQ(cell(late, Column::PingTime), QStringLiteral("0")) << "no echo for a timed-out row";
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].first, QStringLiteral("IP:127.0.0.1\r\n状态:SOCKET超时:1000ms"));
@@ -103,7 +102,7 @@ TEST_F(TaskCycleTest, PendingAttemptPastTheTimeOutIsRecordedAndNotRetriedThisRun
                 || cell(answered, Column::ReplyTime).endsWith(u"ms"));
     EXPECT_NE(cell(answered, Column::ReplyTime), QStringLiteral("118ms"))
         << "answered rows are reconnected";
-    EXPECT_EQ(engine.table.iRound, 2);
+    EXPECT_EQ(engine.Table().iRound, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 1; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(server.connections, 1) << "only the answered row connects";
@@ -123,12 +122,12 @@ TEST_F(TaskCycleTest, ConnectRefusedAtOnceStaysPendingAndTimesOutNextRun)
         EXPECT_TRUE(cell(i, Column::ReplyTime).contains(u':')) << "the row keeps its stamp";
         EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("0")) << i;
     }
-    EXPECT_EQ(engine.table.iSockErrCount, 0);
+    EXPECT_EQ(engine.Table().iSockErrCount, 0);
 
     for (int i : {badPort, noHost})
-        engine.table.SetCellText(i, Column::ReplyTime,
-                                 FormatStamp(QTime::currentTime().addSecs(-2)));
-    engine.iTimerNCount = engine.settings.iTimerN; // the next tick runs the task
+        engine.Table().SetCellText(i, Column::ReplyTime,
+                                   FormatStamp(QTime::currentTime().addSecs(-2)));
+    engine.RunTaskAtNextTick();
     engine.TimerProc_Timer();
     for (int i : {badPort, noHost}) {
         EXPECT_EQ(cell(i, Column::Status), QStringLiteral("SOCKET超时:1000ms")) << i;
@@ -141,13 +140,13 @@ TEST_F(TaskCycleTest, TimedOutLastRowStillEndsTheRunWithColoursAndRound)
     if (QTime::currentTime() < QTime(0, 0, 5))
         GTEST_SKIP() << "a stamp from before midnight cannot time out";
     const int only = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), 1);
-    engine.table.SetCellText(only, Column::ReplyTime,
-                             FormatStamp(QTime::currentTime().addSecs(-2)));
+    engine.Table().SetCellText(only, Column::ReplyTime,
+                               FormatStamp(QTime::currentTime().addSecs(-2)));
     start();
     engine.TimerProc_Timer();
     EXPECT_EQ(cell(only, Column::Status), QStringLiteral("SOCKET超时:1000ms"));
     EXPECT_EQ(screen.colorCalls, 1);
-    EXPECT_EQ(engine.table.iRound, 2);
+    EXPECT_EQ(engine.Table().iRound, 2);
 }
 
 TEST_F(TaskCycleTest, StopDuringARunEndsItAfterTheCurrentRow)
@@ -164,7 +163,7 @@ TEST_F(TaskCycleTest, StopDuringARunEndsItAfterTheCurrentRow)
     EXPECT_NE(cell(1, Column::PingTime), QStringLiteral("0")) << "the current row is finished";
     EXPECT_EQ(cell(2, Column::Status), QStringLiteral("初始化完成"));
     EXPECT_EQ(cell(3, Column::Status), QStringLiteral("初始化完成"));
-    EXPECT_EQ(engine.table.iRound, 1);
+    EXPECT_EQ(engine.Table().iRound, 1);
     EXPECT_EQ(screen.colorCalls, 0);
     EXPECT_EQ(screen.panels[2], QStringLiteral("任务等待开始"));
     EXPECT_FALSE(engine.TaskRunInProgress());
@@ -186,7 +185,7 @@ TEST_F(TaskCycleTest, ATickArrivingDuringARunIsDropped)
     });
     engine.TimerProc_Timer();
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(engine.table.iRound, 2) << "one run, not two";
+    EXPECT_EQ(engine.Table().iRound, 2) << "one run, not two";
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 2; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(server.connections, 2) << "each row connected once";
@@ -197,7 +196,7 @@ TEST_F(TaskCycleTest, RowCountIsReadOnceAndEveryRowIsVisitedTickedOrNot)
     ScriptedServer server(Behaviour::Silent);
     AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
     const int unticked = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
-    engine.table.SetTicked(unticked, false);
+    engine.Table().SetTicked(unticked, false);
     start();
     // A row appended while the first row lets events run waits for the next run.
     QTimer::singleShot(0, &engine,
@@ -219,12 +218,12 @@ TEST_F(TaskCycleTest, EchoToLoopbackFillsThePingColumns)
         QRegularExpression(QStringLiteral("^\\d+ ms$")).match(cell(i, Column::PingTime)).hasMatch())
         << cell(i, Column::PingTime).toStdString();
     EXPECT_EQ(cell(i, Column::PingErr), QStringLiteral("0"));
-    EXPECT_EQ(engine.table.CellTag(i, Column::PingErr), QStringLiteral("0"));
+    EXPECT_EQ(engine.Table().CellTag(i, Column::PingErr), QStringLiteral("0"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^平均延时:\\d+ms  丢包率:0%$"))
                     .match(cell(i, Column::PingState))
                     .hasMatch())
         << cell(i, Column::PingState).toStdString();
-    EXPECT_TRUE(engine.table.CellToolTip(i, Column::PingState)->endsWith(u"(0/1)"));
+    EXPECT_TRUE(engine.Table().CellToolTip(i, Column::PingState)->endsWith(u"(0/1)"));
 }
 
 TEST_F(TaskCycleTest, FailedEchoAfterASuccessShowsTheLossAndKeepsTheMean)
@@ -232,18 +231,18 @@ TEST_F(TaskCycleTest, FailedEchoAfterASuccessShowsTheLossAndKeepsTheMean)
     // An address that cannot be converted sends nothing and counts as a failed echo;
     // no client, so the row makes no connection either.
     const int i = AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
-    engine.table.iRound = 2;
-    engine.table.Stats(i)->iPingAvg = 12; // the first run's 12 ms echo
-    engine.settings.iPingLim = 1;
+    engine.Table().iRound = 2;
+    engine.Table().Stats(i)->iPingAvg = 12; // the first run's 12 ms echo
+    engine.Settings().iPingLim = 1;
     start();
     engine.TimerProc_Timer();
     EXPECT_EQ(cell(i, Column::PingTime), QStringLiteral("ip bad destination"));
     EXPECT_EQ(cell(i, Column::PingErr), QStringLiteral("1"));
-    EXPECT_EQ(engine.table.CellTag(i, Column::PingErr), QStringLiteral("1"));
+    EXPECT_EQ(engine.Table().CellTag(i, Column::PingErr), QStringLiteral("1"));
     EXPECT_EQ(cell(i, Column::PingState), QStringLiteral("平均延时:12ms  丢包率:50%"));
-    EXPECT_EQ(engine.table.CellToolTip(i, Column::PingState),
+    EXPECT_EQ(engine.Table().CellToolTip(i, Column::PingState),
               QStringLiteral("平均延时:12ms  丢包率:50%(1/2)"));
-    EXPECT_EQ(engine.table.iPingErrCount, 1);
+    EXPECT_EQ(engine.Table().iPingErrCount, 1);
     ASSERT_EQ(screen.messages.size(), 1u);
     EXPECT_EQ(screen.messages[0].second, QStringLiteral("注意:服务器PING异常"));
 }
@@ -257,34 +256,35 @@ TEST_F(TaskCycleTest, SortDuringARunProbesAndPingsEveryServerOnce)
     // Addresses that cannot be converted: every echo fails at once, without a socket.
     for (int r = 0; r < 4; ++r)
         AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
-    engine.table.SetCellTag(1, Column::ReplyErr, QStringLiteral("1"));
+    engine.Table().SetCellTag(1, Column::ReplyErr, QStringLiteral("1"));
     // The first row's events sort the list upside down, as a header click would.
     QTimer::singleShot(0, &engine,
-                       [&] { engine.table.SortBy(ColumnPosition(Column::DisplayName), true); });
+                       [&] { engine.Table().SortBy(ColumnPosition(Column::DisplayName), true); });
     start();
     engine.TimerProc_Timer();
 
     QStringList names;
-    for (int p = 1; p <= engine.table.RowCount(); ++p) {
+    for (int p = 1; p <= engine.Table().RowCount(); ++p) {
         names << cell(p, Column::DisplayName);
         EXPECT_EQ(cell(p, Column::Status), QStringLiteral("正在尝试连接服务器")) << p;
         EXPECT_EQ(cell(p, Column::PingErr), QStringLiteral("1")) << "pinged once: " << p;
-        EXPECT_EQ(engine.table.Stats(p)->iPingFail, 1) << p;
+        EXPECT_EQ(engine.Table().Stats(p)->iPingFail, 1) << p;
         EXPECT_EQ(cell(p, Column::PingState), QStringLiteral("平均延时:0ms  丢包率:100%")) << p;
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("row4"), QStringLiteral("row3"),
                                   QStringLiteral("row2"), QStringLiteral("row1")}));
-    EXPECT_EQ(engine.table.CellTag(4, Column::ReplyErr), QStringLiteral("1")) << "tag moved along";
-    EXPECT_EQ(engine.table.iPingErrCount, 4);
+    EXPECT_EQ(engine.Table().CellTag(4, Column::ReplyErr), QStringLiteral("1"))
+        << "tag moved along";
+    EXPECT_EQ(engine.Table().iPingErrCount, 4);
 }
 
 TEST_F(TaskCycleTest, StatisticsStayWithTheirServerAcrossASort)
 {
     const int a = AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
     AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), 1, {}, {}, false);
-    engine.table.iRound = 2;
-    *engine.table.Stats(a) = {0, 12}; // row1: one 12 ms echo in the first run
-    engine.table.SortBy(ColumnPosition(Column::DisplayName), true); // row2, row1
+    engine.Table().iRound = 2;
+    *engine.Table().Stats(a) = {0, 12}; // row1: one 12 ms echo in the first run
+    engine.Table().SortBy(ColumnPosition(Column::DisplayName), true); // row2, row1
     start();
     engine.TimerProc_Timer();
     EXPECT_EQ(cell(2, Column::DisplayName), QStringLiteral("row1"));

@@ -39,10 +39,10 @@ QString shownPingTime(const QString &text)
 
 void prepareEngine(MonitorEngine &engine)
 {
-    engine.settings.iTimerN = 30;
-    engine.settings.iTimeOut = 10000;
-    engine.settings.iReplyLim = 5;
-    engine.settings.iPingLim = 5;
+    engine.Settings().iTimerN = 30;
+    engine.Settings().iTimeOut = 10000;
+    engine.Settings().iReplyLim = 5;
+    engine.Settings().iPingLim = 5;
 }
 
 // In a namespace whose host ignores the echoes of one address family and answers the
@@ -84,12 +84,12 @@ TEST_P(TaskRunEchoesMix, EveryRowShowsWhatItsOwnEchoGives)
             AddMonitorRow(engine, address, 1);
         engine.CmdStart();
         engine.TimerProc_Timer();
-        for (int i = 1; i <= engine.table.RowCount(); ++i) {
-            lines << shownPingTime(engine.table.CellText(i, Column::PingTime).value_or("?")) + u'|'
-                         + engine.table.CellText(i, Column::PingErr).value_or("?");
+        for (int i = 1; i <= engine.Table().RowCount(); ++i) {
+            lines << shownPingTime(engine.Table().CellText(i, Column::PingTime).value_or("?"))
+                         + u'|' + engine.Table().CellText(i, Column::PingErr).value_or("?");
         }
-        lines << QString::number(engine.table.iPingErrCount)
-              << QString::number(engine.table.iRound);
+        lines << QString::number(engine.Table().iPingErrCount)
+              << QString::number(engine.Table().iRound);
         return lines.join(u'\n').toStdString();
     });
     if (!run.skipReason.isEmpty())
@@ -134,19 +134,19 @@ TEST(TaskRunEchoes, Ipv6RowsAnswerLikeIpv4Rows)
             RecordingScreen screen;
             MonitorEngine engine(screen);
             prepareEngine(engine);
-            engine.settings.iTimerN = 0;
+            engine.Settings().iTimerN = 0;
             AddMonitorRow(engine, QStringLiteral("::1"), server6.port());
             AddMonitorRow(engine, QStringLiteral("ip6-localhost"), server6.port());
             AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server4.port());
             engine.CmdStart();
             for (int run = 0; run < 3; ++run) {
                 engine.TimerProc_Timer();
-                if (!QTest::qWaitFor([&] { return engine.table.iReplyCount == 3; }, 5000))
+                if (!QTest::qWaitFor([&] { return engine.Table().iReplyCount == 3; }, 5000))
                     break;
             }
             QStringList lines;
             for (int i = 1; i <= 3; ++i) {
-                const MonitorTable &t = engine.table;
+                const MonitorTable &t = engine.Table();
                 lines << t.CellText(i, Column::Status).value_or("?") + u'|'
                              + shownPingTime(t.CellText(i, Column::PingTime).value_or("?")) + u'|'
                              + t.CellText(i, Column::PingErr).value_or("?") + u'|'
@@ -169,13 +169,13 @@ class TaskRunEchoesOnLoopback : public ::testing::Test
 {
 protected:
     TaskRunEchoesOnLoopback() { prepareEngine(engine); }
-    ~TaskRunEchoesOnLoopback() override { engine.TimerProc.stop(); }
+    ~TaskRunEchoesOnLoopback() override { engine.TaskTimer().stop(); }
 
     QString pingTimeOf(const QString &name)
     {
-        for (int i = 1; i <= engine.table.RowCount(); ++i) {
-            if (engine.table.CellText(i, Column::DisplayName) == name)
-                return shownPingTime(engine.table.CellText(i, Column::PingTime).value_or("?"));
+        for (int i = 1; i <= engine.Table().RowCount(); ++i) {
+            if (engine.Table().CellText(i, Column::DisplayName) == name)
+                return shownPingTime(engine.Table().CellText(i, Column::PingTime).value_or("?"));
         }
         return QStringLiteral("<no row>");
     }
@@ -194,9 +194,9 @@ TEST_F(TaskRunEchoesOnLoopback, SortDuringTheRunKeepsEachRowsOwnOutcome)
     AddMonitorRow(engine, QStringLiteral("1.2.3.4.5"), server.port()); // row2
     engine.CmdStart();
     QTimer::singleShot(0, &engine,
-                       [this] { engine.table.SortBy(ColumnPosition(Column::IPAddress), false); });
+                       [this] { engine.Table().SortBy(ColumnPosition(Column::IPAddress), false); });
     engine.TimerProc_Timer();
-    ASSERT_EQ(engine.table.CellText(1, Column::IPAddress), QStringLiteral("1.2.3.4.5"));
+    ASSERT_EQ(engine.Table().CellText(1, Column::IPAddress), QStringLiteral("1.2.3.4.5"));
     EXPECT_EQ(pingTimeOf(QStringLiteral("row1")), QStringLiteral("N ms"));
     EXPECT_EQ(pingTimeOf(QStringLiteral("row2")), QStringLiteral("ip bad destination"));
 }
@@ -211,21 +211,21 @@ TEST_F(TaskRunEchoesOnLoopback, ReloadDuringTheRunLeavesTheNewRowsForTheNextRun)
         AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
     engine.CmdStart();
     QTimer::singleShot(0, &engine, [this, &server] {
-        for (int i = 1; i <= engine.table.RowCount(); ++i)
+        for (int i = 1; i <= engine.Table().RowCount(); ++i)
             engine.ReleaseConnection(i);
-        engine.table.ClearRows();
+        engine.Table().ClearRows();
         AddMonitorRow(engine, QStringLiteral("192.168.1"), server.port()); // row1
         AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port()); // row2
     });
     engine.TimerProc_Timer();
-    ASSERT_EQ(engine.table.RowCount(), 2);
+    ASSERT_EQ(engine.Table().RowCount(), 2);
     EXPECT_EQ(pingTimeOf(QStringLiteral("row1")), QStringLiteral("0"));
     EXPECT_EQ(pingTimeOf(QStringLiteral("row2")), QStringLiteral("0"));
-    EXPECT_EQ(engine.table.iPingErrCount, 0);
-    EXPECT_EQ(engine.table.iRound, 2);
+    EXPECT_EQ(engine.Table().iPingErrCount, 0);
+    EXPECT_EQ(engine.Table().iRound, 2);
 
     // The next run pings them at their own addresses.
-    engine.iTimerNCount = qint16(engine.settings.iTimerN);
+    engine.RunTaskAtNextTick();
     engine.TimerProc_Timer();
     EXPECT_EQ(pingTimeOf(QStringLiteral("row1")), QStringLiteral("ip bad destination"));
     EXPECT_EQ(pingTimeOf(QStringLiteral("row2")), QStringLiteral("N ms"));
@@ -241,7 +241,7 @@ TEST_F(TaskRunEchoesOnLoopback, AddressChangedDuringTheRunIsPingedAsItIsNow)
     AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port()); // row2
     engine.CmdStart();
     QTimer::singleShot(0, &engine, [this] {
-        engine.table.SetCellText(2, Column::IPAddress, QStringLiteral("1.2.3.4.5"));
+        engine.Table().SetCellText(2, Column::IPAddress, QStringLiteral("1.2.3.4.5"));
     });
     engine.TimerProc_Timer();
     EXPECT_EQ(pingTimeOf(QStringLiteral("row1")), QStringLiteral("N ms"));

@@ -76,8 +76,8 @@ void runEvents(int ms)
 
 bool roundFinished(const MonitorEngine &engine)
 {
-    for (int i = 1; i <= engine.table.RowCount(); ++i) {
-        if (Unfinished.contains(engine.table.CellText(i, Column::Status).value_or(QString())))
+    for (int i = 1; i <= engine.Table().RowCount(); ++i) {
+        if (Unfinished.contains(engine.Table().CellText(i, Column::Status).value_or(QString())))
             return false;
     }
     return true;
@@ -145,16 +145,16 @@ int main(int argc, char **argv)
     }
 
     MonitorEngine engine(screen);
-    engine.settings.iTimerN = 0; // every tick is a task run
-    engine.settings.iTimeOut = TimeoutMs;
-    engine.settings.iReplyLim = 32767;
-    engine.settings.iPingLim = 32767;
-    LoadServerList(engine.table, engine, SelectMonitoredServers());
+    engine.Settings().iTimerN = 0; // every tick is a task run
+    engine.Settings().iTimeOut = TimeoutMs;
+    engine.Settings().iReplyLim = 32767;
+    engine.Settings().iPingLim = 32767;
+    LoadServerList(engine.Table(), engine, SelectMonitoredServers());
     // Monitoring is switched on as by the start button, but the ticks are this program's:
     // the timer itself never fires, one tick is one task run.
-    engine.TimerProc.setInterval(std::chrono::hours(24));
+    engine.TaskTimer().setInterval(std::chrono::hours(24));
     engine.CmdStart();
-    if (engine.table.RowCount() != int(targets.size())) {
+    if (engine.Table().RowCount() != int(targets.size())) {
         fail(QStringLiteral("the monitor table did not load every target"));
         return 2;
     }
@@ -165,17 +165,18 @@ int main(int argc, char **argv)
         const QDeadlineTimer deadline(RoundWaitMs);
         while (!roundFinished(engine) && !deadline.hasExpired())
             runEvents(20);
-        for (int i = 1; i <= engine.table.RowCount(); ++i) {
-            const QString name = engine.table.CellText(i, Column::DisplayName).value_or(QString());
-            const QString status = engine.table.CellText(i, Column::Status).value_or(QString());
+        for (int i = 1; i <= engine.Table().RowCount(); ++i) {
+            const QString name =
+                engine.Table().CellText(i, Column::DisplayName).value_or(QString());
+            const QString status = engine.Table().CellText(i, Column::Status).value_or(QString());
             const QString received =
-                engine.table.CellToolTip(i, Column::ReplyData).value_or(QString());
+                engine.Table().CellToolTip(i, Column::ReplyData).value_or(QString());
             const bool passed = status == CorrectReply;
             passes[name] += passed ? 1 : 0;
             std::printf("%s %d %s %s | %s\n", qPrintable(name), round, passed ? "PASS" : "FAIL",
                         qPrintable(printable(status)), qPrintable(printable(received)));
             // The next round's tooltip shows only what that round received.
-            engine.table.SetCellToolTip(i, Column::ReplyData, QString());
+            engine.Table().SetCellToolTip(i, Column::ReplyData, QString());
         }
         std::fflush(stdout);
         runEvents(PauseBetweenRoundsMs);

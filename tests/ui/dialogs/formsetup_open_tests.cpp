@@ -81,8 +81,8 @@ TEST_F(FormSetupOpenTest, CancelAndTheCloseBoxHideAndKeepWhatWasTyped)
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(main.Setup(), dialog) << "the icon's owner window lives on";
         EXPECT_EQ(folder.IniBytes(), before);
-        EXPECT_EQ(main.Engine().settings.iTimerN, 30);
-        EXPECT_EQ(main.Engine().settings.iTimeOut, 10000);
+        EXPECT_EQ(main.Engine().Settings().iTimerN, 30);
+        EXPECT_EQ(main.Engine().Settings().iTimeOut, 10000);
 
         Named<QPushButton>(main, "CmdSetup")->click();
         EXPECT_EQ(text("TextTimerN"), QStringLiteral("2.5"));
@@ -98,7 +98,7 @@ TEST_F(FormSetupOpenTest, SavedValuesReachTheRunningProgram)
     Named<QLineEdit>(*main.Setup(), "TextTimerN")->setText(QStringLiteral("2.5"));
     Named<QPushButton>(*main.Setup(), "CmdSave")->click();
     EXPECT_FALSE(main.Setup()->isVisible());
-    EXPECT_EQ(main.Engine().settings.iTimerN, 2.5);
+    EXPECT_EQ(main.Engine().Settings().iTimerN, 2.5);
     EXPECT_TRUE(folder.IniBytes().contains("ITIMERN= 2\n"));
 }
 

@@ -41,7 +41,7 @@ protected:
         auto window = std::make_unique<FormMain>();
         window->SetProcessEnderForTesting([] {});
         window->Form_Load();
-        window->Engine().settings.bPlaySnd = 0;
+        window->Engine().Settings().bPlaySnd = 0;
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), WaitMs));
         window->close();
