@@ -1,15 +1,27 @@
 #include "controlfiles.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+
+bool IsRegularFile(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 QStringList ListControlFiles(const QString &folder)
 {
     QStringList names;
-    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files);
     for (const QString &name : entries) {
-        if (name.endsWith(QStringLiteral(".ocx"), Qt::CaseInsensitive))
+        // A link to a device or a pipe is no control: copying it would never end.
+        if (name.endsWith(QStringLiteral(".ocx"), Qt::CaseInsensitive)
+            && IsRegularFile(dir.filePath(name)))
             names.append(name);
     }
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {

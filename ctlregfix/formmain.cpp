@@ -114,6 +114,8 @@ void FormMain::Command1_Click()
         ShowState(kAdministratorNote);
     const Regsvr32Launcher launcher(wine, prefix.Root());
 
+    // Events run during the copies: a second click waits for this pass to end.
+    Command1->setEnabled(false);
     AddLog(kCountLine.arg(FileList->count()));
     for (int row = 0; row < FileList->count(); ++row) {
         const QString name = FileList->item(row)->text();
@@ -122,10 +124,11 @@ void FormMain::Command1_Click()
         AddLog(kSourceLine + source);
         AddLog(kTargetLine + name);
         const QString targetFolder = prefix.SystemFolderFor(source);
-        CopyControl(source, targetFolder + u'/' + name);
+        CopyControlLettingEventsRun(source, targetFolder + u'/' + name);
         AddLog(kRegisterLine + name);
         if (canRegister)
             launcher.Start(name, targetFolder);
     }
     AddLog(kEndLine);
+    Command1->setEnabled(true);
 }

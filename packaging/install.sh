@@ -20,9 +20,13 @@ AUTOSTART_ENTRY=$CONFIG_HOME/autostart/$APP.desktop
 ICON_SIZES="16 32 48 64 128 256"
 # What the user owns in the program folder; never shipped over, removed only by --purge.
 USER_FILES="ServerList.mdb VivUrireConfig.ini"
-# What an install puts into the program folder besides the database.
-PROGRAM_FILES="qorvinmon ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql README.md
-LICENSE install.sh Skin/skinh.she Sound/NewMessage.wav"
+# What an install puts into the program folder besides the database, the skins and the
+# sounds.
+PROGRAM_FILES="qorvinmon qorvinmon_notice ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql
+README.md LICENSE install.sh"
+# Every file of the archive's Skin/ and Sound/ folders is installed; this list in the program
+# folder names them, so an uninstall removes those and keeps a skin or sound of the user's.
+ASSET_LIST=.installed-assets
 ICON_FILES=""
 for size in $ICON_SIZES; do
     ICON_FILES="$ICON_FILES icons/hicolor/${size}x$size/apps/$APP.png"
@@ -113,7 +117,7 @@ entry_string() {
     printf '%s' "$1" | sed 's/\\/\\\\/g'
 }
 
-write_entry() { # file, extra lines
+write_entry() { # file, extra lines, extra arguments of the program
     mkdir -p "$(dirname "$1")"
     tmp=$1.tmp.$$
     partial=$tmp
@@ -124,7 +128,7 @@ Version=1.4
 Name=Qorvin服务器监控
 GenericName=Server monitor
 Comment=Watches servers over TCP and ICMP from the notification area
-Exec=$(exec_argument "$PREFIX/$APP")
+Exec=$(exec_argument "$PREFIX/$APP")${3:+ $3}
 TryExec=$(entry_string "$PREFIX/$APP")
 Icon=$APP
 Terminal=false
@@ -223,6 +227,60 @@ check_icmp() {
     fi
 }
 
+# The archive's skins and sounds, one path relative to the program folder a line.
+shipped_assets() {
+    (cd "$SOURCE" && find Skin Sound -type f 2>/dev/null | LC_ALL=C sort)
+}
+
+# Removes the skins and sounds an install put into the program folder.
+remove_assets() {
+    [ -f "$PREFIX/$ASSET_LIST" ] || return 0
+    while IFS= read -r file; do
+        case $file in
+        ../* | */../*) ;; # never outside the two folders
+        Skin/* | Sound/*) rm -f "$PREFIX/$file" ;;
+        esac
+    done <"$PREFIX/$ASSET_LIST"
+    rm -f "$PREFIX/$ASSET_LIST"
+}
+
+# The Debian package that ships a shared library the programs link.
+library_package() {
+    case $1 in
+    libQt6*.so.6) printf '%s6' "$(printf '%s' "${1%.so.6}" | tr '[:upper:]' '[:lower:]')" ;;
+    libsqlite3.so.0) printf 'libsqlite3-0' ;;
+    libstdc++.so.6) printf 'libstdc++6' ;;
+    *) return 1 ;;
+    esac
+}
+
+# The archive holds the programs but not the libraries they link: ldd names those this
+# system lacks, and the packages that bring them are named with the line that installs them.
+check_libraries() {
+    command -v ldd >/dev/null 2>&1 || return 0
+    missing_libraries=""
+    for file in $PROGRAM_FILES; do
+        [ -f "$PREFIX/$file" ] && [ -x "$PREFIX/$file" ] && [ "$file" != install.sh ] || continue
+        for library in $(ldd "$PREFIX/$file" 2>/dev/null | sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found.*/\1/p'); do
+            case " $missing_libraries " in *" $library "*) ;; *) missing_libraries="$missing_libraries $library" ;; esac
+        done
+    done
+    [ -n "$missing_libraries" ] || return 0
+    packages=""
+    unknown=""
+    for library in $missing_libraries; do
+        if package=$(library_package "$library"); then
+            case " $packages " in *" $package "*) ;; *) packages="$packages $package" ;; esac
+        else
+            unknown="$unknown $library"
+        fi
+    done
+    say ""
+    say "The program cannot start yet: this system lacks the libraries$missing_libraries."
+    [ -z "$packages" ] || say "Install them with: sudo apt-get install$packages"
+    [ -z "$unknown" ] || say "No package is known here for$unknown."
+}
+
 install_program() {
     [ -x "$SOURCE/$APP" ] || fail "run this script from the unpacked archive ($SOURCE has no $APP)"
     mkdir -p "$PREFIX" || fail "cannot make the folder $PREFIX"
@@ -234,6 +292,16 @@ install_program() {
                 copy_file "$SOURCE/$file" "$PREFIX/$file"
             fi
         done
+        assets=$(shipped_assets)
+        while IFS= read -r file; do
+            [ -z "$file" ] || copy_file "$SOURCE/$file" "$PREFIX/$file"
+        done <<ASSETS
+$assets
+ASSETS
+        partial=$PREFIX/$ASSET_LIST.new.$$
+        printf '%s\n' "$assets" >"$partial"
+        mv -f "$partial" "$PREFIX/$ASSET_LIST"
+        partial=""
         # A database of the user's, even a link to one, is never written over. One that
         # is a file of its own keeps every server and every template the user changed;
         # templates an earlier version shipped become the current ones.
@@ -262,19 +330,25 @@ install_program() {
     fi
 
     if [ "$autostart" = yes ] || { [ "$autostart" = keep ] && [ -e "$AUTOSTART_ENTRY" ]; }; then
-        write_entry "$AUTOSTART_ENTRY" "X-GNOME-Autostart-enabled=true"
+        # At login the program starts hidden in the notification area.
+        write_entry "$AUTOSTART_ENTRY" "X-GNOME-Autostart-enabled=true" --tray
         check_entry "$AUTOSTART_ENTRY"
     elif [ "$autostart" = no ]; then
         rm -f "$AUTOSTART_ENTRY"
     fi
 
     say "Installed in $PREFIX"
-    say "Menu entry: $ENTRY (start it with: gtk-launch $APP)"
+    if command -v gtk-launch >/dev/null 2>&1; then
+        say "Menu entry: $ENTRY (start it from the menu or with: gtk-launch $APP)"
+    else
+        say "Menu entry: $ENTRY (start it from the menu or with: gio launch $(shell_word "$ENTRY"))"
+    fi
     if [ -e "$AUTOSTART_ENTRY" ]; then
         say "It starts at login ($AUTOSTART_ENTRY; --no-autostart removes that)."
     else
         say "To start it at login, run the install again with --autostart."
     fi
+    check_libraries
     check_icmp
 }
 
@@ -290,6 +364,7 @@ uninstall_program() {
         for file in $PROGRAM_FILES $ICON_FILES; do
             rm -f "$PREFIX/$file"
         done
+        remove_assets
         if [ "$purge" = yes ]; then
             for file in $USER_FILES; do
                 rm -f "$PREFIX/$file"
@@ -304,9 +379,16 @@ uninstall_program() {
         rmdir "$PREFIX" 2>/dev/null || true
     fi
     say "Removed the menu entry, the icons and the program from $PREFIX"
-    if [ -d "$PREFIX" ]; then
-        say "Kept your files in $PREFIX (--purge removes them too)"
+    [ -d "$PREFIX" ] || return 0
+    if [ "$purge" = yes ]; then
+        say "Kept the folder $PREFIX: it holds files the program did not install, which"
+        say "--purge leaves alone (it removes only the program's files, your servers and"
+        say "your settings). Remove them yourself if you no longer need them:"
+    else
+        say "Kept your servers, settings and other files in $PREFIX (--purge removes the"
+        say "servers and settings too):"
     fi
+    (cd "$PREFIX" && find . -mindepth 1 \( ! -type d -o -empty \) | sed 's|^\./|  |' | LC_ALL=C sort)
 }
 
 case $action in

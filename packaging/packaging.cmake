@@ -41,8 +41,9 @@ add_custom_command(
 add_custom_target(qorvinmon_package_files ALL
     DEPENDS ${QORVINMON_ICON_OUTPUTS} ${QORVINMON_FRESH_DB})
 
-# The program folder as the archive holds it.
-install(TARGETS qorvinmon RUNTIME DESTINATION .)
+# The program folder as the archive holds it; the monitor starts the notice program
+# from beside itself.
+install(TARGETS qorvinmon qorvinmon_notice RUNTIME DESTINATION .)
 # The companion tool goes beside it when the build has one; decided once every folder of
 # the project has been read, whatever the order they are added in.
 function(qorvinmon_install_companion_tool)

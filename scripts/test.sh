@@ -5,5 +5,5 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh --tests
 sh scripts/check-format.sh
-sh scripts/build.sh -DQORVINMON_WERROR=ON
+sh scripts/build.sh -DQORVINMON_BUILD_TESTS=ON -DQORVINMON_WERROR=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

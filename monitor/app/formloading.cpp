@@ -2,6 +2,7 @@
 
 #include "app/formmain.h"
 #include "ui/skin/moduleskin.h"
+#include "ui/tray/moduletrayicon.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,6 +43,13 @@ FormLoading::FormLoading(QWidget *parent)
 
 void FormLoading::Timer1_Timer()
 {
+    if (m_startInTray) {
+        // Without a notification area a hidden window could not be brought back.
+        if (!ModuleTrayIcon::TrayAvailable())
+            m_main->showMinimized();
+        close();
+        return;
+    }
     m_main->show();
     m_main->activateWindow();
     m_main->setFocus();

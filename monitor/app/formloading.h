@@ -6,7 +6,7 @@
 class FormMain;
 
 // The splash window: loads the main window hidden, then shows it one second after the
-// splash was created and goes away.
+// splash was created (or leaves it in the notification area) and goes away.
 class FormLoading final : public QWidget
 {
     Q_OBJECT
@@ -16,10 +16,14 @@ public:
     explicit FormLoading(QWidget *parent = nullptr);
 
     FormMain *MainWindow() const { return m_main; }
+    // Started at login: the timer leaves the main window hidden in the notification area
+    // (minimised where the desktop has none) instead of showing it.
+    void SetStartInTray(bool inTray) { m_startInTray = inTray; }
     // The splash timer's single tick.
     void Timer1_Timer();
 
 private:
     QTimer m_timer;
     FormMain *m_main = nullptr;
+    bool m_startInTray = false;
 };

@@ -1,8 +1,11 @@
 #include "app/formmain.h"
 
+#include "app/repaintpacer.h"
+
 #include "config/moduleini.h"
 #include "config/settings.h"
 #include "config/twips.h"
+#include "engine/whenrunidle.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -18,7 +21,6 @@
 #include "ui/dialogs/formsetup.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/menutools/modulehttp.h"
-#include "ui/notice/formad.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/resultlist.h"
 #include "ui/skin/moduleskin.h"
@@ -30,6 +32,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +46,8 @@
 namespace {
 
 const QString designCaption = QStringLiteral("Qorvin服务器监控[Yelmar工作室]");
+// How long the status bar tells why a console did not start.
+constexpr int consoleMessageMs = 15000;
 // The theme menu's only entry while the skin folder holds no file.
 const QString themeListCaption = QStringLiteral("主题列表");
 
@@ -102,6 +107,7 @@ FormMain::FormMain(QWidget *parent)
     buildStatusBar();
     buildMenus();
     setMinimumSize(smallestWindowPixels);
+    new RepaintPacer(*this);
     TimerTrayFlash.setInterval(1000);
     connect(&TimerTrayFlash, &QTimer::timeout, this, &FormMain::TimerTrayFlash_Timer);
     m_endProcess = [] {
@@ -113,7 +119,6 @@ FormMain::FormMain(QWidget *parent)
 
 FormMain::~FormMain()
 {
-    delete m_notice;
     delete m_setup;
     // The widgets go before the members they show: the list view asks its model, and
     // the model the engine's table, until they are gone.
@@ -157,6 +162,8 @@ void FormMain::buildResultList()
     m_model = new MonitorTableModel(m_engine.Table(), this);
     LstResult = new ResultList(m_engine.Table(), *m_model, centralWidget());
     connect(LstResult, &ResultList::Sorted, this, &FormMain::SetColor);
+    connect(LstResult, &ResultList::ConsoleFailed, this,
+            [this](const QString &reason) { statusBar()->showMessage(reason, consoleMessageMs); });
     connect(LstResult, &ResultList::MenuRequested, this,
             [this](const QPoint &at) { Menu_Right->popup(at); });
     connect(LstResult->header(), &QHeaderView::sectionResized, this,
@@ -164,14 +171,21 @@ void FormMain::buildResultList()
                 if (logical < 0 || logical >= int(m_columnTwips.size()))
                     return;
                 // Keep the stored twips while the pixel width still matches them, so a
-                // width survives load and save unchanged.
+                // width survives load and save unchanged. A column at its default width
+                // (grown where its caption needs more) stores the design width.
                 const double tpp = twipsPerPixelX();
-                if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
+                if (LstResult->ShowsDefaultWidth(logical))
+                    m_columnTwips[size_t(logical)] = SettingsKey::DefaultColumnTwips;
+                else if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
                     m_columnTwips[size_t(logical)] = newSize * tpp;
             });
-    const double tpp = twipsPerPixelX();
     for (int i = 0; i < MonitorColumnCount; ++i)
-        LstResult->header()->resizeSection(i, int(std::lround(m_columnTwips[size_t(i)] / tpp)));
+        LstResult->ShowDefaultWidth(i, defaultColumnPixels());
+}
+
+int FormMain::defaultColumnPixels() const
+{
+    return TwipsToPixels(SettingsKey::DefaultColumnTwips, twipsPerPixelX());
 }
 
 void FormMain::buildStatusBar()
@@ -187,7 +201,16 @@ void FormMain::buildStatusBar()
         panel->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(panel, stretch[i]);
         m_panels[size_t(i)] = panel;
+        m_panelTexts[size_t(i)] = initial[i];
     }
+    m_panelPace.setSingleShot(true);
+    m_panelPace.setInterval(RepaintPacer::IntervalMs);
+    connect(&m_panelPace, &QTimer::timeout, this, [this] {
+        if (!m_panelsBehind)
+            return;
+        showPanelTexts();
+        m_panelPace.start();
+    });
     statusBar()->setObjectName(QStringLiteral("SB"));
     statusBar()->setSizeGripEnabled(true);
 }
@@ -243,6 +266,22 @@ void FormMain::buildServerMenu()
     connect(Menu_NoUse, &QAction::triggered, this, &FormMain::Menu_NoUse_Click);
     connect(Menu_TelnetTest, &QAction::triggered, LstResult, &ResultList::Menu_TelnetTest_Click);
     connect(Menu_PingTest, &QAction::triggered, LstResult, &ResultList::Menu_PingTest_Click);
+
+    // The same menu serves the menu bar and the list, so both offer the row items only
+    // while a row is current.
+    connect(LstResult->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FormMain::updateRowItems);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &FormMain::updateRowItems);
+    connect(Menu_Right, &QMenu::aboutToShow, this, &FormMain::updateRowItems);
+    updateRowItems();
+}
+
+void FormMain::updateRowItems()
+{
+    const bool haveRow = LstResult->SelectedPosition().has_value();
+    for (QAction *item : {Menu_InfoServer, Menu_EditServer, Menu_TelnetTest, Menu_PingTest})
+        item->setEnabled(haveRow);
 }
 
 void FormMain::buildHelpMenu()
@@ -289,7 +328,9 @@ void FormMain::Menu_AddServer_Click()
 
 void FormMain::Menu_EditServer_Click()
 {
-    ShowServerEdit(LstResult->SelectedPosition().value_or(0));
+    // An edit without a server would save nothing under ID 0.
+    if (const auto position = LstResult->SelectedPosition())
+        ShowServerEdit(*position);
 }
 
 void FormMain::Menu_Find_Click()
@@ -309,8 +350,10 @@ void FormMain::Menu_HelpWeb_Click()
 
 void FormMain::Menu_About_Click()
 {
-    frmAbout about(this);
-    about.exec();
+    WhenRunIdle(this, [this] {
+        frmAbout about(this);
+        about.exec();
+    });
 }
 
 void FormMain::buildThemeMenu()
@@ -339,6 +382,7 @@ void FormMain::Form_Load()
     connect(m_setup, &FormSetup::SystemMenuRequested, this,
             [this](const QPoint &at) { Menu_System->popup(at); });
     m_tray.AddTrayIcon(m_setup, TrayPicture(TrayPictureIndex::Program), m_engine.Caption());
+    m_tray.SetStatusNotifierMenu(Menu_System);
     m_tray.SetTrayTip(m_setup, m_engine.Tips());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
@@ -353,14 +397,30 @@ void FormMain::SetPanelText(int panel, const QString &text)
 {
     if (!QORVIN_EXPECT(panel >= 1 && panel <= 5))
         return;
-    m_panels[size_t(panel - 1)]->setText(text);
+    m_panelTexts[size_t(panel - 1)] = text;
+    // A new text lays the status bar out again, and a task run changes the reply panel at
+    // every reply: the labels take their texts at most about 30 times a second, the first
+    // change at once and the last one when the interval is over.
+    if (m_panelPace.isActive()) {
+        m_panelsBehind = true;
+        return;
+    }
+    showPanelTexts();
+    m_panelPace.start();
+}
+
+void FormMain::showPanelTexts()
+{
+    m_panelsBehind = false;
+    for (size_t i = 0; i < m_panels.size(); ++i)
+        m_panels[i]->setText(m_panelTexts[i]);
 }
 
 QString FormMain::PanelText(int panel) const
 {
     if (!QORVIN_EXPECT(panel >= 1 && panel <= 5))
         return {};
-    return m_panels[size_t(panel - 1)]->text();
+    return m_panelTexts[size_t(panel - 1)];
 }
 
 void FormMain::SetCaption(const QString &text)
@@ -426,6 +486,13 @@ void FormMain::loadINI()
         const auto twips = ReadColumnTwips(i);
         if (!twips)
             continue;
+        // The design width, as every earlier exit stored it, is the default: shown
+        // grown where the caption needs more.
+        if (*twips == SettingsKey::DefaultColumnTwips) {
+            LstResult->ShowDefaultWidth(i - 1, defaultColumnPixels());
+            m_columnTwips[size_t(i - 1)] = *twips;
+            continue;
+        }
         // The header refuses some widths (a negative one): only a width the column
         // really takes is kept for the exit to store.
         const int pixels = TwipsToPixels(*twips, tppX);
@@ -503,34 +570,20 @@ void FormMain::loadServerList(const SqlCommand &command)
     LoadServerList(m_engine.Table(), m_engine, command);
 }
 
-// A task run lets events run between its steps, so a click may ask for a dialog in
-// the middle of one; shown there, the modal dialog would hold the run until it closes.
-// It opens once the run is over instead.
-bool FormMain::openAfterTaskRun(std::function<void()> open)
-{
-    if (!m_engine.TaskRunInProgress())
-        return false;
-    QTimer::singleShot(0, this, [this, open = std::move(open)] {
-        if (!openAfterTaskRun(open))
-            open();
-    });
-    return true;
-}
-
 void FormMain::ShowAddServer()
 {
-    if (openAfterTaskRun([this] { ShowAddServer(); }))
-        return;
-    FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormServer dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowFind()
 {
-    if (openAfterTaskRun([this] { ShowFind(); }))
-        return;
-    FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
-    dialog.exec();
+    WhenRunIdle(this, [this] {
+        FormFind dialog([this](const SqlCommand &command) { loadServerList(command); }, this);
+        dialog.exec();
+    });
 }
 
 void FormMain::ShowServerInfo(int position)
@@ -548,8 +601,7 @@ void FormMain::ShowServerInfo(int position)
         }
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::ShowServerEdit(int position)
@@ -563,13 +615,12 @@ void FormMain::ShowServerEdit(int position)
             dialog.SetServer(row.id, row.fields);
         dialog.exec();
     };
-    if (!openAfterTaskRun(show))
-        show();
+    WhenRunIdle(this, show);
 }
 
 void FormMain::CmdSetup_Click()
 {
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::Menu_Setup_Click()
@@ -577,7 +628,7 @@ void FormMain::Menu_Setup_Click()
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
-    m_setup->ShowModal();
+    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
 }
 
 void FormMain::SkinList()
@@ -627,13 +678,7 @@ void FormMain::Menu_ListThemes_Click(int index)
 
 void FormMain::ShowNotice()
 {
-    if (m_notice) {
-        m_notice->show();
-        m_notice->raise();
-        return;
-    }
-    m_notice = new FormAD(QUrl(ModuleHTTP::NoticePageAddress()));
-    m_notice->show();
+    m_notice.Show(ModuleHTTP::NoticePageAddress(), QorvinVersionText());
 }
 
 void FormMain::CmdExit_Click()

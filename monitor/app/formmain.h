@@ -2,12 +2,11 @@
 
 #include "engine/monitorengine.h"
 #include "table/monitorscreen.h"
-#include "ui/notice/formad.h"
+#include "ui/notice/noticeprogram.h"
 #include "ui/tray/moduleplaysnd.h"
 #include "ui/tray/moduletrayicon.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -43,8 +42,8 @@ public:
     ModulePlaySnd &Sound() { return m_sound; }
     // The hidden settings dialog that owns the notification-area icon.
     FormSetup *Setup() const { return m_setup; }
-    // The notice window while it is open, else nullptr.
-    FormAD *Notice() const { return m_notice; }
+    // The notice window's program.
+    NoticeProgram &Notice() { return m_notice; }
 
     // MonitorScreen
     void SetPanelText(int panel, const QString &text) override;
@@ -83,8 +82,9 @@ public:
     // it has closed.
     void ShowNotice();
 
-    // The server dialogs, each shown modally. Positions are 1-based table positions;
-    // the dialogs get copies of that row's texts, so the table may change under them.
+    // The server dialogs, each shown modally once no task run is in progress. Positions
+    // are 1-based table positions; the dialogs get copies of that row's texts, taken
+    // when asked for, so the table may change under them.
     void ShowAddServer();
     void ShowFind();
     void ShowServerInfo(int position);
@@ -111,8 +111,11 @@ private:
     void buildButtons();
     void buildResultList();
     void buildStatusBar();
+    void showPanelTexts();
     void buildMenus();
     void buildServerMenu();
+    // Enables the server menu's row items while the list has a current row.
+    void updateRowItems();
     void buildHelpMenu();
     void connectDialogCommands();
     static QAction *addMenuAction(QMenu *menu, QAction *&action, const char16_t *name,
@@ -128,6 +131,8 @@ private:
     void Menu_About_Click();
     void buildThemeMenu();
     double twipsPerPixelX() const;
+    // A result-list column's design width in pixels.
+    int defaultColumnPixels() const;
     double twipsPerPixelY() const;
     void onActivated();
     void onResized();
@@ -135,8 +140,6 @@ private:
     void tearDown();
     // Reloads the table with one statement, for the dialogs that change or search it.
     void loadServerList(const SqlCommand &command);
-    // A dialog asked for during a task run opens after the run; true when deferred.
-    bool openAfterTaskRun(std::function<void()> open);
 
     // The named controls; each also carries its name as objectName, for skins and tests.
     QPushButton *CmdLoad = nullptr;
@@ -174,9 +177,12 @@ private:
     ModuleTrayIcon m_tray;
     ModulePlaySnd m_sound;
     FormSetup *m_setup = nullptr;
-    QPointer<FormAD> m_notice;
+    NoticeProgram m_notice;
     MonitorTableModel *m_model = nullptr;
     std::array<QLabel *, 5> m_panels{};
+    std::array<QString, 5> m_panelTexts; // the texts given; the labels follow at a pace
+    QTimer m_panelPace;
+    bool m_panelsBehind = false;
     std::array<double, 13> m_columnTwips{};
     double m_heightTwips = 0;
     double m_widthTwips = 0;

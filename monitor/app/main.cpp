@@ -1,4 +1,5 @@
 #include "app/formloading.h"
+#include "app/qttranslations.h"
 #include "platform/openfilelimit.h"
 
 #include <QApplication>
@@ -9,10 +10,15 @@ int main(int argc, char **argv)
     // a desktop session's soft limit allows.
     RaiseOpenFileLimit();
     QApplication app(argc, argv);
+    LoadQtTranslations(app, QLocale::system());
     // The main window lives hidden in the notification area, and the exit command
     // ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);
     auto *splash = new FormLoading;
-    splash->show();
+    // The login entry starts the program with --tray: it loads without showing a window.
+    if (QApplication::arguments().contains(QStringLiteral("--tray")))
+        splash->SetStartInTray(true);
+    else
+        splash->show();
     return QApplication::exec();
 }

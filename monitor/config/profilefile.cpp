@@ -264,17 +264,17 @@ bool rewriteInPlace(const QString &path, const QByteArray &text)
 }
 
 // Written beside the file and renamed over it, so the file is either old or new, never
-// half, with the old file's mode and owner. Where the folder refuses the new file (a
-// folder the user cannot write, while the file itself is writable) or the new file cannot
-// take the old one's owner, the file is rewritten in place instead.
+// half, with the old file's mode and owner. Where the new file cannot be made for any
+// reason (a folder the user cannot write, an immutable folder, no room for another entry)
+// while the file itself may be writable, or the new file cannot take the old one's owner,
+// the file is rewritten in place instead.
 bool replaceContents(const QString &path, const QByteArray &text)
 {
     struct stat old = {};
     const bool existed = ::stat(QFile::encodeName(path).constData(), &old) == 0;
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return rewriteInPlace(path, text);
     struct stat created = {};
     if (existed && ::fstat(file.handle(), &created) == 0
         && (created.st_uid != old.st_uid || created.st_gid != old.st_gid)

@@ -53,6 +53,7 @@ public:
     // Task cycle.
     void CmdStart();
     void TimerProc_Timer();
+    // Whether this engine's task run is in progress (on the stack below the caller).
     bool TaskRunInProgress() const { return m_taskRunning; }
 
     // Socket probe.
@@ -70,9 +71,16 @@ private:
     size_t sendEchoesAhead(EchoesAhead &echoes, const std::vector<int> &serials, size_t from);
     bool attemptTimedOut(int position) const;
     bool recordTimeout(int position);
+    bool attemptInProgress(int position) const;
     void probeRow(int position, EchoesAhead &echoes);
     void pingRow(int serial, EchoesAhead &echoes);
     void recordEcho(int position, const EchoReply &reply);
+    // Whether a failure also shows the new count in the reply count's tooltip, as a wrong
+    // reply does; time-outs and socket errors leave it as it was.
+    enum class ErrorCountTip { Keep, Update };
+    // A failed probe: the status says why, the reply failure is counted and marked, and
+    // the alarm is checked.
+    void recordReplyFailure(int position, const QString &status, ErrorCountTip tip);
     void checkState(int index, Column countColumn, double limit, const QString &title);
     void releaseClient(int serial);
     // Runs a handler on the current position of a row; nothing when the row has gone.
@@ -88,4 +96,5 @@ private:
     MonitorScreen &m_screen;
     std::unordered_map<int, TcpClient *> m_connections; // by row serial
     bool m_taskRunning = false;
+    bool m_pingsOff = false; // the last echo could not be sent for want of permission
 };

@@ -32,7 +32,7 @@ void MonitorEngine::WskWeb_DataArrival(int index)
     }
 
     if (const auto start = table.CellText(index, Column::ReplyTime);
-        start && start->contains(u':')) {
+        start && IsPendingStamp(*start)) {
         if (const auto elapsed = TimeDiff(*start, NowStamp()))
             table.SetCellText(index, Column::ReplyTime,
                               ShortestDecimal(*elapsed) + QStringLiteral("ms"));
@@ -67,27 +67,29 @@ void MonitorEngine::WskWeb_DataArrival(int index)
                                              : received.contains(*expected, Qt::CaseInsensitive);
     if (correct) {
         table.SetCellText(index, Column::Status, QStringLiteral("已收到正确的回应包"));
-        table.SetCellText(index, Column::ReplyErr, QStringLiteral("0"));
+        table.ClearFailed(index, Column::ReplyErr);
         table.SetCellToolTip(index, Column::ReplyErr, QStringLiteral("累计错误数:0"));
-        table.SetCellTag(index, Column::ReplyErr, QStringLiteral("0"));
         return;
     }
-    table.SetCellText(index, Column::Status, QStringLiteral("应答包错误：") + received);
-    table.CountFailure(index, Column::ReplyErr);
-    if (const auto count = table.CellText(index, Column::ReplyErr))
-        table.SetCellToolTip(index, Column::ReplyErr, QStringLiteral("累计错误数:") + *count);
-    table.SetCellTag(index, Column::ReplyErr, QStringLiteral("1"));
-    AddToInt16(table.iSockErrCount);
-    CheckReplyState(index);
+    recordReplyFailure(index, QStringLiteral("应答包错误：") + received, ErrorCountTip::Update);
 }
 
 void MonitorEngine::WskWeb_Error(int index, const QString &description)
 {
     // The client stays open and ReplyTime keeps its stamp, so the next task run also
     // records this attempt as timed out.
-    table.SetCellText(index, Column::Status, QStringLiteral("SOCKET错误:") + description);
-    table.CountFailure(index, Column::ReplyErr);
-    table.SetCellTag(index, Column::ReplyErr, QStringLiteral("1"));
+    recordReplyFailure(index, QStringLiteral("SOCKET错误:") + description, ErrorCountTip::Keep);
+}
+
+void MonitorEngine::recordReplyFailure(int position, const QString &status, ErrorCountTip tip)
+{
+    table.SetCellText(position, Column::Status, status);
+    table.MarkFailed(position, Column::ReplyErr);
+    if (tip == ErrorCountTip::Update) {
+        if (const auto count = table.CellText(position, Column::ReplyErr))
+            table.SetCellToolTip(position, Column::ReplyErr,
+                                 QStringLiteral("累计错误数:") + *count);
+    }
     AddToInt16(table.iSockErrCount);
-    CheckReplyState(index);
+    CheckReplyState(position);
 }

@@ -8,5 +8,6 @@ target_sources(qorvinmon_core PRIVATE
     engine/moduleping.h engine/moduleping.cpp
     engine/icmphint.h engine/icmphint.cpp
     engine/echoesahead.h engine/echoesahead.cpp
+    engine/whenrunidle.h engine/whenrunidle.cpp
     engine/monitorengine.h engine/monitorengine.cpp
     engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)

@@ -5,6 +5,7 @@
 #include "engine/moduleping.h"
 #include "engine/monitorengine.h"
 #include "engine/pingstats.h"
+#include "engine/whenrunidle.h"
 #include "platform/tcpclient.h"
 #include "table/crlf.h"
 #include "table/monitorscreen.h"
@@ -27,6 +28,11 @@ QString timeOfDayText()
 
 // How long sending echoes ahead may hold the event loop at one row.
 constexpr int SendSliceMs = 10;
+
+// The status panel of the ping failures, and what it says while the system refuses the
+// program every ICMP socket (the PingTime cells' tooltips give the fixes).
+constexpr int PingPanel = 5;
+const QString PingsOffText = QStringLiteral("Ping已停用:系统不允许本程序发送ICMP");
 
 } // namespace
 
@@ -70,7 +76,9 @@ void MonitorEngine::TimerProc_Timer()
 void MonitorEngine::countdownTick()
 {
     m_screen.SetPanelText(4, QStringLiteral("Socket异常:%1").arg(table.iSockErrCount));
-    m_screen.SetPanelText(5, QStringLiteral("Ping异常:%1").arg(table.iPingErrCount));
+    // While no echo can be sent the panel keeps saying so instead of a count of nothing.
+    if (!m_pingsOff)
+        m_screen.SetPanelText(PingPanel, QStringLiteral("Ping异常:%1").arg(table.iPingErrCount));
     AddToInt16(iTimerNCount);
     const QString seconds = ShortestDecimal(settings.iTimerN - iTimerNCount);
     m_screen.SetPanelText(3, QStringLiteral("下次开始任务:") + seconds + QStringLiteral("秒后"));
@@ -82,7 +90,7 @@ void MonitorEngine::countdownTick()
 
 void MonitorEngine::taskRun()
 {
-    m_taskRunning = true;
+    const TaskRunMark running(m_taskRunning);
     table.iPingErrCount = 0;
     table.iSockErrCount = 0;
     const QString now = timeOfDayText();
@@ -108,15 +116,11 @@ void MonitorEngine::taskRun()
             continue;
         aheadFrom = sendEchoesAhead(echoes, serials, std::max(aheadFrom, k));
         probeRow(*i, echoes);
-        if (!TimerProc.isActive()) {
-            // Stopped while events ran: the run is abandoned here.
-            m_taskRunning = false;
-            return;
-        }
+        if (!TimerProc.isActive())
+            return; // stopped while events ran: the run is abandoned here
     }
     m_screen.SetColor();
     ++table.iRound;
-    m_taskRunning = false;
 }
 
 // The servers the loop will ping get their echoes ahead of it, so that silent servers
@@ -144,7 +148,7 @@ size_t MonitorEngine::sendEchoesAhead(EchoesAhead &echoes, const std::vector<int
 bool MonitorEngine::attemptTimedOut(int position) const
 {
     const auto stamp = table.CellText(position, Column::ReplyTime);
-    if (!stamp || !stamp->contains(u':'))
+    if (!stamp || !IsPendingStamp(*stamp))
         return false;
     const auto elapsed = TimeDiff(*stamp, NowStamp());
     return elapsed && *elapsed > settings.iTimeOut;
@@ -157,31 +161,44 @@ bool MonitorEngine::recordTimeout(int position)
     const QString timeout = QString::number(settings.iTimeOut);
     table.SetCellText(position, Column::ReplyTime,
                       QStringLiteral("超过") + timeout + QStringLiteral("ms"));
-    table.SetCellText(position, Column::Status,
-                      QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"));
-    table.CountFailure(position, Column::ReplyErr);
-    table.SetCellTag(position, Column::ReplyErr, QStringLiteral("1"));
-    AddToInt16(table.iSockErrCount);
-    CheckReplyState(position);
+    recordReplyFailure(position, QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms"),
+                       ErrorCountTip::Keep);
     if (TcpClient *client = Connection(position))
         client->Close();
     return true;
 }
 
+// An attempt that is still under way (looking the name up, connecting, waiting for the
+// reply) and younger than the time-out. Its own clock counts the age, since a stamp from
+// before midnight never reads as older than the time-out.
+bool MonitorEngine::attemptInProgress(int position) const
+{
+    const TcpClient *client = Connection(position);
+    const auto stamp = table.CellText(position, Column::ReplyTime);
+    if (!client || !stamp || !stamp->contains(u':'))
+        return false;
+    const qint64 age = client->AttemptAgeMs();
+    return client->AttemptUnderWay() && age >= 0 && age <= settings.iTimeOut;
+}
+
 void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
 {
-    if (TcpClient *client = Connection(position)) {
-        client->Close();
-        const auto address = table.CellText(position, Column::IPAddress);
-        const auto port = table.CellText(position, Column::Port);
-        // A connect refused at once (no address, a port outside 1..65535) raises no
-        // event: the row stays pending with its new stamp and the next run records it as
-        // timed out.
-        if (address && port)
-            client->Connect(*address, NumericValue(*port));
+    // A run shorter than the time-out keeps an attempt under way instead of replacing it,
+    // so that it ends answered or timed out; the row is still pinged.
+    if (!attemptInProgress(position)) {
+        if (TcpClient *client = Connection(position)) {
+            client->Close();
+            const auto address = table.CellText(position, Column::IPAddress);
+            const auto port = table.CellText(position, Column::Port);
+            // A connect refused at once (no address, a port outside 1..65535) raises no
+            // event: the row stays pending with its new stamp and the next run records it
+            // as timed out.
+            if (address && port)
+                client->Connect(*address, NumericValue(*port));
+        }
+        table.SetCellText(position, Column::Status, QStringLiteral("正在尝试连接服务器"));
+        table.SetCellText(position, Column::ReplyTime, NowStamp());
     }
-    table.SetCellText(position, Column::Status, QStringLiteral("正在尝试连接服务器"));
-    table.SetCellText(position, Column::ReplyTime, NowStamp());
     const auto serial = table.Serial(position);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -219,31 +236,40 @@ void MonitorEngine::pingRow(int serial, EchoesAhead &echoes)
 
 void MonitorEngine::recordEcho(int position, const EchoReply &reply)
 {
+    // A system that refuses every ICMP socket fails each echo the same way: the tooltip
+    // says why and how to allow it. That is the program's condition, not the server's, so
+    // nothing is counted against the server.
+    const QString hint = PingFailureHint(reply.Status);
+    table.SetCellToolTip(position, Column::PingTime, hint);
+    if (!hint.isEmpty()) {
+        table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
+        if (!m_pingsOff) {
+            m_pingsOff = true;
+            m_screen.SetPanelText(PingPanel, PingsOffText);
+        }
+        return;
+    }
+    m_pingsOff = false;
+
     PingStatistics *stats = table.Stats(position);
     const bool haveStats = stats != nullptr;
     if (reply.RoundTripTime > 10000) {
         table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
-        table.CountFailure(position, Column::PingErr);
+        table.MarkFailed(position, Column::PingErr);
         if (haveStats)
             AddToInt16(stats->iPingFail);
-        table.SetCellTag(position, Column::PingErr, QStringLiteral("1"));
         AddToInt16(table.iPingErrCount);
         CheckPingState(position);
     } else {
         table.SetCellText(position, Column::PingTime,
                           QString::number(reply.RoundTripTime) + QStringLiteral(" ms"));
-        table.SetCellText(position, Column::PingErr, QStringLiteral("0"));
-        table.SetCellTag(position, Column::PingErr, QStringLiteral("0"));
+        table.ClearFailed(position, Column::PingErr);
         if (haveStats) {
             const qint64 k = qint64(table.iRound) - stats->iPingFail;
             if (const auto mean = NextPingAverage(stats->iPingAvg, k, reply.RoundTripTime))
                 stats->iPingAvg = *mean;
         }
     }
-    // A system that refuses every ICMP socket fails each echo the same way: the tooltip
-    // says why and how to allow it.
-    table.SetCellToolTip(position, Column::PingTime, PingFailureHint(reply.Status));
-
     if (!haveStats)
         return;
     if (const auto loss = PingLossPercent(stats->iPingFail, table.iRound)) {

@@ -6,7 +6,29 @@
 
 namespace {
 
-const QString terminalEmulator = QStringLiteral("x-terminal-emulator");
+// A terminal emulator and the arguments that come before the command it is to run; the
+// command's own arguments follow, one argument each.
+struct Terminal
+{
+    const char *program;
+    QStringList beforeCommand;
+};
+
+// The desktop's choices first, then the common terminals of the desktops; xterm last.
+const Terminal terminals[] = {
+    {"xdg-terminal-exec", {}},
+    {"x-terminal-emulator", {QStringLiteral("-e")}},
+    {"gnome-terminal", {QStringLiteral("--")}},
+    {"konsole", {QStringLiteral("-e")}},
+    {"xfce4-terminal", {QStringLiteral("-x")}},
+    {"mate-terminal", {QStringLiteral("-x")}},
+    {"lxterminal", {QStringLiteral("-e")}},
+    {"qterminal", {QStringLiteral("-e")}},
+    {"alacritty", {QStringLiteral("-e")}},
+    {"kitty", {}},
+    {"foot", {}},
+    {"xterm", {QStringLiteral("-e")}},
+};
 
 // A cell text that can only be an operand of the tool.
 bool isOperand(const QString &text)
@@ -14,16 +36,23 @@ bool isOperand(const QString &text)
     return !text.isEmpty() && !text.startsWith(u'-');
 }
 
-bool startInTerminal(ProgramStarter &starter, const QString &tool, const QStringList &operands)
+QString startInTerminal(ProgramStarter &starter, const QString &tool, const QStringList &operands)
 {
     for (const QString &operand : operands) {
         if (!isOperand(operand))
-            return false;
+            return QStringLiteral("无法打开控制台:服务器地址或端口为空或以“-”开头");
     }
-    const QString terminal = starter.Find(terminalEmulator);
-    if (terminal.isEmpty() || starter.Find(tool).isEmpty())
-        return false;
-    return starter.Start(terminal, QStringList{QStringLiteral("-e"), tool} + operands);
+    if (starter.Find(tool).isEmpty())
+        return QStringLiteral("无法打开控制台:找不到 %1 程序").arg(tool);
+    for (const Terminal &terminal : terminals) {
+        const QString program = starter.Find(QString::fromLatin1(terminal.program));
+        if (program.isEmpty())
+            continue;
+        if (!starter.Start(program, terminal.beforeCommand + QStringList{tool} + operands))
+            return QStringLiteral("无法打开控制台:%1 无法启动").arg(program);
+        return {};
+    }
+    return QStringLiteral("无法打开控制台:找不到终端程序(如 xterm)");
 }
 
 // ping and telnet take an IPv6 literal without the brackets a URL-style address has.
@@ -36,12 +65,12 @@ QString withoutBrackets(const QString &address)
 
 } // namespace
 
-bool StartTelnetConsole(ProgramStarter &starter, const QString &address, const QString &port)
+QString StartTelnetConsole(ProgramStarter &starter, const QString &address, const QString &port)
 {
     return startInTerminal(starter, QStringLiteral("telnet"), {withoutBrackets(address), port});
 }
 
-bool StartPingConsole(ProgramStarter &starter, const QString &address)
+QString StartPingConsole(ProgramStarter &starter, const QString &address)
 {
     return startInTerminal(starter, QStringLiteral("ping"), {withoutBrackets(address)});
 }

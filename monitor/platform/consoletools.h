@@ -4,10 +4,13 @@
 
 class ProgramStarter;
 
-// The console tests against one server, each in the desktop's terminal emulator:
-// `x-terminal-emulator -e telnet ADDRESS PORT` and `x-terminal-emulator -e ping ADDRESS`
-// (Linux ping runs until the user stops it). Nothing is started, and false returned,
-// when the terminal emulator or the tool is missing, or when a cell text is empty or
-// begins with '-' and would be read as an option.
-bool StartTelnetConsole(ProgramStarter &starter, const QString &address, const QString &port);
-bool StartPingConsole(ProgramStarter &starter, const QString &address);
+// The console tests against one server, each in a terminal emulator: `telnet ADDRESS PORT`
+// and `ping ADDRESS` (Linux ping runs until the user stops it). The terminal is the first
+// one found of the desktop's own choice (xdg-terminal-exec, x-terminal-emulator) and the
+// common terminal emulators, each given the tool and its operands as separate arguments.
+//
+// Each returns the reason, for the user, why nothing was started: no terminal emulator,
+// no tool, a program that would not start, or a cell text that is empty or begins with
+// '-' and would be read as an option. Empty when the console started.
+QString StartTelnetConsole(ProgramStarter &starter, const QString &address, const QString &port);
+QString StartPingConsole(ProgramStarter &starter, const QString &address);

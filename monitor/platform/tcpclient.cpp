@@ -14,7 +14,9 @@
 #include <cmath>
 #include <iterator>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ namespace {
 // would report as not found, so it gets the socket's own text for that.
 const QString EmptyHostText = QStringLiteral("Host not found");
 const QString InvalidPortText = QStringLiteral("Invalid port number");
+// A connection the server reset (error 10054 where the monitor's texts come from).
+const QString ResetText = QStringLiteral("connection is reset by remote side");
 
 // What the sockets themselves report when a connect fails, for the same errno.
 QString connectErrorText(int error)
@@ -43,9 +47,21 @@ QString connectErrorText(int error)
     case EACCES:
     case EPERM:
         return QStringLiteral("Permission denied");
+    case ECONNRESET:
+        return ResetText;
     default:
         return QStringLiteral("Unknown error");
     }
+}
+
+// Whether the connection behind a descriptor was reset rather than closed: after a reset
+// the system has closed the connection, after the peer's orderly close it waits for ours.
+bool wasReset(int fd)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+           && info.tcpi_state == TCP_CLOSE;
 }
 
 // And when no socket can be made for the address.
@@ -138,8 +154,29 @@ void TcpClient::deliverLater(Event event)
 
 TcpClient::TcpClient(QObject *parent)
     : QObject(parent)
-    , m_socket(new QTcpSocket(this))
+{}
+
+TcpClient::~TcpClient()
 {
+    dropAttempt();
+    releaseSocket();
+}
+
+void TcpClient::Close()
+{
+    ++m_generation;
+    m_failed = false;
+    m_peerClosed = false;
+    dropAttempt();
+    releaseSocket();
+}
+
+// The Qt socket of a connection, made when one is made: a list of ten thousand servers
+// holds a client each, and a socket each would cost more than the rest of the row.
+QTcpSocket *TcpClient::makeSocket()
+{
+    releaseSocket();
+    m_socket = new QTcpSocket(this);
     // The monitor talks to its servers directly, whatever proxy the application has.
     m_socket->setProxy(QNetworkProxy::NoProxy);
     // The socket stops reading at this much until it is read; the rest waits in the
@@ -150,7 +187,7 @@ TcpClient::TcpClient(QObject *parent)
         // Several notifications may be queued for data that one GetData reads at once;
         // only those that still find unread data are delivered.
         deliverLater([this] {
-            if (const qint64 bytes = m_socket->bytesAvailable(); bytes > 0)
+            if (const qint64 bytes = m_socket ? m_socket->bytesAvailable() : 0; bytes > 0)
                 emit DataArrival(bytes);
         });
     });
@@ -159,29 +196,41 @@ TcpClient::TcpClient(QObject *parent)
         // "closing" until it is closed, and data already received stays
         // readable. A peer that closes without a word therefore produces no
         // event at all, and the monitor counts the attempt as unanswered.
-        if (error == QAbstractSocket::RemoteHostClosedError) {
+        // A reset reads like a close to the Qt socket, which has already closed its own
+        // descriptor: the kept one tells them apart. A reset is a failure.
+        const bool reset = error == QAbstractSocket::RemoteHostClosedError && m_connectionFd >= 0
+                           && wasReset(m_connectionFd);
+        closeConnectionFd();
+        if (error == QAbstractSocket::RemoteHostClosedError && !reset) {
             m_peerClosed = true;
             return;
         }
         m_failed = true;
-        deliverLater([this, description = m_socket->errorString()] { emit Error(description); });
+        deliverLater([this, description = reset ? ResetText : m_socket->errorString()] {
+            emit Error(description);
+        });
     });
+    return m_socket;
 }
 
-TcpClient::~TcpClient()
+// The socket's signals only queue events, so it is never inside one of them here.
+void TcpClient::releaseSocket()
 {
-    dropAttempt();
+    if (!m_socket)
+        return;
     m_socket->disconnect(this);
     m_socket->abort();
+    delete m_socket;
+    m_socket = nullptr;
+    closeConnectionFd();
 }
 
-void TcpClient::Close()
+void TcpClient::closeConnectionFd()
 {
-    ++m_generation;
-    m_failed = false;
-    m_peerClosed = false;
-    dropAttempt();
-    m_socket->abort();
+    if (m_connectionFd >= 0) {
+        ::close(m_connectionFd);
+        m_connectionFd = -1;
+    }
 }
 
 // Ends the lookup or connect under way, without a word.
@@ -283,11 +332,17 @@ void TcpClient::handOver(int fd)
     m_phase = Phase::Idle;
     m_addresses.clear();
     m_attemptError.clear();
-    if (!m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState)) {
+    QTcpSocket *socket = makeSocket();
+    if (!socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState)) {
         ::close(fd);
-        fail(m_socket->errorString());
+        const QString description = socket->errorString();
+        releaseSocket();
+        fail(description);
         return;
     }
+    // A second descriptor of the connection, which outlives the Qt socket's own when the
+    // peer ends the connection; without one a reset is taken for a close.
+    m_connectionFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     const QHostAddress peer = m_socket->peerAddress();
     bool isIPv4 = false;
     const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
@@ -310,6 +365,7 @@ bool TcpClient::Connect(const QString &host, double port)
     if (!m_lastError.isEmpty())
         return false;
     m_port = quint16(port);
+    m_attemptClock.start();
     if (QHostAddress literal; literal.setAddress(host)) {
         startConnecting({literal});
         return true;
@@ -339,7 +395,7 @@ bool TcpClient::SendData(const QString &text)
 
 bool TcpClient::SendData(const QByteArray &bytes)
 {
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
     if (m_socket->write(bytes) != bytes.size())
         return false;
@@ -351,7 +407,7 @@ bool TcpClient::SendData(const QByteArray &bytes)
 
 QString TcpClient::GetData()
 {
-    if (!m_socket->isOpen() || m_socket->bytesAvailable() <= 0)
+    if (!m_socket || !m_socket->isOpen() || m_socket->bytesAvailable() <= 0)
         return {};
     QStringDecoder decoder(QStringDecoder::System);
     return decoder(m_socket->read(MaxArrivalBytes));
@@ -375,6 +431,8 @@ int TcpClient::State() const
         return StateResolvingHost;
     if (m_phase == Phase::Connecting)
         return StateConnecting;
+    if (!m_socket)
+        return m_peerClosed ? StateClosing : StateClosed;
     switch (m_socket->state()) {
     case QAbstractSocket::UnconnectedState:
         return m_peerClosed ? StateClosing : StateClosed;
@@ -392,6 +450,18 @@ int TcpClient::State() const
         return StateClosing;
     }
     return StateClosed;
+}
+
+bool TcpClient::AttemptUnderWay() const
+{
+    const int state = State();
+    return state == StateResolvingHost || state == StateConnecting || state == StateConnected
+           || state == StateClosing;
+}
+
+qint64 TcpClient::AttemptAgeMs() const
+{
+    return m_attemptClock.isValid() ? m_attemptClock.elapsed() : -1;
 }
 
 // The address and port of the last connection made, kept after the peer closes and

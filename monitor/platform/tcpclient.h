@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -43,6 +44,12 @@ public:
     // Plenty to grade a first reply.
     static constexpr qint64 MaxArrivalBytes = 64 * 1024;
     int State() const;
+    // Whether the last attempt is still without an outcome for its caller: resolving,
+    // connecting or connected (the peer may have closed without data), neither failed nor
+    // closed by Close.
+    bool AttemptUnderWay() const;
+    // Milliseconds since the last Connect that started an attempt; -1 before any.
+    qint64 AttemptAgeMs() const;
     QString RemoteHostIP() const;
     int RemotePort() const;
 
@@ -67,13 +74,17 @@ private:
     void handOver(int fd);
     void fail(QString description);
     void dropAttempt();
+    QTcpSocket *makeSocket();
+    void releaseSocket();
+    void closeConnectionFd();
 
-    QTcpSocket *m_socket = nullptr;
+    QTcpSocket *m_socket = nullptr; // from a connection made until Close
     Phase m_phase = Phase::Idle;
     int m_lookupId = -1;
     QList<QHostAddress> m_addresses; // still to try
     quint16 m_port = 0;
     int m_pendingFd = -1;
+    int m_connectionFd = -1; // the connected socket, also held by the Qt socket
     quint64 m_pendingTicket = 0;
     QString m_attemptError; // why the last address tried failed
     bool m_failed = false;
@@ -82,4 +93,5 @@ private:
     QString m_remoteHostIP;
     int m_remotePort = 0;
     QString m_lastError;
+    QElapsedTimer m_attemptClock; // since the last attempt started
 };

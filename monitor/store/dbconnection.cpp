@@ -82,3 +82,8 @@ void DbConnection::Close()
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
+
+int DbConnection::ChangedRows() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}

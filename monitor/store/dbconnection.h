@@ -27,6 +27,8 @@ public:
     DbState State() const { return m_db ? DbState::Open : DbState::Closed; }
 
     QString ErrorDescription() const { return m_error; }
+    // Rows that the last insert, update or delete changed; 0 when closed.
+    int ChangedRows() const;
     // The open handle, nullptr when closed.
     sqlite3 *Handle() const { return m_db; }
 

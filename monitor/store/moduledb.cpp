@@ -49,6 +49,19 @@ QString ExecuteSQL(const SqlCommand &command)
     return QString();
 }
 
+const QString NoServerChangedText =
+    QStringLiteral("没有找到该服务器的记录(它可能已被删除),没有更改任何数据");
+
+QString ExecuteChange(const SqlCommand &command)
+{
+    const QString failure = ExecuteSQL(command);
+    if (!failure.isEmpty())
+        return failure;
+    if (Conn.ChangedRows() == 0)
+        return FailureText(command.text, NoServerChangedText);
+    return QString();
+}
+
 QString FailureText(const QString &statement, const QString &description)
 {
     return QStringLiteral("数据库操作失败:") + statement + CrLf + QStringLiteral("错误描述:")

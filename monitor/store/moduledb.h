@@ -35,6 +35,14 @@ void CloseDB();
 // the failure text says so.
 QString ExecuteSQL(const SqlCommand &command);
 
+// Runs one statement that is to change stored servers (an insert, an update or a delete
+// by ID): as ExecuteSQL, and a statement that changes no row fails too, its failure text
+// saying that the server was not found.
+QString ExecuteChange(const SqlCommand &command);
+
+// Why a statement that was to change a server changed nothing.
+extern const QString NoServerChangedText;
+
 // "数据库操作失败:" + statement + CR LF + "错误描述:" + description.
 QString FailureText(const QString &statement, const QString &description);
 

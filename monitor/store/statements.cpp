@@ -34,7 +34,7 @@ SqlCommand InsertServer(const ServerFields &fields, const QString &addTime)
 {
     return {QStringLiteral("insert into ServerList"
                            " (DisplayName, IPAddress, Port, PostData, ReplyData, AddTime, InUse)"
-                           " values (?, ?, ?, ?, ?, ?, ?)"),
+                           " values (?, ?, port_in_range(?), ?, ?, ?, ?)"),
             {fields.DisplayName, fields.IPAddress, fields.Port, fields.PostData, fields.ReplyData,
              addTime, fields.InUse ? 1 : 0}};
 }
@@ -46,10 +46,11 @@ SqlCommand InsertServer(const ServerFields &fields)
 
 SqlCommand UpdateServer(const QString &id, const ServerFields &fields)
 {
-    return {QStringLiteral("update ServerList set DisplayName=?, IPAddress=?, Port=?,"
-                           " PostData=?, ReplyData=?, InUse=? where id=strict_integer(?)"),
-            {fields.DisplayName, fields.IPAddress, fields.Port, fields.PostData, fields.ReplyData,
-             fields.InUse ? 1 : 0, id}};
+    return {
+        QStringLiteral("update ServerList set DisplayName=?, IPAddress=?, Port=port_in_range(?),"
+                       " PostData=?, ReplyData=?, InUse=? where id=strict_integer(?)"),
+        {fields.DisplayName, fields.IPAddress, fields.Port, fields.PostData, fields.ReplyData,
+         fields.InUse ? 1 : 0, id}};
 }
 
 SqlCommand EnableServer(const QString &id)

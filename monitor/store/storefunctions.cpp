@@ -53,7 +53,29 @@ void strictIntegerFunction(sqlite3_context *context, int argc, sqlite3_value **a
     }
 }
 
+void portInRangeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 1) {
+        sqlite3_result_error(context, "port_in_range takes one argument", -1);
+        return;
+    }
+    sqlite3_value *value = argv[0];
+    // Reads a text as the column's numeric affinity would: "80", " 80 ", "8e1".
+    const int type = sqlite3_value_numeric_type(value);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double port = sqlite3_value_double(value);
+        if (!(port >= MinPort && port <= MaxPort)) {
+            const QByteArray message = PortRangeText.toUtf8();
+            sqlite3_result_error(context, message.constData(), int(message.size()));
+            return;
+        }
+    }
+    sqlite3_result_value(context, value);
+}
+
 } // namespace
+
+const QString PortRangeText = QStringLiteral("端口必须在1到65535之间");
 
 bool RegisterStoreFunctions(sqlite3 *db)
 {
@@ -63,5 +85,8 @@ bool RegisterStoreFunctions(sqlite3 *db)
                == SQLITE_OK
            && sqlite3_create_function_v2(db, "strict_integer", 1, flags, nullptr,
                                          &strictIntegerFunction, nullptr, nullptr, nullptr)
+                  == SQLITE_OK
+           && sqlite3_create_function_v2(db, "port_in_range", 1, flags, nullptr,
+                                         &portInRangeFunction, nullptr, nullptr, nullptr)
                   == SQLITE_OK;
 }

@@ -5,8 +5,8 @@
 namespace {
 bool failed(const MonitorTable &table, int position)
 {
-    return table.CellTag(position, Column::ReplyErr) == QStringLiteral("1")
-           || table.CellTag(position, Column::PingErr) == QStringLiteral("1");
+    return table.IsMarkedFailed(position, Column::ReplyErr)
+           || table.IsMarkedFailed(position, Column::PingErr);
 }
 } // namespace
 

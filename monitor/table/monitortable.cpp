@@ -168,6 +168,28 @@ bool MonitorTable::CountFailure(int position, Column column)
     return true;
 }
 
+namespace {
+// The tags of a failure count, never displayed.
+const QString failedTag = QStringLiteral("1");
+const QString clearedTag = QStringLiteral("0");
+} // namespace
+
+bool MonitorTable::MarkFailed(int position, Column column)
+{
+    return CountFailure(position, column) && SetCellTag(position, column, failedTag);
+}
+
+bool MonitorTable::ClearFailed(int position, Column column)
+{
+    return SetCellText(position, column, QStringLiteral("0"))
+           && SetCellTag(position, column, clearedTag);
+}
+
+bool MonitorTable::IsMarkedFailed(int position, Column column) const
+{
+    return CellTag(position, column) == failedTag;
+}
+
 const MonitorRow *MonitorTable::Row(int position) const
 {
     return inRange(position) ? &m_rows[position - 1] : nullptr;

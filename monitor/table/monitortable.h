@@ -72,6 +72,14 @@ public:
     // Cell text := shortest decimal form of its numeric value + 1.
     bool CountFailure(int position, Column column);
 
+    // A failure count (ReplyErr, PingErr) also marks whether the row's last attempt of
+    // its kind failed, which the colours and the list of failed servers go by.
+    // MarkFailed counts one more failure and sets the mark; ClearFailed puts the count
+    // back to 0 and clears it.
+    bool MarkFailed(int position, Column column);
+    bool ClearFailed(int position, Column column);
+    bool IsMarkedFailed(int position, Column column) const;
+
     // Read access for views: row by 1-based position, nullptr when out of range.
     const MonitorRow *Row(int position) const;
 

@@ -18,6 +18,11 @@ QString NowStamp()
     return FormatStamp(QTime::currentTime());
 }
 
+bool IsPendingStamp(const QString &replyTime)
+{
+    return replyTime.contains(u':');
+}
+
 std::optional<double> TimeDiff(const QString &time1, const QString &time2)
 {
     const QStringList parts1 = time1.split(u':');

@@ -10,6 +10,11 @@
 QString FormatStamp(const QTime &time);
 QString NowStamp();
 
+// ReplyTime holds the stamp of a connection attempt from its start until its outcome
+// replaces it (the milliseconds the reply took, or a time-out text): a text with a ':'
+// says that the attempt is still pending.
+bool IsPendingStamp(const QString &replyTime);
+
 // Milliseconds from time1 to time2, floored; any negative result is 100 (no wrap at
 // midnight). nullopt when either text has fewer than two ':'.
 std::optional<double> TimeDiff(const QString &time1, const QString &time2);

@@ -1,7 +1,9 @@
+#include "app/formloading.h"
 #include "app/formmain.h"
 #include "config/twips.h"
 #include "platform/apppath.h"
 #include "ui/dialogs/formsetup.h"
+#include "ui/menutools/modulehttp.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/tray/traydata.h"
 #include "ui/tray/trayimages.h"
@@ -14,7 +16,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -239,6 +243,32 @@ TEST_F(FormMainTest, CloseHidesTheWindowOnceWithAnExplanationAndKeepsRunning)
     EXPECT_EQ(processEnds, 0);
     window->Engine().TaskTimer().stop();
     ModuleTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+}
+
+// Started by the login entry, the splash's tick leaves the main window in the
+// notification area; where there is none, the window is minimised, so it can be reached.
+TEST_F(FormMainTest, StartedForTheTrayTheWindowStaysHiddenOrMinimised)
+{
+    QTcpServer closed; // the notice page's site: a port where nothing listens
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    ModuleHTTP::SetSiteForTesting(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    for (const bool trayAvailable : {true, false}) {
+        SCOPED_TRACE(trayAvailable ? "with a notification area" : "without one");
+        ModuleTrayIcon::SetTrayAvailableForTesting(trayAvailable);
+        QPointer<FormLoading> splash = new FormLoading;
+        std::unique_ptr<FormMain> main(splash->MainWindow());
+        main->SetProcessEnderForTesting([] {});
+        splash->SetStartInTray(true);
+        splash->Timer1_Timer();
+        EXPECT_TRUE(main->Tray().IconAdded());
+        EXPECT_EQ(main->isVisible(), !trayAvailable);
+        EXPECT_EQ(main->isMinimized(), !trayAvailable);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(splash.isNull());
+    }
+    ModuleTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    ModuleHTTP::SetSiteForTesting(QString());
 }
 
 TEST_F(FormMainTest, WithoutANotificationAreaCloseOnlyMinimises)

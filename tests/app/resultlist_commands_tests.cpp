@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -137,6 +138,7 @@ TEST_F(ResultListCommandsTest, ServerMenuHasItsItemsInOrderInTheMenuBarAndAtTheR
                                      "搜索服务器(&F)", "载入已监控(&I)", "载入未监控(&N)",
                                      "载入所有项(&V)", "Telnet命令测试", "Ping 命令测试"}));
     EXPECT_TRUE(window->menuBar()->actions().contains(menu->menuAction()));
+    list->setCurrentIndex(window->Model().index(0, 0));
     for (const QAction *action : menu->actions())
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 
@@ -239,6 +241,20 @@ TEST_P(ConsoleMenuTest, StartsOnTheServerUnderThePointer)
 
 INSTANTIATE_TEST_SUITE_P(Tools, ConsoleMenuTest, ::testing::ValuesIn(ConsoleMenuCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ResultListCommandsTest, AConsoleWithoutATerminalSaysSoInTheStatusBar)
+{
+    makeDatabase();
+    auto window = shownWindow();
+    RecordingStarter starter; // telnet, but no terminal emulator
+    starter.Provide(QStringLiteral("telnet"));
+    list->SetProgramStarter(starter);
+    list->setCurrentIndex(window->Model().index(0, 0));
+    Named<QAction>(*window, "Menu_TelnetTest")->trigger();
+    EXPECT_TRUE(starter.started.empty());
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("无法打开控制台:找不到终端程序(如 xterm)"));
+}
 
 TEST_F(ResultListCommandsTest, ConsoleTestsWithoutACurrentRowStartNothing)
 {

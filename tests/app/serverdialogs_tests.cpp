@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -58,7 +59,10 @@ protected:
                  const std::function<void(QWidget &)> &act)
     {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        // Bound to this call: when `open` shows nothing, the check must not fire later,
+        // inside another dialog.
+        const QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (modal && modal->objectName() == QLatin1String(name)) {
                 seen = true;
@@ -154,33 +158,6 @@ TEST_F(ServerDialogsTest, DetailDialogShowsTheReceivedDataAndChangesNothing)
               QStringLiteral("80"));
 }
 
-// A dialog asked for while a task run lets events run opens only after the run, so the
-// run is not held up while the dialog shows.
-TEST_F(ServerDialogsTest, DialogAskedForDuringATaskRunOpensAfterIt)
-{
-    MonitorEngine &engine = window->Engine();
-    bool askedDuringRun = false;
-    std::optional<bool> runningWhileOpen;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == QLatin1String("FormServer")) {
-            runningWhileOpen = engine.TaskRunInProgress();
-            modal->close();
-        }
-    });
-    closer.start(5);
-    QTimer::singleShot(0, [&] {
-        askedDuringRun = engine.TaskRunInProgress();
-        window->ShowAddServer();
-    });
-    engine.RunTaskAtNextTick();
-    engine.TimerProc_Timer();
-    ASSERT_TRUE(askedDuringRun) << "the request came in the middle of the run";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runningWhileOpen.has_value(); }, 5000));
-    EXPECT_FALSE(*runningWhileOpen);
-}
-
 // The server menu and the list open the dialogs for the current row.
 TEST_F(ServerDialogsTest, ServerMenuAndListOpenTheDialogsForTheCurrentRow)
 {
@@ -217,6 +194,122 @@ TEST_F(ServerDialogsTest, ServerMenuAndListOpenTheDialogsForTheCurrentRow)
         "FormInfo", [&] { QTest::keyClick(list, Qt::Key_Return); },
         [&](QWidget &dialog) { shown = nameIn(dialog); }));
     EXPECT_EQ(shown, QStringLiteral("spare"));
+}
+
+// The items that act on a row are offered only while a row is current, in the menu bar
+// and the list's menu alike (one menu).
+TEST_F(ServerDialogsTest, RowItemsNeedACurrentRow)
+{
+    const char *rowItems[] = {"Menu_InfoServer", "Menu_EditServer", "Menu_TelnetTest",
+                              "Menu_PingTest"};
+    const auto enabledItems = [&] {
+        QStringList enabled;
+        for (const char *name : rowItems)
+            if (Named<QAction>(*window, name)->isEnabled())
+                enabled << QString::fromLatin1(name);
+        return enabled;
+    };
+    const QStringList all = {QStringLiteral("Menu_InfoServer"), QStringLiteral("Menu_EditServer"),
+                             QStringLiteral("Menu_TelnetTest"), QStringLiteral("Menu_PingTest")};
+    auto *list = Named<ResultList>(*window, "LstResult");
+    ASSERT_EQ(window->Table().RowCount(), 1);
+    ASSERT_FALSE(list->SelectedPosition());
+    EXPECT_EQ(enabledItems(), QStringList()) << "rows, but none current";
+    EXPECT_TRUE(Named<QAction>(*window, "Menu_AddServer")->isEnabled());
+    EXPECT_TRUE(Named<QAction>(*window, "Menu_Find")->isEnabled());
+    EXPECT_FALSE(onModal(
+        "FormServerEdit", [&] { Named<QAction>(*window, "Menu_EditServer")->trigger(); },
+        [](QWidget &) {}));
+
+    list->setCurrentIndex(window->Model().index(0, 0));
+    EXPECT_EQ(enabledItems(), all);
+    window->Menu_All_Click(); // a reload leaves no row current
+    ASSERT_FALSE(list->SelectedPosition());
+    EXPECT_EQ(enabledItems(), QStringList());
+}
+
+// A save or delete of a server that another program removed meanwhile changes no row:
+// the failure box says so and the dialog stays open.
+TEST_F(ServerDialogsTest, EditAndDeleteOfAServerThatIsGoneFail)
+{
+    struct Case
+    {
+        const char *name;
+        const char *button;
+        std::deque<QMessageBox::StandardButton> answers;
+        QString title;
+    };
+    const Case cases[] = {
+        {"save", "CmdSave", {QMessageBox::Ok}, QStringLiteral("对不起,保存失败")},
+        {"delete", "CmdDel", {QMessageBox::Ok, QMessageBox::Ok}, QStringLiteral("对不起,删除失败")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->CmdLoad_Click();
+        ASSERT_EQ(window->Table().RowCount(), 1);
+        BoxAnswerer answerer(c.answers);
+        bool stayedOpen = false;
+        EXPECT_TRUE(onModal(
+            "FormServerEdit", [&] { window->ShowServerEdit(1); },
+            [&](QWidget &dialog) {
+                ASSERT_EQ(raw->exec(QStringLiteral("delete from ServerList where inuse=1")),
+                          QString());
+                Named<QPushButton>(dialog, c.button)->click();
+                stayedOpen = dialog.isVisible();
+            }));
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_FALSE(answerer.boxes.empty());
+        const ShownBox &failure = answerer.boxes.back();
+        EXPECT_EQ(failure.title, c.title);
+        EXPECT_EQ(failure.icon, QMessageBox::Critical);
+        EXPECT_TRUE(
+            failure.text.endsWith(QStringLiteral("错误描述:") + ModuleDB::NoServerChangedText))
+            << failure.text.toStdString();
+        EXPECT_EQ(raw->column(QStringLiteral("select DisplayName from ServerList")),
+                  QStringList{QStringLiteral("spare")});
+        ASSERT_EQ(raw->exec(QStringLiteral("insert into ServerList (DisplayName, IPAddress, Port,"
+                                           " InUse) values ('web', '127.0.0.1', 80, 1)")),
+                  QString());
+    }
+}
+
+// A port no server can have is refused on save, by the add and the edit dialog alike,
+// and nothing is written.
+TEST_F(ServerDialogsTest, SavingAPortOutsideTheRangeShowsTheFailure)
+{
+    struct Case
+    {
+        const char *dialog;
+        std::function<void()> open;
+        QString title;
+    };
+    const Case dialogs[] = {
+        {"FormServer", [&] { window->ShowAddServer(); }, QStringLiteral("对不起,添加失败")},
+        {"FormServerEdit", [&] { window->ShowServerEdit(1); }, QStringLiteral("对不起,保存失败")},
+    };
+    const QString before = raw->column(QStringLiteral("select quote(ID)||DisplayName||Port from"
+                                                      " ServerList order by ID"))
+                               .join(u'\n');
+    for (const Case &c : dialogs) {
+        for (const QString &port : {QStringLiteral("0"), QStringLiteral("70000")}) {
+            SCOPED_TRACE(std::string(c.dialog) + " port " + port.toStdString());
+            BoxAnswerer answerer;
+            EXPECT_TRUE(onModal(c.dialog, c.open, [&](QWidget &dialog) {
+                Named<QLineEdit>(dialog, "TextDisplayName")->setText(QStringLiteral("new"));
+                Named<QLineEdit>(dialog, "TextIPAddress")->setText(QStringLiteral("127.0.0.9"));
+                Named<QLineEdit>(dialog, "TextPort")->setText(port);
+                Named<QPushButton>(dialog, "CmdSave")->click();
+            }));
+            ASSERT_EQ(answerer.boxes.size(), 1u);
+            EXPECT_EQ(answerer.boxes[0].title, c.title);
+            EXPECT_TRUE(answerer.boxes[0].text.endsWith(u"端口必须在1到65535之间"))
+                << answerer.boxes[0].text.toStdString();
+            EXPECT_EQ(raw->column(QStringLiteral("select quote(ID)||DisplayName||Port from"
+                                                 " ServerList order by ID"))
+                          .join(u'\n'),
+                      before);
+        }
+    }
 }
 
 TEST_F(ServerDialogsTest, RowDialogsNeedRows)

@@ -39,6 +39,10 @@ struct IsolatedNetwork
     const char *pingGroupRange = "1 0";
     // Drops CAP_NET_RAW in the child, so no raw socket can be opened.
     bool dropRawSockets = false;
+    // Runs the work as the ordinary user "nobody" (no supplementary groups, no
+    // capabilities), as an ordinary user meets the ICMP permissions. Not with helpers,
+    // which stay root's.
+    bool asOrdinaryUser = false;
     // When not 0, a router in the namespace answers the echo request with an ICMP error
     // message of this type and code instead (the host itself must ignore echoes).
     quint8 routerErrorType = 0;
@@ -102,6 +106,8 @@ inline std::vector<std::string> optionsOf(const IsolatedNetwork &network)
     options.insert(options.end(), {"--ping-group-range", network.pingGroupRange});
     if (network.dropRawSockets)
         options.emplace_back("--drop-raw-sockets");
+    if (network.asOrdinaryUser)
+        options.emplace_back("--as-nobody");
     if (network.routerErrorType != 0)
         options.insert(options.end(),
                        {"--router-error", pair(network.routerErrorType, network.routerErrorCode)});

@@ -14,6 +14,8 @@
 //   --ignore-echoes6           the host ignores IPv6 echoes
 //   --ping-group-range "A B"   who may open datagram ICMP sockets (default "1 0": nobody)
 //   --drop-raw-sockets         PROGRAM may open no raw socket (CAP_NET_RAW is dropped)
+//   --as-nobody                PROGRAM runs as the user nobody, without groups or
+//                              capabilities (the responders stay root's)
 //   --router-error TYPE,CODE   a router answers the first IPv4 echo with this ICMP error
 //   --router6-error TYPE,CODE  the same for IPv6
 //   --echoer DELAY_MS,COPIES   an echoer answers every IPv4 echo late, COPIES times
@@ -29,6 +31,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -107,6 +110,12 @@ bool dropNetRaw()
     word.permitted &= ~bit;
     word.inheritable &= ~bit;
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+bool becomeNobody()
+{
+    constexpr uid_t nobody = 65534;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
 }
 
 bool useHostsFile(const char *text)
@@ -285,6 +294,7 @@ int main(int argc, char **argv)
     bool ignoreEchoes = false;
     bool ignoreEchoes6 = false;
     bool dropRawSockets = false;
+    bool asNobody = false;
     const char *pingGroupRange = "1 0";
     const char *hostsFile = nullptr;
     int routerType = 0, routerCode = 0, router6Type = 0, router6Code = 0;
@@ -309,6 +319,8 @@ int main(int argc, char **argv)
             ignoreEchoes6 = true;
         else if (option == "--drop-raw-sockets")
             dropRawSockets = true;
+        else if (option == "--as-nobody")
+            asNobody = true;
         else if (option == "--ping-group-range")
             pingGroupRange = takeValue();
         else if (option == "--hosts-file")
@@ -354,6 +366,8 @@ int main(int argc, char **argv)
                        [&](int fd) { runEchoer(fd, echoerDelayMs, echoerCopies); });
     if (dropRawSockets && !dropNetRaw())
         failure("cannot drop CAP_NET_RAW");
+    if (asNobody && !becomeNobody())
+        skip("cannot become the user nobody here");
     ::execv(argv[i + 1], argv + i + 1);
     failure(std::string("cannot start ") + argv[i + 1]);
 }

@@ -7,6 +7,23 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+// Sets or clears the immutable flag of a file or folder; false where the process may not
+// (it needs CAP_LINUX_IMMUTABLE) or the file system keeps no such flag.
+inline bool SetImmutableFlag(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
 // Makes a file read-only for as long as it lives: mode 0444 and, since root writes
 // past the mode, the immutable flag when the process may set it. Ready() is false when
 // neither holds writers off.
@@ -36,20 +53,7 @@ public:
     bool Ready() const { return m_ready; }
 
 private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
+    bool setImmutable(bool on) { return SetImmutableFlag(m_path, on); }
 
     QString m_path;
     bool m_ready = false;

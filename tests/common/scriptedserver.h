@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 // A loopback TCP server on a free port that answers each connection by a script.
 class ScriptedServer final : public QObject
 {
@@ -16,6 +18,7 @@ public:
         AnswerTwice, // after the first data, send `reply`, then `second` 200 ms later
         Silent,      // accept and never answer
         CloseAtOnce, // accept and close without data
+        ResetAtOnce, // accept and reset the connection (RST) without data
         GreetFirst,  // send `reply` as soon as the client connects
     };
 
@@ -44,6 +47,14 @@ private:
             socket->setParent(this);
             if (m_behaviour == Behaviour::CloseAtOnce) {
                 socket->disconnectFromHost();
+                continue;
+            }
+            if (m_behaviour == Behaviour::ResetAtOnce) {
+                // Lingering for no time makes the close a reset.
+                const linger now{1, 0};
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                             sizeof now);
+                socket->abort();
                 continue;
             }
             connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedByClient; });

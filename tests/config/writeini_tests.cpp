@@ -1,8 +1,12 @@
 #include "config/profilefile.h"
 #include "inifolder.h"
+#include "readonlyfile.h"
 
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,35 +143,72 @@ struct stat statOf(const QString &path)
     return st;
 }
 
-// While it lives, this thread meets file permissions as the user "nobody" (root's file
-// rights are dropped with it); a run that is not root makes the folder read-only instead.
-class FolderWithoutWriteRight
+// How a folder refuses new files while its file stays writable.
+enum class FolderLock {
+    NoWriteRight, // the user may not write the folder (EACCES)
+    Immutable,    // the folder carries the immutable flag (EPERM, even for root)
+};
+
+// While it lives, the folder refuses new files as asked. Without write right, this
+// thread meets file permissions as the user "nobody" (root's file rights are dropped
+// with it); a run that is not root makes the folder read-only instead. Ready() is false
+// where the lock cannot be set here.
+class LockedFolder
 {
 public:
-    explicit FolderWithoutWriteRight(const QString &folder)
+    LockedFolder(const QString &folder, FolderLock lock)
         : m_folder(QFile::encodeName(folder))
+        , m_lock(lock)
     {
-        if (::geteuid() == 0) {
+        if (m_lock == FolderLock::Immutable) {
+            m_ready = setImmutable(true);
+        } else if (::geteuid() == 0) {
             ::chmod(m_folder.constData(), 0755);
             ::setfsuid(NobodyId);
         } else {
             ::chmod(m_folder.constData(), 0555);
         }
     }
-    ~FolderWithoutWriteRight()
+    ~LockedFolder()
     {
+        if (m_lock == FolderLock::Immutable) {
+            if (m_ready)
+                setImmutable(false);
+            return;
+        }
         if (::geteuid() == 0)
             ::setfsuid(0);
         ::chmod(m_folder.constData(), 0700);
     }
-    FolderWithoutWriteRight(const FolderWithoutWriteRight &) = delete;
-    FolderWithoutWriteRight &operator=(const FolderWithoutWriteRight &) = delete;
+    LockedFolder(const LockedFolder &) = delete;
+    LockedFolder &operator=(const LockedFolder &) = delete;
+
+    bool Ready() const { return m_ready; }
 
 private:
+    bool setImmutable(bool on) { return SetImmutableFlag(QFile::decodeName(m_folder), on); }
+
     QByteArray m_folder;
+    FolderLock m_lock;
+    bool m_ready = true;
 };
 
-TEST_F(IniFolder, FileInAFolderWithoutWriteRightIsStillUpdatedInPlace)
+struct LockCase
+{
+    const char *name;
+    FolderLock lock;
+};
+
+void PrintTo(const LockCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LockedFolderTest : public IniFolder, public ::testing::WithParamInterface<LockCase>
+{
+};
+
+TEST_P(LockedFolderTest, FileIsStillUpdatedInPlace)
 {
     putIni("[SETTING]\nITIMERN= 10\n");
     const QByteArray file = QFile::encodeName(iniPath());
@@ -176,7 +217,10 @@ TEST_F(IniFolder, FileInAFolderWithoutWriteRightIsStillUpdatedInPlace)
     ASSERT_EQ(::chmod(file.constData(), ::geteuid() == 0 ? 0666 : 0640), 0);
     const struct stat before = statOf(iniPath());
     {
-        FolderWithoutWriteRight locked(m_dir.path());
+        LockedFolder locked(m_dir.path(), GetParam().lock);
+        if (!locked.Ready())
+            GTEST_SKIP() << "the folder's immutable flag cannot be set here (needs root and a "
+                            "file system that keeps the flag)";
         timer30();
     }
     EXPECT_EQ(iniBytes(), "[SETTING]\nITIMERN= 30\n");
@@ -185,6 +229,11 @@ TEST_F(IniFolder, FileInAFolderWithoutWriteRightIsStillUpdatedInPlace)
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("VivUrireConfig.ini")});
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderRefusesNewFiles, LockedFolderTest,
+                         ::testing::Values(LockCase{"WithoutWriteRight", FolderLock::NoWriteRight},
+                                           LockCase{"Immutable", FolderLock::Immutable}),
+                         CaseName());
 
 TEST_F(IniFolder, RootWritingAUsersFileKeepsItsOwnerAndMode)
 {

@@ -2,11 +2,14 @@
 #include "toolsetup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +58,20 @@ TEST_F(FormMainTest, ListsControlFilesOfTheToolFolderIgnoringCaseSortedByName)
     const auto form = OpenTool();
     EXPECT_EQ(ListedFiles(*form),
               (QStringList{u"A.OCX"_qs, u"a.ocx"_qs, u"B.OCX"_qs, u"d.OcX"_qs}));
+}
+
+// Links are followed: a link to a control is listed, one to a device is not, nor a pipe.
+TEST_F(FormMainTest, ListsOnlyRegularFilesAfterFollowingLinks)
+{
+    AddToolFile(u"real.ocx"_qs);
+    ASSERT_TRUE(QFile::link(ToolDir() + u"/real.ocx"_qs, ToolDir() + u"/alias.ocx"_qs));
+    ASSERT_TRUE(QFile::link(u"/dev/null"_qs, ToolDir() + u"/device.ocx"_qs));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ToolDir() + u"/pipe.ocx"_qs).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(ToolDir() + u"/pipe.ocx"_qs, ToolDir() + u"/pipelink.ocx"_qs));
+    ASSERT_TRUE(QFile::link(ToolDir() + u"/missing"_qs, ToolDir() + u"/dangling.ocx"_qs));
+
+    const auto form = OpenTool();
+    EXPECT_EQ(ListedFiles(*form), (QStringList{u"alias.ocx"_qs, u"real.ocx"_qs}));
 }
 
 TEST_F(FormMainTest, ListIsMadeOnceAtLoad)

@@ -1,3 +1,4 @@
+#include "controlcopy.h"
 #include "formmain.h"
 #include "toolfolder.h"
 #include "toolsetup.h"
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <functional>
 
@@ -109,6 +111,26 @@ TEST_F(RegistrationTest, CopiesOverwritingAndRegistersEachControlInThePrefix)
         EXPECT_EQ(call.workingFolder, QFileInfo(System32Dir()).canonicalFilePath());
         EXPECT_EQ(call.prefix, PrefixDir());
     }
+}
+
+// The window keeps handling its events while the controls are copied.
+TEST_F(RegistrationTest, EventsRunWhileAControlIsCopied)
+{
+    AddToolFile(u"a.ocx"_qs, "new a");
+    const auto form = OpenTool();
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+
+    form->Command1->click();
+    ticker.stop();
+
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(ReadWholeFile(System32Dir() + u"/a.ocx"_qs), QByteArray("new a"));
+    EXPECT_TRUE(form->Command1->isEnabled());
+    WaitForWineCalls(1);
 }
 
 TEST_F(RegistrationTest, EachPassAppendsAFullLogAndRegistersAgain)
@@ -264,6 +286,20 @@ INSTANTIATE_TEST_SUITE_P(
                                      ASSERT_TRUE(QFile::link(u"/proc/self/mem"_qs, source));
                                  },
                                  QByteArray("old a"), true},
+                      // Made a link to a device after the listing: /dev/null reads as
+                      // empty, /dev/zero would never end.
+                      BrokenCase{"SourceBecomesALinkToADevice",
+                                 [](const QString &source, const QString &) {
+                                     ASSERT_TRUE(QFile::remove(source));
+                                     ASSERT_TRUE(QFile::link(u"/dev/null"_qs, source));
+                                 },
+                                 std::nullopt, true},
+                      // No control is that large (a sparse file: nothing is written).
+                      BrokenCase{"SourceLargerThanTheLimit",
+                                 [](const QString &source, const QString &) {
+                                     ASSERT_TRUE(QFile::resize(source, MaxControlBytes + 1));
+                                 },
+                                 std::nullopt, true},
                       BrokenCase{"TargetIsAFolder",
                                  [](const QString &, const QString &systemFolder) {
                                      ASSERT_TRUE(QDir(systemFolder).mkpath(u"a.ocx/inside"_qs));

@@ -5,6 +5,7 @@
 //   bench_taskcycle                     all measurements (silent runs need root and unshare)
 //   bench_taskcycle --serve             internal: the answering server process
 //   bench_taskcycle --answering N PORT  internal: N rows on answering loopback servers
+//   bench_taskcycle --window N PORT     internal: the same in the real main window
 //   bench_taskcycle --silent N          internal: N rows inside a namespace that ignores
 //                                       echoes and refuses connections
 //   bench_taskcycle --probes N PORT     internal: N probes through the socket probe alone
@@ -14,8 +15,10 @@
 //   bench_taskcycle --alarms N F PORT   internal: N rows, F of whose pings fail, with and
 //                                       without an alarm for each, on a window's model
 
+#include "app/formmain.h"
 #include "engine/colorbands.h"
 #include "engine/monitorengine.h"
+#include "platform/apppath.h"
 #include "platform/tcpclient.h"
 #include "recordingscreen.h"
 #include "table/monitorscreen.h"
@@ -27,7 +30,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +107,9 @@ void raiseFileLimit()
 
 // The answering servers: one loopback port answered by an epoll loop, so that ten
 // thousand connections cost the servers' side no more than real servers would, each of
-// which answers at once.
+// which answers at once. After each burst of connections (ended by 300 ms without an
+// event) it reports on its output how long the burst took at the server, from the first
+// connection accepted to the last reply sent.
 int serve()
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -122,8 +129,19 @@ int serve()
     watch.data.fd = listener;
     ::epoll_ctl(poller, EPOLL_CTL_ADD, listener, &watch);
     epoll_event events[256];
+    QElapsedTimer burst; // from the first connection of the burst
+    qint64 lastReplyMs = 0;
+    int replies = 0;
     for (;;) {
-        const int ready = ::epoll_wait(poller, events, 256, -1);
+        const int ready = ::epoll_wait(poller, events, 256, burst.isValid() ? 300 : -1);
+        if (ready == 0) {
+            std::printf("%d %lld\n", replies, static_cast<long long>(lastReplyMs));
+            std::fflush(stdout);
+            burst.invalidate();
+            replies = 0;
+            lastReplyMs = 0;
+            continue;
+        }
         for (int e = 0; e < ready; ++e) {
             const int fd = events[e].data.fd;
             if (fd == listener) {
@@ -131,6 +149,8 @@ int serve()
                 while (
                     (client = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC))
                     >= 0) {
+                    if (!burst.isValid())
+                        burst.start();
                     epoll_event added{};
                     added.events = EPOLLIN;
                     added.data.fd = client;
@@ -142,6 +162,8 @@ int serve()
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got > 0) {
                 (void)!::write(fd, "PONG\r\n", 6);
+                ++replies;
+                lastReplyMs = burst.isValid() ? burst.elapsed() : 0;
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                 ::close(fd); // leaves the epoll set with its last descriptor
             }
@@ -211,13 +233,9 @@ int countRows(const MonitorTable &table, Column column, const QString &text)
     return count;
 }
 
-int answeringRun(int rows, quint16 port)
+// One task run over answering servers and the wait for every reply to be graded.
+void reportAnsweringRun(const char *what, MonitorEngine &engine, int rows)
 {
-    RecordingScreen screen;
-    MonitorEngine engine(screen);
-    prepare(engine);
-    for (int r = 0; r < rows; ++r)
-        addRow(engine, QStringLiteral("127.0.0.1"), port);
     const RunFigures f = measureRun(engine);
     QElapsedTimer grace;
     grace.start();
@@ -226,11 +244,42 @@ int answeringRun(int rows, quint16 port)
     int pinged = 0;
     for (int i = 1; i <= rows; ++i)
         pinged += engine.Table().CellText(i, Column::PingTime).value_or(QString()).endsWith(u"ms");
-    std::printf("%-34s %7d %9lld %12lld %10ld   %d graded correct, %d echoes answered\n",
-                "answering loopback servers", rows, static_cast<long long>(f.runMs),
-                static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
-                countRows(engine.Table(), Column::Status, QStringLiteral("已收到正确的回应包")),
-                pinged);
+    std::printf(
+        "%-34s %7d %9lld %12lld %10ld   %d graded correct, %d echoes answered\n", what, rows,
+        static_cast<long long>(f.runMs), static_cast<long long>(f.longestStallMs), peakKiB() / 1024,
+        countRows(engine.Table(), Column::Status, QStringLiteral("已收到正确的回应包")), pinged);
+}
+
+int answeringRun(int rows, quint16 port)
+{
+    RecordingScreen screen;
+    MonitorEngine engine(screen);
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("127.0.0.1"), port);
+    reportAnsweringRun("answering loopback servers", engine, rows);
+    return 0;
+}
+
+// The same run in the real main window, shown: its caption, status panels, tray tooltip
+// and result list do for each row what a user's window does.
+int windowRun(int rows, quint16 port)
+{
+    QTemporaryDir folder;
+    SetAppFolderForTesting(folder.path());
+    FormMain window;
+    window.SetProcessEnderForTesting([] {});
+    window.Form_Load();
+    window.show();
+    MonitorEngine &engine = window.Engine();
+    prepare(engine);
+    for (int r = 0; r < rows; ++r)
+        addRow(engine, QStringLiteral("127.0.0.1"), port);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    reportAnsweringRun("the same in the real main window", engine, rows);
     return 0;
 }
 
@@ -397,6 +446,40 @@ QByteArray runChild(const QString &program, const QStringList &arguments)
     return child.readAllStandardOutput();
 }
 
+// The answering server's report of the last burst: its replies, and the time from its
+// first connection to its last reply.
+QByteArray timedAtTheServer(QProcess &server)
+{
+    QByteArray last;
+    while (server.waitForReadyRead(2000))
+        while (server.canReadLine())
+            last = server.readLine().trimmed();
+    const QList<QByteArray> fields = last.split(' ');
+    if (fields.size() != 2)
+        return "  (no report from the server)\n";
+    return "  timed at the server: " + fields[1] + " ms from the first connection to the last of "
+           + fields[0] + " replies\n";
+}
+
+// fping's own run over as many loopback addresses, one echo each at its shortest pace.
+QByteArray fpingRun(int addresses)
+{
+    const QString fping = QStandardPaths::findExecutable(QStringLiteral("fping"));
+    if (fping.isEmpty())
+        return "fping not installed\n";
+    const int last = addresses; // 127.0.0.1 onwards
+    const QString to = QStringLiteral("127.0.%1.%2").arg(last / 256).arg(last % 256);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(fping, {QStringLiteral("-c1"), QStringLiteral("-i1"), QStringLiteral("-q"),
+                          QStringLiteral("-g"), QStringLiteral("127.0.0.1"), to});
+    process.waitForFinished(60000);
+    return QByteArrayLiteral("fping -c1 -i1 over ") + QByteArray::number(addresses)
+           + " loopback addresses: " + QByteArray::number(clock.elapsed()) + " ms wall\n";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -411,6 +494,8 @@ int main(int argc, char **argv)
         return serve();
     if (args.size() > 3 && args[1] == QStringLiteral("--answering"))
         return answeringRun(number(2), quint16(number(3)));
+    if (args.size() > 3 && args[1] == QStringLiteral("--window"))
+        return windowRun(number(2), quint16(number(3)));
     if (args.size() > 3 && args[1] == QStringLiteral("--probes"))
         return measureProbes(number(2), quint16(number(3)));
     if (args.size() > 2 && args[1] == QStringLiteral("--silent"))
@@ -434,11 +519,13 @@ int main(int argc, char **argv)
     std::printf("%-34s %7s %9s %12s %10s\n", "task run over", "rows", "run ms", "longest stall",
                 "peak MiB");
     for (int rows : {1000, 10000}) {
-        std::printf("%s",
-                    runChild(self, {QStringLiteral("--answering"), QString::number(rows), port})
-                        .constData());
-        std::fflush(stdout);
+        for (const QString &mode : {QStringLiteral("--answering"), QStringLiteral("--window")}) {
+            std::printf("%s", runChild(self, {mode, QString::number(rows), port}).constData());
+            std::printf("%s", timedAtTheServer(server).constData());
+            std::fflush(stdout);
+        }
     }
+    std::printf("%s", fpingRun(1000).constData());
     std::printf(
         "%s",
         runChild(self, {QStringLiteral("--probes"), QStringLiteral("1000"), port}).constData());

@@ -208,6 +208,21 @@ TEST_F(SocketProbeTest, ServerClosingAtOnceNeverGradesTheRowCorrect)
     EXPECT_EQ(engine.Table().iReplyCount, 0);
 }
 
+// A reset is reported in the run that met it, not graded a time-out one run later.
+TEST_F(SocketProbeTest, ServerResettingAtOnceCountsASocketError)
+{
+    ScriptedServer server(Behaviour::ResetAtOnce);
+    const int i = addRow(server.port(), QStringLiteral("x"), QStringLiteral("y"));
+    startAttempt(i);
+    ASSERT_TRUE(waitForStatusOtherThan(
+        i, {QStringLiteral("正在尝试连接服务器"), QStringLiteral("已发送数据包,等待回应...")}));
+    EXPECT_EQ(cell(i, Column::Status),
+              QStringLiteral("SOCKET错误:connection is reset by remote side"));
+    EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("1"));
+    EXPECT_EQ(engine.Table().CellTag(i, Column::ReplyErr), QStringLiteral("1"));
+    EXPECT_EQ(engine.Table().iSockErrCount, 1);
+}
+
 TEST_F(SocketProbeTest, MegabyteReplyIsReadOnceAndGraded)
 {
     const QByteArray big(1024 * 1024, 'x');

@@ -135,6 +135,37 @@ TEST_F(TaskCycleTest, ConnectRefusedAtOnceStaysPendingAndTimesOutNextRun)
     }
 }
 
+// Runs closer together than the time-out leave an attempt under way alone (the row is
+// still pinged), so a server that accepts and never answers is recorded as timed out.
+TEST_F(TaskCycleTest, RunsShorterThanTheTimeOutLetASilentServerTimeOut)
+{
+    if (QTime::currentTime() < QTime(0, 0, 10))
+        GTEST_SKIP() << "a stamp from before midnight cannot time out";
+    ScriptedServer server(Behaviour::Silent);
+    engine.Settings().iTimerN = 0; // every tick runs the task
+    engine.Settings().iTimeOut = 300;
+    const int i =
+        AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("ping"));
+    start();
+    engine.TimerProc_Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received == "ping"; }, 5000));
+    const QString stamp = cell(i, Column::ReplyTime);
+    engine.Table().SetCellText(i, Column::PingTime, QStringLiteral("0"));
+    engine.TimerProc_Timer();
+    EXPECT_EQ(cell(i, Column::ReplyTime), stamp) << "the attempt under way is kept";
+    EXPECT_EQ(cell(i, Column::Status), QStringLiteral("已发送数据包,等待回应..."));
+    EXPECT_NE(cell(i, Column::PingTime), QStringLiteral("0")) << "the row is still pinged";
+
+    const QString timedOut = QStringLiteral("SOCKET超时:300ms");
+    for (int run = 0; run < 50 && cell(i, Column::Status) != timedOut; ++run) {
+        QTest::qWait(100); // the interval between runs
+        engine.TimerProc_Timer();
+    }
+    EXPECT_EQ(cell(i, Column::Status), timedOut);
+    EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("1"));
+    EXPECT_EQ(server.connections, 1) << "one attempt, timed out";
+}
+
 TEST_F(TaskCycleTest, TimedOutLastRowStillEndsTheRunWithColoursAndRound)
 {
     if (QTime::currentTime() < QTime(0, 0, 5))

@@ -4,12 +4,13 @@
 # on and off, the uninstall with and without the user's files, and, as another user, the
 # refusal of a folder that user cannot write and the notice about ICMP permissions.
 #
-#   install_test.sh CPACK BUILD_FOLDER VERSION
+#   install_test.sh CPACK BUILD_FOLDER VERSION ASSETS_FOLDER
 set -eu
 
 CPACK=$1
 BUILD=$2
 VERSION=$3
+ASSETS=$4 # the source tree's Skin/ and Sound/
 ICON_SIZES="16 32 48 64 128 256"
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/qorvinmon-install.XXXXXX")
@@ -29,6 +30,10 @@ check() { # description, command...
 absent() {
     [ ! -e "$1" ]
 }
+# The same files with the same contents in both folders, and nothing else.
+same_folder() {
+    diff -r "$1" "$2" >/dev/null
+}
 # A PNG file's width and height from its header (bytes 16 to 23, big-endian).
 png_size() {
     od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
@@ -44,11 +49,13 @@ mkdir "$T/downloads"
 tar -xzf "$ARCHIVE" -C "$T/downloads"
 UNPACKED=$T/downloads/qorvinmon-$VERSION-linux-$(uname -m)
 # The companion tool comes along whenever the build made it.
-TOOLS=qorvinmon
+TOOLS="qorvinmon qorvinmon_notice"
 [ ! -e "$BUILD/program/ctlregfix" ] || TOOLS="$TOOLS ctlregfix"
-for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
-    Skin/skinh.she Sound/NewMessage.wav; do
+for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE; do
     check "the archive holds $file" test -f "$UNPACKED/$file"
+done
+for folder in Skin Sound; do
+    check "the archive holds every file of $folder/" same_folder "$ASSETS/$folder" "$UNPACKED/$folder"
 done
 for size in $ICON_SIZES; do
     icon=$UNPACKED/icons/hicolor/${size}x$size/apps/qorvinmon.png
@@ -70,10 +77,14 @@ AUTOSTART=$XDG_CONFIG_HOME/autostart/qorvinmon.desktop
 
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >"$T/install.log" 2>&1 \
     || { cat "$T/install.log"; exit 1; }
-for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
-    Skin/skinh.she Sound/NewMessage.wav; do
+for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE; do
     check "installed $file" cmp -s "$UNPACKED/$file" "$PREFIX/$file"
 done
+for folder in Skin Sound; do
+    check "installed every file of $folder/" same_folder "$UNPACKED/$folder" "$PREFIX/$folder"
+done
+check "the program's libraries are all there" \
+    sh -c '! grep -q "cannot start yet" "$1"' sh "$T/install.log"
 check "the program is executable" test -x "$PREFIX/qorvinmon"
 check "the menu entry is written" test -f "$ENTRY"
 check "the menu entry is valid" desktop-file-validate "$ENTRY"
@@ -104,6 +115,30 @@ check "the menu entry starts the installed program" \
     test "$(cat "$T/started" 2>/dev/null)" = "$PREFIX/qorvinmon"
 cp -p "$T/qorvinmon.real" "$PREFIX/qorvinmon"
 
+# --- a library the system lacks ---------------------------------------------------------
+
+# A program linked to a Qt library that is then taken away, as on a system without the Qt
+# runtime packages: the install names the library and the package line.
+if command -v c++ >/dev/null 2>&1; then
+    mkdir -p "$T/nolib"
+    cp -pR "$UNPACKED" "$T/nolib/archive"
+    printf 'int qorvin_absent() { return 0; }\n' >"$T/nolib/absent.cpp"
+    printf 'int qorvin_absent();\nint main() { return qorvin_absent(); }\n' >"$T/nolib/main.cpp"
+    c++ -shared -fPIC -Wl,-soname,libQt6QorvinAbsent.so.6 -o "$T/nolib/libQt6QorvinAbsent.so.6" \
+        "$T/nolib/absent.cpp"
+    c++ -o "$T/nolib/archive/qorvinmon" "$T/nolib/main.cpp" "$T/nolib/libQt6QorvinAbsent.so.6"
+    rm "$T/nolib/libQt6QorvinAbsent.so.6"
+    env XDG_DATA_HOME="$T/nolib/data" XDG_CONFIG_HOME="$T/nolib/config" \
+        sh "$T/nolib/archive/install.sh" --prefix "$T/nolib/installed" >"$T/nolib.log" 2>&1 \
+        || { cat "$T/nolib.log"; exit 1; }
+    check "a missing library is named" grep -q "lacks the libraries libQt6QorvinAbsent.so.6" \
+        "$T/nolib.log"
+    check "a missing library's package is named with the apt-get line" \
+        grep -q "sudo apt-get install libqt6qorvinabsent6" "$T/nolib.log"
+else
+    echo "skipped: the missing-library check needs a C++ compiler"
+fi
+
 # --- an upgrade keeps the user's servers and settings ------------------------------------
 
 sqlite3 "$PREFIX/ServerList.mdb" \
@@ -122,6 +157,9 @@ check "the upgrade keeps VivUrireConfig.ini byte for byte" \
 check "the upgrade replaces the program's own files" cmp -s "$UNPACKED/README.md" "$PREFIX/README.md"
 check "the login entry is written when asked" test -f "$AUTOSTART"
 check "the login entry is valid" desktop-file-validate "$AUTOSTART"
+check "the login entry starts the program in the notification area" \
+    grep -q '^Exec=.* --tray$' "$AUTOSTART"
+check "the menu entry starts the program with its window" sh -c '! grep -q -- --tray "$1"' sh "$ENTRY"
 
 # The installed copy of the script upgrades too, and keeps the login entry it finds.
 sh "$PREFIX/install.sh" --prefix "$PREFIX" >"$T/again.log" 2>&1 || { cat "$T/again.log"; exit 1; }
@@ -165,13 +203,25 @@ for size in $ICON_SIZES; do
     check "uninstall removes the ${size}px icon" \
         absent "$XDG_DATA_HOME/icons/hicolor/${size}x$size/apps/qorvinmon.png"
 done
-for file in $TOOLS install.sh serverlist.sql README.md LICENSE Skin/skinh.she \
-    Sound/NewMessage.wav; do
+for file in $TOOLS install.sh serverlist.sql README.md LICENSE \
+    $(cd "$UNPACKED" && find Skin Sound -type f); do
     check "uninstall removes $file" absent "$PREFIX/$file"
 done
+check "uninstall removes the list of installed skins and sounds" absent "$PREFIX/.installed-assets"
 check "uninstall keeps ServerList.mdb" cmp "$T/servers.before" "$PREFIX/ServerList.mdb"
 check "uninstall keeps VivUrireConfig.ini" cmp "$T/settings.before" "$PREFIX/VivUrireConfig.ini"
 check "uninstall keeps a file of the user's in Skin/" test -f "$PREFIX/Skin/mine.she"
+check "uninstall names what it kept" grep -q '^  Skin/mine.she$' "$T/uninstall.log"
+
+# --purge takes the servers and settings along but never a file of the user's.
+sh "$UNPACKED/install.sh" --prefix "$PREFIX" >/dev/null 2>&1
+sh "$UNPACKED/install.sh" --uninstall --purge --prefix "$PREFIX" >"$T/purge-kept.log" 2>&1 \
+    || { cat "$T/purge-kept.log"; exit 1; }
+check "--purge removes the servers and settings" absent "$PREFIX/ServerList.mdb"
+check "--purge keeps a file of the user's" test -f "$PREFIX/Skin/mine.she"
+check "--purge names the file it kept" grep -q '^  Skin/mine.she$' "$T/purge-kept.log"
+check "--purge says why it kept the folder" grep -q "files the program did not install" \
+    "$T/purge-kept.log"
 
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >/dev/null 2>&1
 rm -f "$PREFIX/Skin/mine.she"
@@ -200,6 +250,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
 
     as_nobody --prefix "$T/nobody/qorvinmon" >"$T/nobody.log" 2>&1 \
         || { cat "$T/nobody.log"; exit 1; }
+    check "as an ordinary user every skin is installed" \
+        same_folder "$UNPACKED/Skin" "$T/nobody/qorvinmon/Skin"
     set -- $(cat /proc/sys/net/ipv4/ping_group_range)
     if [ "$NOBODY" -ge "$1" ] && [ "$NOBODY" -le "$2" ]; then
         check "no ICMP notice where the system allows ICMP sockets" \

@@ -184,6 +184,23 @@ TEST(TcpClient, PeerClosingAtOnceRaisesNoEvent)
     EXPECT_EQ(client.State(), 0);
 }
 
+// A reset is a failure with its reason, unlike an orderly close.
+TEST(TcpClient, PeerResettingAtOnceIsAnError)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::ResetAtOnce);
+    TcpClient client;
+    QSignalSpy arrivals(&client, &TcpClient::DataArrival);
+    QSignalSpy errors(&client, &TcpClient::Error);
+    client.Connect(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(errors.wait(WaitMs));
+    EXPECT_EQ(errors.first().first().toString(),
+              QStringLiteral("connection is reset by remote side"));
+    EXPECT_EQ(arrivals.count(), 0);
+    EXPECT_EQ(client.State(), 9);
+    client.Close();
+    EXPECT_EQ(client.State(), 0);
+}
+
 TEST(TcpClient, ReadsAMegabyteSentBeforeThePeerCloses)
 {
     QByteArray block(1 << 20, '\0');

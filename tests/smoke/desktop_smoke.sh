@@ -1,8 +1,9 @@
 #!/bin/sh
 # Starts the built program on a real X desktop and checks what a user sees: the splash,
-# then the main window with its caption, the icon embedded in the notification area, the
-# close box only hiding the window, and "退出系统" from the tray menu ending the process
-# with the settings written and nothing left running.
+# then the main window with its caption, the notice window shown by the notice program,
+# the icon embedded in the notification area, the close box only hiding the window, and
+# "退出系统" from the tray menu ending the process with the settings written and nothing
+# left running, the notice program included.
 #
 #   desktop_smoke.sh PROGRAM_FOLDER DATABASE VERSION
 #
@@ -15,8 +16,8 @@ PROGRAM_FOLDER=$1
 DATABASE=$2
 VERSION=$3
 CAPTION="Qorvin服务器监控[Yelmar工作室][版本:$VERSION]"
-SKIPPED=77
 export LC_ALL=C.UTF-8 # xprop prints the Chinese caption as text, not escapes
+. "$(dirname "$0")/desktop_helpers.sh"
 
 for tool in Xvfb icewm xdotool xprop xwininfo wmctrl dbus-run-session; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -35,7 +36,7 @@ app_pid=
 children_of() {
     parent_pid=$1
     for stat in /proc/[0-9]*/stat; do
-        read -r line <"$stat" 2>/dev/null || continue
+        { read -r line <"$stat"; } 2>/dev/null || continue
         # The fields after the command name, which is in parentheses: state, parent.
         set -- ${line##*) }
         if [ "${2:-}" = "$parent_pid" ]; then
@@ -43,16 +44,6 @@ children_of() {
             echo "${pid%/stat}"
         fi
     done
-}
-
-stop_pid() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -9 "$1" 2>/dev/null || true
 }
 
 cleanup() {
@@ -80,48 +71,9 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS DESCRIPTION COMMAND...: polls the command every 0.1 s.
-wait_for() {
-    tries=$(($1 * 10))
-    what=$2
-    shift 2
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then
-            return 0
-        fi
-        tries=$((tries - 1))
-        sleep 0.1
-    done
-    fail "$what"
-}
-
 # --- a private desktop -----------------------------------------------------------------
 
-# -displayfd picks a free display number and writes it once the server accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
-    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() {
-    [ -s "$WORK/display" ] && return 0
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "SKIPPED: no X server can start here (Xvfb ended):"
-        cat "$WORK/xvfb.log"
-        exit "$SKIPPED"
-    fi
-    return 1
-}
-tries=100
-until display_ready; do
-    tries=$((tries - 1))
-    if [ "$tries" -eq 0 ]; then
-        echo "SKIPPED: no X server can start here (Xvfb gave no display within 10 s):"
-        cat "$WORK/xvfb.log"
-        exit "$SKIPPED"
-    fi
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$WORK/display")
-export DISPLAY
+start_xvfb 1280x800
 
 mkdir -m 700 "$WORK/runtime" "$WORK/home"
 export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home"
@@ -138,13 +90,9 @@ wait_for 10 "icewm did not bring up its tray" tray_ready
 
 # --- the program, from a copy of its folder ---------------------------------------------
 
-mkdir "$WORK/program" "$WORK/bin"
-cp -p "$PROGRAM_FOLDER/qorvinmon" "$WORK/program/"
-cp -pR "$PROGRAM_FOLDER/Skin" "$PROGRAM_FOLDER/Sound" "$WORK/program/"
-cp -p "$DATABASE" "$WORK/program/ServerList.mdb"
-# The exit opens the maker's web page; here it only goes into a file.
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened-urls"\n' "$WORK" >"$WORK/bin/xdg-open"
-chmod +x "$WORK/bin/xdg-open"
+copy_program "$PROGRAM_FOLDER" "$DATABASE"
+# The notice window comes from a program of its own beside the monitor.
+cp -p "$PROGRAM_FOLDER/qorvinmon_notice" "$WORK/program/"
 
 (
     cd "$WORK/program"
@@ -198,6 +146,22 @@ main=
 wait_for 15 "the main window with the caption $CAPTION never showed" \
     find_window main _NET_WM_NAME is_main_caption
 echo "main window $main: $CAPTION"
+# The notice window rises at the start; its program is a child of the monitor.
+notice_program=$WORK/program/qorvinmon_notice
+is_notice_window() {
+    for window in $(xdotool search --name "当前版本:$VERSION" 2>/dev/null); do
+        pid=$(property "$window" _NET_WM_PID)
+        if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$notice_program" ] \
+            && children_of "$app_pid" | grep -qx "$pid" && viewable "$window"; then
+            notice_pid=$pid
+            return 0
+        fi
+    done
+    return 1
+}
+notice_pid=
+wait_for 20 "no notice window \"当前版本:$VERSION\" of the notice program showed" is_notice_window
+echo "notice window of the notice program, process $notice_pid"
 # The session's processes by now: the program and the bus daemon.
 session_children=$(children_of "$session_pid")
 splash_gone() {
@@ -285,10 +249,17 @@ session_children_ended() {
     done
 }
 wait_for 5 "a process of the session is still running ($session_children)" session_children_ended
+# The notice's countdown is not over yet: the monitor's end took it along.
+notice_ended() {
+    ! kill -0 "$notice_pid" 2>/dev/null
+}
+wait_for 5 "the notice program outlived the monitor" notice_ended
 for process in /proc/[0-9]*; do
-    if [ "$(readlink "$process/exe" 2>/dev/null)" = "$WORK/program/qorvinmon" ]; then
-        fail "a qorvinmon process is still running: ${process#/proc/}"
-    fi
+    case $(readlink "$process/exe" 2>/dev/null) in
+    "$WORK/program/qorvinmon" | "$notice_program")
+        fail "a process of the program is still running: ${process#/proc/}"
+        ;;
+    esac
 done
 echo "nothing left running"
 echo "PASS"

@@ -101,30 +101,39 @@ TEST_P(StoredTextTest, InsertAndUpdateStoreTheTextExactly)
 INSTANTIATE_TEST_SUITE_P(Texts, StoredTextTest, ::testing::ValuesIn(TextCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The port goes to the store as typed; only a text the store takes as an integer is kept.
+// The port goes to the store as typed; only a text the store takes as an integer from 1
+// to 65535 is kept.
+enum class PortRefusal { None, NotAnInteger, OutOfRange };
+
 struct PortCase
 {
     const char *name;
     QString port;
-    std::optional<QString> stored; // nullopt: the statement fails
+    QString stored; // when the port is kept
+    PortRefusal refusal = PortRefusal::None;
 };
 
 const PortCase PortCases[] = {
     {"Plain", QStringLiteral("80"), QStringLiteral("80")},
+    {"Smallest", QStringLiteral("1"), QStringLiteral("1")},
     {"Largest", QStringLiteral("65535"), QStringLiteral("65535")},
     {"SurroundingBlanks", QStringLiteral(" 8080 "), QStringLiteral("8080")},
-    {"Empty", QString(), std::nullopt},
-    {"Letters", QStringLiteral("http"), std::nullopt},
-    {"TrailingLetter", QStringLiteral("80a"), std::nullopt},
-    {"Fraction", QStringLiteral("80.5"), std::nullopt},
-    {"Beyond64Bits", QStringLiteral("99999999999999999999"), std::nullopt},
+    {"Empty", QString(), {}, PortRefusal::NotAnInteger},
+    {"Letters", QStringLiteral("http"), {}, PortRefusal::NotAnInteger},
+    {"TrailingLetter", QStringLiteral("80a"), {}, PortRefusal::NotAnInteger},
+    {"Fraction", QStringLiteral("80.5"), {}, PortRefusal::NotAnInteger},
+    {"Zero", QStringLiteral("0"), {}, PortRefusal::OutOfRange},
+    {"Negative", QStringLiteral("-5"), {}, PortRefusal::OutOfRange},
+    {"OneBeyondTheLargest", QStringLiteral("65536"), {}, PortRefusal::OutOfRange},
+    {"Huge", QStringLiteral("99999999"), {}, PortRefusal::OutOfRange},
+    {"Beyond64Bits", QStringLiteral("99999999999999999999"), {}, PortRefusal::OutOfRange},
 };
 
 class PortConstraintTest : public StoreTest, public ::testing::WithParamInterface<PortCase>
 {
 };
 
-TEST_P(PortConstraintTest, InsertAndUpdateKeepOnlyIntegerPorts)
+TEST_P(PortConstraintTest, InsertAndUpdateKeepOnlyPortsTheServersCanHave)
 {
     const PortCase &c = GetParam();
     const QString id =
@@ -137,13 +146,15 @@ TEST_P(PortConstraintTest, InsertAndUpdateKeepOnlyIntegerPorts)
         InsertServer({QStringLiteral("added"), QStringLiteral("h"), c.port, {}, {}, true});
     const QString insertFailure = ExecuteSQL(insert);
 
-    if (c.stored) {
+    if (c.refusal == PortRefusal::None) {
         EXPECT_EQ(updateFailure, QString());
         EXPECT_EQ(insertFailure, QString());
         EXPECT_EQ(m_raw->column(QStringLiteral("select typeof(Port)||':'||Port from ServerList")),
-                  QStringList(2, QStringLiteral("integer:") + *c.stored));
+                  QStringList(2, QStringLiteral("integer:") + c.stored));
     } else {
-        const QString description = QStringLiteral("CHECK constraint failed: 端口必须是整数");
+        const QString description = c.refusal == PortRefusal::OutOfRange
+                                        ? QStringLiteral("端口必须在1到65535之间")
+                                        : QStringLiteral("CHECK constraint failed: 端口必须是整数");
         EXPECT_EQ(insertFailure, ModuleDB::FailureText(insert.text, description));
         EXPECT_TRUE(updateFailure.endsWith(QStringLiteral("\r\n错误描述:") + description))
             << updateFailure.toStdString();

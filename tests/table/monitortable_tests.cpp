@@ -219,6 +219,8 @@ const BadAddress kBadAddresses[] = {
     {"CellTag", [](MonitorTable &t, int p, Column k) { return !t.CellTag(p, k); }},
     {"SetCellTag", [](MonitorTable &t, int p, Column k) { return !t.SetCellTag(p, k, u"1"_qs); }},
     {"CountFailure", [](MonitorTable &t, int p, Column k) { return !t.CountFailure(p, k); }},
+    {"MarkFailed", [](MonitorTable &t, int p, Column k) { return !t.MarkFailed(p, k); }},
+    {"ClearFailed", [](MonitorTable &t, int p, Column k) { return !t.ClearFailed(p, k); }},
     {"IsTicked", [](MonitorTable &t, int p, Column) { return !t.IsTicked(p); }},
     {"SetTicked", [](MonitorTable &t, int p, Column) { return !t.SetTicked(p, true); }},
     {"RemoveRow", [](MonitorTable &t, int p, Column) { return !t.RemoveRow(p); }},

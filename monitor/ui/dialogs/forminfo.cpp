@@ -137,6 +137,7 @@ FormInfo::FormInfo(QWidget *parent)
     place(m_boxes.TextPort, 3600, 840, 615, 420);
     place(Cmd_Send, 4320, 360, 1335, 375);
     place(Cmd_Ping, 4320, 840, 1335, 375);
+    fitPortBox();
     m_layout.Frame1 = QRectF(50, 0, 5775, 4935);
     m_layout.TextPostData = QRectF(1320, 1320, 4335, 900);
     m_layout.TextReplyData = QRectF(1320, 2280, 4335, 1620);
@@ -176,6 +177,22 @@ void FormInfo::Cmd_Ping_Click()
 void FormInfo::Cmd_Send_Click()
 {
     m_test->Start(m_boxes.TextIPAddress->text(), m_boxes.TextPort->text());
+}
+
+void FormInfo::fitPortBox()
+{
+    // The design's port box is too narrow for five digits in a font larger than the one it
+    // was drawn for: it grows to the left, and the address box beside it gives the room.
+    QRect port = m_boxes.TextPort->geometry();
+    const int needed = TextBoxWidthFor(m_boxes.TextPort, QString::fromUtf16(WidestPortText));
+    if (port.width() >= needed)
+        return;
+    QRect address = m_boxes.TextIPAddress->geometry();
+    const int gap = port.left() - address.right();
+    port.setLeft(port.right() + 1 - needed);
+    address.setRight(port.left() - gap);
+    m_boxes.TextPort->setGeometry(port);
+    m_boxes.TextIPAddress->setGeometry(address);
 }
 
 double FormInfo::twipsPerPixel() const

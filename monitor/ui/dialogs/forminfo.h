@@ -67,6 +67,7 @@ protected:
 private:
     double twipsPerPixel() const;
     void applyLayout();
+    void fitPortBox();
 
     QGroupBox *Frame1 = nullptr;
     ServerTextBoxes m_boxes;

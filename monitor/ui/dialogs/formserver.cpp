@@ -21,10 +21,11 @@ QString FormServer::saveFailureTitle() const
 
 void FormServer::afterSave()
 {
-    showBox(QMessageBox::Information, QStringLiteral("恭喜,添加成功"),
-            QStringLiteral("添加新服务器信息成功"));
-    // Stays until the status line's next refresh.
-    lb_WskState->setText(QStringLiteral("提示：添加新服务器信息成功"));
+    ShowMessageBox(this, QMessageBox::Information, QStringLiteral("恭喜,添加成功"),
+                   QStringLiteral("添加新服务器信息成功"), QMessageBox::Ok, [this](int) {
+                       // Stays until the status line's next refresh.
+                       lb_WskState->setText(QStringLiteral("提示：添加新服务器信息成功"));
+                   });
 }
 
 void FormServer::CmdCancel_Click()

@@ -148,29 +148,23 @@ void FormServerBase::CmdSave_Click()
 {
     // Blanks count as content: only a box without any character is refused.
     if (m_boxes.TextDisplayName->text().isEmpty()) {
-        showBox(QMessageBox::NoIcon, QString::fromUtf16(ProgramTitle), EmptyNameText);
-        m_boxes.TextDisplayName->setFocus();
+        ShowMessageBox(this, QMessageBox::NoIcon, QString::fromUtf16(ProgramTitle), EmptyNameText,
+                       QMessageBox::Ok, [this](int) { m_boxes.TextDisplayName->setFocus(); });
         return;
     }
     if (m_boxes.TextIPAddress->text().isEmpty()) {
-        showBox(QMessageBox::NoIcon, QString::fromUtf16(ProgramTitle), EmptyAddressText);
-        m_boxes.TextIPAddress->setFocus();
+        ShowMessageBox(this, QMessageBox::NoIcon, QString::fromUtf16(ProgramTitle),
+                       EmptyAddressText, QMessageBox::Ok,
+                       [this](int) { m_boxes.TextIPAddress->setFocus(); });
         return;
     }
-    const QString failure = ModuleDB::ExecuteSQL(saveStatement(Fields()));
+    // A save that stores nothing (the edited server is gone) is a failure too.
+    const QString failure = ModuleDB::ExecuteChange(saveStatement(Fields()));
     if (!failure.isEmpty()) {
-        showBox(QMessageBox::Critical, saveFailureTitle(), failure);
+        ShowMessageBox(this, QMessageBox::Critical, saveFailureTitle(), failure);
         return;
     }
     afterSave();
-}
-
-int FormServerBase::showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
-                            QMessageBox::StandardButtons buttons)
-{
-    QMessageBox box(icon, title, text, buttons, this);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec();
 }
 
 void FormServerBase::reloadMonitoredServers()

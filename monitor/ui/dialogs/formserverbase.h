@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/dialogs/formserverfields.h"
+#include "ui/dialogs/messagebox.h"
 
 #include <QDialog>
-#include <QMessageBox>
 
 class QCheckBox;
 class QGroupBox;
@@ -43,8 +43,6 @@ protected:
     virtual QString saveFailureTitle() const = 0;
     virtual void afterSave() = 0;
 
-    int showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
-                QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     void reloadMonitoredServers();
 
     QGroupBox *Frame1 = nullptr;

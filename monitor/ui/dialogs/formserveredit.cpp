@@ -46,22 +46,29 @@ QString FormServerEdit::saveFailureTitle() const
 void FormServerEdit::afterSave()
 {
     reloadMonitoredServers();
-    showBox(QMessageBox::Information, QStringLiteral("恭喜,编辑成功"),
-            QStringLiteral("保存服务器信息成功"));
-    accept();
+    ShowMessageBox(this, QMessageBox::Information, QStringLiteral("恭喜,编辑成功"),
+                   QStringLiteral("保存服务器信息成功"), QMessageBox::Ok,
+                   [this](int) { accept(); });
 }
 
 void FormServerEdit::CmdDel_Click()
 {
-    const int answer = showBox(QMessageBox::Question, QStringLiteral("确认？"),
-                               QStringLiteral("确定删除该服务器信息?\n删除后无法恢复!"),
-                               QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    // The outcome is not reported: the reloaded list shows whether the server is gone.
-    ModuleDB::ExecuteSQL(DeleteServer(lbID->text()));
-    reloadMonitoredServers();
-    accept();
+    ShowMessageBox(this, QMessageBox::Question, QStringLiteral("确认？"),
+                   QStringLiteral("确定删除该服务器信息?\n删除后无法恢复!"),
+                   QMessageBox::Ok | QMessageBox::Cancel, [this](int answer) {
+                       if (answer != QMessageBox::Ok)
+                           return;
+                       // A delete that fails or finds no server says why and leaves the
+                       // dialog open.
+                       const QString failure = ModuleDB::ExecuteChange(DeleteServer(lbID->text()));
+                       if (!failure.isEmpty()) {
+                           ShowMessageBox(this, QMessageBox::Critical,
+                                          QStringLiteral("对不起,删除失败"), failure);
+                           return;
+                       }
+                       reloadMonitoredServers();
+                       accept();
+                   });
 }
 
 void FormServerEdit::CmdCancel_Click()

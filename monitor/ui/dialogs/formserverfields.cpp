@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <limits>
 
@@ -82,6 +84,27 @@ QLineEdit *NewTextBox(const QString &name, QWidget *parent)
     box->setObjectName(name);
     box->setMaxLength(std::numeric_limits<int>::max());
     return box;
+}
+
+int TextBoxWidthFor(QLineEdit *box, const QString &text)
+{
+    box->ensurePolished();
+    QStyle *style = box->style();
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.lineWidth =
+        box->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QFontMetrics fm = box->fontMetrics();
+    const QMargins margins = box->textMargins();
+    // A line edit keeps two pixels on either side of its text, and the cursor stands
+    // behind the last character.
+    const int cursor = style->pixelMetric(QStyle::PM_TextCursorWidth, &opt, box);
+    const QSize contents(fm.horizontalAdvance(text) + 4 + cursor + 1 + margins.left()
+                             + margins.right(),
+                         fm.height() + margins.top() + margins.bottom());
+    return style->sizeFromContents(QStyle::CT_LineEdit, &opt, contents, box).width();
 }
 
 void AddFocusShortcut(QWidget *field, QKeySequence key)

@@ -47,6 +47,13 @@ private:
 // A one-line box without the default length limit, so long texts are kept whole.
 QLineEdit *NewTextBox(const QString &name, QWidget *parent);
 
+// The widest port a port box must show whole.
+inline constexpr char16_t WidestPortText[] = u"65535";
+
+// The width `box` needs to show `text` whole in its font and style, frame and cursor
+// included.
+int TextBoxWidthFor(QLineEdit *box, const QString &text);
+
 // The five text boxes of a server that the add, edit and detail dialogs show.
 struct ServerTextBoxes
 {

@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "config/setupsave.h"
 #include "config/twips.h"
+#include "engine/whenrunidle.h"
 #include "ui/skin/moduleskin.h"
 #include "ui/skin/skinfolder.h"
 #include "ui/tray/traymessage.h"
@@ -181,11 +182,13 @@ void FormSetup::CmdSave_Click()
         return;
     }
     // Not waited for: the dialog stays open with what was typed.
-    auto *box =
-        new QMessageBox(QMessageBox::Critical, saveFailedTitle, failure, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("SaveFailedBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    WhenRunIdle(this, [this, failure] {
+        auto *box =
+            new QMessageBox(QMessageBox::Critical, saveFailedTitle, failure, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("SaveFailedBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
 }
 
 void FormSetup::CmdCancel_Click()

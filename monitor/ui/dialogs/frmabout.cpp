@@ -3,12 +3,12 @@
 #include "config/twips.h"
 #include "platform/programstarter.h"
 #include "platform/systeminfo.h"
+#include "ui/dialogs/messagebox.h"
 #include "ui/tray/trayimages.h"
 #include "version.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
@@ -131,7 +131,5 @@ void frmAbout::cmdSysInfo_Click()
 {
     if (StartSysInfo())
         return;
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), sysInfoUnavailable, QMessageBox::Ok,
-                    this);
-    box.exec();
+    ShowMessageBox(this, QMessageBox::NoIcon, ApplicationTitle(), sysInfoUnavailable);
 }

@@ -1,6 +1,7 @@
 # Sources of monitor/ui/dialogs (qorvinmon_ui): one pair of files per window, and the
 # pieces the server dialogs share.
 target_sources(qorvinmon_ui PRIVATE
+    ui/dialogs/messagebox.h ui/dialogs/messagebox.cpp
     ui/dialogs/formsetup.h ui/dialogs/formsetup.cpp
     ui/dialogs/frmabout.h ui/dialogs/frmabout.cpp
     ui/dialogs/formserverfields.h ui/dialogs/formserverfields.cpp

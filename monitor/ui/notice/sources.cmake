@@ -1,6 +1,4 @@
-# Sources of monitor/ui/notice: the notice window and its web pane. They make a library
-# of their own, qorvinmon_notice, so that only it links Qt WebEngine.
-target_sources(qorvinmon_notice PRIVATE
-    ui/notice/webpane.h ui/notice/webpane.cpp
-    ui/notice/formad.h ui/notice/formad.cpp)
-
+# Sources of monitor/ui/notice (qorvinmon_ui): the notice window, shown by the notice
+# program (notice/) in a process of its own.
+target_sources(qorvinmon_ui PRIVATE
+    ui/notice/noticeprogram.h ui/notice/noticeprogram.cpp)

@@ -5,14 +5,17 @@
 #include "store/moduledb.h"
 #include "store/statements.h"
 #include "table/monitortable.h"
+#include "ui/dialogs/messagebox.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/onelinecelldelegate.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
 
 namespace {
 const QString tickFailedTitle = QStringLiteral("对不起,更改状态失败");
@@ -39,6 +42,85 @@ ResultList::ResultList(MonitorTable &table, MonitorTableModel &model, QWidget *p
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int logical) { LstResult_ColumnClick(logical + 1); });
     connect(&model, &MonitorTableModel::TickedByUser, this, &ResultList::LstResult_ItemCheck);
+    // A reload brings the rows back in the store's order: no column is sorted any more.
+    connect(&model, &QAbstractItemModel::modelReset, this, &ResultList::forgetSort);
+}
+
+void ResultList::forgetSort()
+{
+    m_sortColumn = 0;
+    m_sortDescending = false;
+    header()->setSortIndicatorShown(false);
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void ResultList::ShowDefaultWidth(int logical, int designPixels)
+{
+    if (logical < 0 || logical >= header()->count())
+        return;
+    if (m_designWidths.size() <= size_t(logical)) {
+        m_designWidths.resize(size_t(logical) + 1, 0);
+        m_defaultWidths.resize(size_t(logical) + 1, 0);
+    }
+    m_designWidths[size_t(logical)] = designPixels;
+    // Recorded before the resize, so a listener of sectionResized already sees the
+    // column at its default.
+    m_defaultWidths[size_t(logical)] = std::max(designPixels, CaptionWidth(logical));
+    header()->resizeSection(logical, m_defaultWidths[size_t(logical)]);
+}
+
+bool ResultList::ShowsDefaultWidth(int logical) const
+{
+    return logical >= 0 && size_t(logical) < m_designWidths.size()
+           && m_designWidths[size_t(logical)] > 0
+           && header()->sectionSize(logical) == m_defaultWidths[size_t(logical)];
+}
+
+int ResultList::CaptionWidth(int logical) const
+{
+    const QHeaderView *h = header();
+    if (!h->model())
+        return 0;
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    opt.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+    opt.orientation = Qt::Horizontal;
+    opt.section = logical;
+    opt.text = h->model()->headerData(logical, Qt::Horizontal).toString();
+    opt.textAlignment = h->defaultAlignment();
+    opt.iconAlignment = Qt::AlignVCenter;
+    // Room for the arrow that a click on the column shows.
+    opt.sortIndicator = QStyleOptionHeader::SortDown;
+    // What a section keeps beside its caption (margins, padding, the arrow) does not
+    // depend on its width: measured on a wide one, it is added to the caption's width.
+    constexpr int probeWidth = 1000;
+    opt.rect = QRect(0, 0, probeWidth, std::max(h->height(), h->sizeHint().height()));
+    const int label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h).width();
+    return h->fontMetrics().horizontalAdvance(opt.text) + probeWidth - label;
+}
+
+void ResultList::fitDefaultWidths()
+{
+    for (size_t i = 0; i < m_designWidths.size(); ++i) {
+        if (ShowsDefaultWidth(int(i)))
+            ShowDefaultWidth(int(i), m_designWidths[i]);
+    }
+}
+
+bool ResultList::event(QEvent *event)
+{
+    const bool result = QTreeView::event(event);
+    // A skin or font that came after the widths were given changes what a caption needs.
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+        fitDefaultWidths();
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 void ResultList::LstResult_ColumnClick(int columnPosition)
@@ -65,7 +147,7 @@ void ResultList::LstResult_ItemCheck(int position, bool ticked)
     if (failure.isEmpty())
         return;
     // The box keeps the state the user gave it.
-    QMessageBox::critical(this, tickFailedTitle, failure, QMessageBox::Ok);
+    ShowMessageBox(this, QMessageBox::Critical, tickFailedTitle, failure);
 }
 
 void ResultList::LstResult_DblClick()
@@ -104,8 +186,10 @@ void ResultList::Menu_TelnetTest_Click()
         return;
     const auto address = m_table.CellText(*position, Column::IPAddress);
     const auto port = m_table.CellText(*position, Column::Port);
-    if (address && port)
-        StartTelnetConsole(*m_starter, *address, *port);
+    if (!address || !port)
+        return;
+    if (const QString reason = StartTelnetConsole(*m_starter, *address, *port); !reason.isEmpty())
+        emit ConsoleFailed(reason);
 }
 
 void ResultList::Menu_PingTest_Click()
@@ -113,8 +197,11 @@ void ResultList::Menu_PingTest_Click()
     const auto position = SelectedPosition();
     if (!position)
         return;
-    if (const auto address = m_table.CellText(*position, Column::IPAddress))
-        StartPingConsole(*m_starter, *address);
+    const auto address = m_table.CellText(*position, Column::IPAddress);
+    if (!address)
+        return;
+    if (const QString reason = StartPingConsole(*m_starter, *address); !reason.isEmpty())
+        emit ConsoleFailed(reason);
 }
 
 void ResultList::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QTreeView>
 #include <optional>
+#include <vector>
 
 class MonitorTable;
 class MonitorTableModel;
@@ -32,11 +33,21 @@ public:
     // The row the commands act on: the current row; nullopt when there is none.
     std::optional<int> SelectedPosition() const;
 
-    // The sort column (1-based; 0 before the first header click) and its order.
+    // The sort column (1-based; 0 before the first header click and after a reload) and
+    // its order.
     int SortColumn() const { return m_sortColumn; }
     bool SortDescending() const { return m_sortDescending; }
 
     void SetProgramStarter(ProgramStarter &starter) { m_starter = &starter; }
+
+    // Gives a column its design width, or the width its caption needs beside the sort
+    // arrow where that is more; the column keeps following its caption (a new skin, a new
+    // font) until it is resized otherwise.
+    void ShowDefaultWidth(int logical, int designPixels);
+    // Whether the column stands at the width ShowDefaultWidth gave it.
+    bool ShowsDefaultWidth(int logical) const;
+    // The width a column needs to show its whole caption and the sort arrow.
+    int CaptionWidth(int logical) const;
 
 signals:
     // The server menu, at a global position.
@@ -45,8 +56,11 @@ signals:
     void DetailRequested();
     // Rows have moved; their colours are to be repainted.
     void Sorted();
+    // A console test did not start; the reason is for the user.
+    void ConsoleFailed(const QString &reason);
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -55,6 +69,8 @@ protected:
 
 private:
     void requestMenuForCurrentRow();
+    void forgetSort();
+    void fitDefaultWidths();
 
     MonitorTable &m_table;
     ProgramStarter *m_starter = nullptr;
@@ -62,4 +78,8 @@ private:
     // the first one included, sorts ascending.
     int m_sortColumn = 0;
     bool m_sortDescending = false;
+    // Per column: the design width given to ShowDefaultWidth (0: none) and the width shown
+    // for it.
+    std::vector<int> m_designWidths;
+    std::vector<int> m_defaultWidths;
 };

@@ -122,6 +122,12 @@ void ModuleTrayIcon::SetTrayIcon(int pictureIndex)
     SetTrayIcon(TrayPicture(pictureIndex));
 }
 
+void ModuleTrayIcon::SetStatusNotifierMenu(QMenu *menu)
+{
+    if (DesktopTrayProtocol() == TrayProtocol::StatusNotifier)
+        m_tray.setContextMenu(menu);
+}
+
 bool ModuleTrayIcon::TrayAvailable()
 {
     if (g_trayAvailableOverride)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class BalloonWindow;
+class QMenu;
 
 // The program's one notification-area icon: keeps the icon record, applies the five icon
 // operations to a QSystemTrayIcon, and turns the icon's clicks into mouse-message numbers
@@ -35,6 +36,10 @@ public:
     // One of the pictures of trayimages.h by number; another number changes nothing
     // but the flags.
     void SetTrayIcon(int pictureIndex);
+    // The menu a status-notifier tray shows by itself on a right click: such hosts show
+    // only a menu the icon exports and never report the click. An XEmbed tray keeps no
+    // menu, so its right click stays a message to the owner window.
+    void SetStatusNotifierMenu(QMenu *menu);
 
     const TrayData &Data() const { return m_data; }
     // The last command handed to the notification area, if any.

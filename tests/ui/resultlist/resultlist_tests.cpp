@@ -1,3 +1,4 @@
+#include "table/failedservers.h"
 #include "table/monitortable.h"
 #include "ui/resultlist/monitortablemodel.h"
 #include "ui/resultlist/resultlist.h"
@@ -5,6 +6,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +128,59 @@ TEST_P(ResultListSortTest, HeaderClicksSortByTextNewColumnAscendingSameColumnRev
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ResultListSortTest, ::testing::ValuesIn(SortCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A reload or a filter resets the table: the rows stand in the store's order again, so
+// the header shows no sort and the next click on the last sorted column sorts ascending.
+struct ResetCase
+{
+    const char *name;
+    std::function<void(MonitorTable &)> reset;
+};
+
+class ResultListResetTest : public ResultListTest, public ::testing::WithParamInterface<ResetCase>
+{
+};
+
+TEST_P(ResultListResetTest, ForgetsTheSortAndItsIndicator)
+{
+    clickHeader(Column::Port);
+    clickHeader(Column::Port);
+    ASSERT_TRUE(list.SortDescending());
+    GetParam().reset(table);
+    EXPECT_FALSE(list.header()->isSortIndicatorShown());
+    EXPECT_EQ(list.header()->sortIndicatorSection(), -1);
+    EXPECT_EQ(list.SortColumn(), 0);
+    clickHeader(Column::Port);
+    EXPECT_FALSE(list.SortDescending());
+    EXPECT_TRUE(list.header()->isSortIndicatorShown());
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    const QStringList ascending{"10000", "443", "80", "8080"};
+    QStringList expected;
+    for (const QString &port : ascending)
+        if (column(Column::Port).contains(port))
+            expected << port;
+    EXPECT_EQ(column(Column::Port), expected);
+}
+
+const ResetCase ResetCases[] = {
+    {"Reload",
+     [](MonitorTable &table) {
+         table.ClearRows();
+         for (const char *port : {"8080", "10000", "443"}) {
+             const int p = table.AppendRow(QString::number(table.RowCount() + 1), true);
+             table.SetCellText(p, Column::Port, QString::fromLatin1(port));
+         }
+     }},
+    {"FailedServersFilter",
+     [](MonitorTable &table) {
+         for (int p = 1; p <= table.RowCount(); ++p)
+             table.SetCellTag(p, Column::ReplyErr, QStringLiteral("1"));
+         KeepFailedServers(table);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Resets, ResultListResetTest, ::testing::ValuesIn(ResetCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ResultListTest, ColoursAndSelectionStayWithTheirServersWhenSorted)

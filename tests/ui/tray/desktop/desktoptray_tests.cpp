@@ -83,6 +83,8 @@ TEST_F(DesktopTrayTest, StatusNotifierClickBringsTheClosedWindowBack)
         GTEST_SKIP() << "runs on a desktop with a StatusNotifierWatcher";
     ASSERT_EQ(DesktopTrayProtocol(), TrayProtocol::StatusNotifier);
     auto window = closedWindow();
+    // The host shows the system menu itself, from the icon's exported menu.
+    EXPECT_EQ(window->Tray().PlatformIcon().contextMenu(), Named<QMenu>(*window, "Menu_System"));
     QString item;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !(item = statusNotifierItemName()).isEmpty(); }, WaitMs));
@@ -110,6 +112,8 @@ TEST_F(DesktopTrayTest, RightClickOnTheIconWhileTheFirstCloseBalloonShowsOnlyOpe
     ASSERT_EQ(DesktopTrayProtocol(), TrayProtocol::Embedded);
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, WaitMs));
     auto window = closedWindow();
+    // The tray's own menu would open beside the one the right-button message opens.
+    EXPECT_EQ(window->Tray().PlatformIcon().contextMenu(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor(balloonShowing, WaitMs)) << "the first close explains itself";
     const QRect icon = window->Tray().PlatformIcon().geometry();
     ASSERT_TRUE(icon.isValid());

@@ -1,8 +1,7 @@
-#include "ui/notice/formad.h"
+#include "formad.h"
 
 #include "config/twips.h"
-#include "ui/notice/webpane.h"
-#include "version.h"
+#include "webpane.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,9 +33,10 @@ QRect screenGeometry()
 
 } // namespace
 
-FormAD::FormAD(const QUrl &page, QWidget *parent)
+FormAD::FormAD(const QUrl &page, const QString &versionText, QWidget *parent)
     : QWidget(parent,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_caption(captionBase + versionText)
 {
     setObjectName(QStringLiteral("FormAD"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -60,7 +60,7 @@ FormAD::FormAD(const QUrl &page, QWidget *parent)
     const double tppY = twipsPerPixelY();
     m_topTwips = int(std::lround(screenGeometry().height() * tppY)) - bottomStripTwips;
     placeWindow();
-    setWindowTitle(captionBase + QorvinVersionText());
+    setWindowTitle(m_caption);
     const double tppX = twipsPerPixelX();
     WebAD->setGeometry(0, 0, frameGeometry().width() + TwipsToPixels(pageExtraWidthTwips, tppX),
                        frameGeometry().height() + TwipsToPixels(pageExtraHeightTwips, tppY));
@@ -93,6 +93,12 @@ void FormAD::placeWindow()
     move(screen.x() + screen.width() - outer.width(), screen.y() + TwipsToPixels(m_topTwips, tppY));
 }
 
+void FormAD::BringForward()
+{
+    show();
+    raise();
+}
+
 void FormAD::Timer2_Timer()
 {
     m_topTwips -= slideStepTwips;
@@ -107,7 +113,7 @@ void FormAD::Timer1_Timer()
 {
     if (iCloseCount != 0) {
         --iCloseCount;
-        setWindowTitle(captionBase + QorvinVersionText() + u'[' + QString::number(iCloseCount)
+        setWindowTitle(m_caption + u'[' + QString::number(iCloseCount)
                        + QStringLiteral("秒后关闭]"));
         return;
     }

@@ -1,4 +1,4 @@
-#include "ui/notice/webpane.h"
+#include "webpane.h"
 
 #include <QResizeEvent>
 #include <QWebEngineView>

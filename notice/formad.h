@@ -15,8 +15,13 @@ class FormAD final : public QWidget
     Q_DISABLE_COPY_MOVE(FormAD)
 
 public:
-    // Positions the window below the screen but for its top strip and asks for the page.
-    explicit FormAD(const QUrl &page, QWidget *parent = nullptr);
+    // Positions the window below the screen but for its top strip and asks for the page;
+    // the title shows the version text.
+    FormAD(const QUrl &page, const QString &versionText, QWidget *parent = nullptr);
+
+    // Showing the window again while it is open: it comes to the front, and the slide or
+    // the countdown goes on where it is.
+    void BringForward();
 
     // Slide tick: 20 twips up; once the top has passed iStopTop, the countdown starts.
     void Timer2_Timer();
@@ -37,5 +42,6 @@ private:
     double twipsPerPixelY() const;
 
     WebPane *WebAD = nullptr;
+    QString m_caption;
     int m_topTwips = 0;
 };

@@ -1,11 +1,7 @@
-#include "app/formloading.h"
-#include "app/formmain.h"
 #include "config/twips.h"
-#include "ui/menutools/modulehttp.h"
-#include "ui/notice/formad.h"
-#include "ui/notice/webpane.h"
+#include "formad.h"
+#include "webpane.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,14 +12,13 @@
 #include <QTcpSocket>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <memory>
 
 #include "namedchild.h"
-#include "programfolder.h"
 
 namespace {
 
-const QString versionCaption = QStringLiteral("当前版本:1.0.0");
+const QString version = QStringLiteral("1.0.28");
+const QString versionCaption = QStringLiteral("当前版本:1.0.28");
 
 // The engine finds no graphics card on test machines; it draws in software from the start.
 class NoticeTest : public ::testing::Test
@@ -35,23 +30,18 @@ protected:
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
 
-    void TearDown() override
-    {
-        ModuleHTTP::SetSiteForTesting(QString());
-        // The engine lets go of a page only after the event loop has seen it off.
-        deleteClosedWindows();
-    }
+    // The engine lets go of a page only after the event loop has seen it off.
+    void TearDown() override { deleteClosedWindows(); }
 
-    // A site on a loopback port where nothing listens: its pages fail at once.
-    static QString closedPortSite()
+    // The notice page on a loopback port where nothing listens: it fails at once.
+    static QUrl closedPortPage()
     {
         QTcpServer server;
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
         const quint16 port = server.serverPort();
         server.close();
-        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/ads/ads.asp").arg(port));
     }
-    static QUrl closedPortPage() { return QUrl(closedPortSite() + QStringLiteral("/ads/ads.asp")); }
 
     static void deleteClosedWindows()
     {
@@ -76,15 +66,9 @@ protected:
     }
 };
 
-TEST_F(NoticeTest, ThePageIsTheNoticePathOnTheMakersSite)
-{
-    EXPECT_EQ(ModuleHTTP::NoticePageAddress(),
-              QStringLiteral("https://qorvinmon.example/ads/ads.asp"));
-}
-
 TEST_F(NoticeTest, RisesFromTheBottomRightThenCountsDownAndCloses)
 {
-    QPointer<FormAD> notice = new FormAD(closedPortPage());
+    QPointer<FormAD> notice = new FormAD(closedPortPage(), version);
     const double ty = tppY(*notice);
     const int startTop = int(std::lround(screen().height() * ty)) - 450;
     EXPECT_EQ(notice->windowTitle(), versionCaption);
@@ -138,7 +122,7 @@ TEST_F(NoticeTest, APageThatFailsOrNeverLoadsHoldsNothingUp)
 
     for (const QUrl &address : {refused, never}) {
         SCOPED_TRACE(address.toString().toStdString());
-        QPointer<FormAD> notice = new FormAD(address);
+        QPointer<FormAD> notice = new FormAD(address, version);
         WebPane *page = Named<WebPane>(*notice, "WebAD");
         EXPECT_EQ(page->RequestedUrl(), address);
         QSignalSpy finished(page, &WebPane::LoadFinished);
@@ -158,72 +142,30 @@ TEST_F(NoticeTest, APageThatFailsOrNeverLoadsHoldsNothingUp)
     }
 }
 
-TEST_F(NoticeTest, ShowingAgainBringsTheOpenWindowForwardOrMakesANewOne)
+// "检查更新" while the window is open: it comes forward, and neither the slide nor the
+// countdown starts again.
+TEST_F(NoticeTest, BroughtForwardItGoesOnWhereItWas)
 {
-    ProgramFolder folder;
-    const QString site = closedPortSite();
-    ModuleHTTP::SetSiteForTesting(site);
-    FormMain main;
-    main.SetProcessEnderForTesting([] {});
-    main.Form_Load();
-    ASSERT_EQ(main.Notice(), nullptr);
+    QPointer<FormAD> notice = new FormAD(closedPortPage(), version);
+    notice->show();
+    for (int tick = 0; tick < 5; ++tick)
+        notice->Timer2_Timer();
+    const int top = notice->TopTwips();
+    notice->BringForward();
+    EXPECT_EQ(notice->TopTwips(), top);
+    EXPECT_TRUE(notice->Timer2.isActive());
 
-    main.ShowNotice();
-    QPointer<FormAD> first = main.Notice();
-    ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(Named<WebPane>(*first, "WebAD")->RequestedUrl(),
-              QUrl(site + QStringLiteral("/ads/ads.asp")));
-    slideToTheEnd(*first);
+    slideToTheEnd(*notice);
     for (int tick = 0; tick < 3; ++tick)
-        first->Timer1_Timer();
-    EXPECT_EQ(first->iCloseCount, 17);
-
-    QAction *check = Named<QAction>(main, "Menu_Check");
-    ASSERT_TRUE(check->isEnabled());
-    check->trigger();
-    EXPECT_EQ(main.Notice(), first);
-    EXPECT_EQ(first->iCloseCount, 17) << "the count goes on";
-    EXPECT_TRUE(first->Timer1.isActive());
-
-    first->close();
-    deleteClosedWindows();
-    EXPECT_EQ(main.Notice(), nullptr);
-
-    check->trigger();
-    ASSERT_NE(main.Notice(), nullptr);
-    EXPECT_EQ(main.Notice()->iCloseCount, 20);
-    EXPECT_TRUE(main.Notice()->Timer2.isActive());
-    EXPECT_FALSE(main.Notice()->Timer1.isActive());
-}
-
-// Start-up: the splash loads the main window, attaches the stored skin and shows the
-// notice window before it is itself shown; its one tick shows the main window.
-TEST_F(NoticeTest, TheSplashAttachesTheSkinAndShowsTheNotice)
-{
-    ProgramFolder folder;
-    const QByteArray skin =
-        "/* qorvinmon skin: test */\nQMainWindow { background-color: #405060; }\n";
-    ASSERT_TRUE(folder.Write(QStringLiteral("Skin/b.she"), skin));
-    ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"), "[SETUP]\nSKIN=b.she\n"));
-    ModuleHTTP::SetSiteForTesting(closedPortSite());
-
-    QPointer<FormLoading> splash = new FormLoading;
-    std::unique_ptr<FormMain> main(splash->MainWindow());
-    main->SetProcessEnderForTesting([] {});
-    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skin));
-    ASSERT_NE(main->Notice(), nullptr);
-    EXPECT_TRUE(main->Notice()->isVisible());
-    EXPECT_TRUE(main->Notice()->Timer2.isActive());
-    EXPECT_FALSE(main->isVisible());
-
-    splash->show();
-    splash->Timer1_Timer();
-    EXPECT_TRUE(main->isVisible());
-    deleteClosedWindows();
-    EXPECT_TRUE(splash.isNull());
-    main.reset();
-    qApp->setStyleSheet(QString());
+        notice->Timer1_Timer();
+    notice->hide();
+    notice->BringForward();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->iCloseCount, 17);
+    EXPECT_EQ(notice->windowTitle(), versionCaption + QStringLiteral("[17秒后关闭]"));
+    EXPECT_TRUE(notice->Timer1.isActive());
+    EXPECT_FALSE(notice->Timer2.isActive());
+    notice->close();
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+// The notice program: shows the notice window of the monitor that starts it, and ends
+// when the window closes or the monitor ends.
+//
+//   qorvinmon_notice PAGE VERSION
+
+#include "formad.h"
+#include "monitorchannel.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPointer>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    // The web engine shares its graphics contexts with the window's; it has to be asked
+    // for before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Shows the notice window of the qorvinmon server monitor."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("page"),
+                                 QStringLiteral("The address of the notice page."));
+    parser.addPositionalArgument(QStringLiteral("version"),
+                                 QStringLiteral("The version shown in the window's title."));
+    parser.process(app);
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 2)
+        parser.showHelp(2);
+
+    // A tool window does not end the application when it closes; its end does.
+    QPointer<FormAD> notice = new FormAD(QUrl(arguments[0]), arguments[1]);
+    QObject::connect(notice, &QObject::destroyed, &app, &QCoreApplication::quit);
+    MonitorChannel monitor(STDIN_FILENO);
+    QObject::connect(&monitor, &MonitorChannel::RaiseRequested, notice, &FormAD::BringForward);
+    QObject::connect(&monitor, &MonitorChannel::Ended, notice, &QWidget::close);
+    notice->show();
+    return QApplication::exec();
+}

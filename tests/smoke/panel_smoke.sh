@@ -1,0 +1,254 @@
+#!/bin/sh
+# Starts the built program on a desktop whose notification area is a real status-notifier
+# panel (XFCE's xfce4-panel with its tray) and checks what a user meets there: the icon in
+# the panel, the first close's balloon shown by the desktop's notification service (dunst),
+# a right click on the icon opening the program's own menu, and its "退出系统" ending the
+# program.
+#
+#   panel_smoke.sh PROGRAM_FOLDER DATABASE
+#
+# The desktop is private to the test: its own Xvfb on a free display, a D-Bus session bus
+# of its own, icewm for the window frames (its own task bar and tray off, so the panel
+# hosts the icons). Exits 77 (skipped) only when no X server can start here.
+set -eu
+
+PROGRAM_FOLDER=$1
+DATABASE=$2
+export LC_ALL=C.UTF-8
+. "$(dirname "$0")/desktop_helpers.sh"
+
+if [ "${3:-}" != --session ]; then
+    for tool in Xvfb xfce4-panel dunst icewm xdotool xwininfo wmctrl gdbus dbus-run-session; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "FAIL: $tool is missing; scripts/install-deps.sh --tests installs it"
+            exit 1
+        fi
+    done
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/qorvinmon-panel.XXXXXX")
+    mkdir -m 700 "$WORK/runtime" "$WORK/home"
+    # The bus daemon starts the panel's settings service (xfconfd) from this environment.
+    status=0
+    env -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER HOME="$WORK/home" \
+        XDG_CONFIG_HOME="$WORK/home/config" XDG_RUNTIME_DIR="$WORK/runtime" \
+        dbus-run-session -- sh "$0" "$PROGRAM_FOLDER" "$DATABASE" --session "$WORK" || status=$?
+    rm -rf "$WORK"
+    exit $status
+fi
+
+# --- inside the private session ---------------------------------------------------------
+
+WORK=$4
+xvfb_pid=
+wm_pid=
+panel_pid=
+dunst_pid=
+app_pid=
+
+cleanup() {
+    stop_pid "$app_pid"
+    stop_pid "$panel_pid"
+    stop_pid "$dunst_pid"
+    stop_pid "$wm_pid"
+    stop_pid "$xvfb_pid"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# PANEL_SMOKE_SCREENSHOT=PREFIX keeps screenshots of the desktop as PREFIX-*.png.
+screenshot() {
+    [ -z "${PANEL_SMOKE_SCREENSHOT:-}" ] || import -window root "$PANEL_SMOKE_SCREENSHOT-$1.png"
+}
+fail() {
+    echo "FAIL: $*"
+    screenshot failed
+    for log in app panel dunst; do
+        if [ -s "$WORK/$log.log" ]; then
+            echo "--- $log output"
+            cat "$WORK/$log.log"
+        fi
+    done
+    exit 1
+}
+
+start_xvfb 1024x600
+mkdir -p "$WORK/icewm"
+printf 'ShowTaskBar=0\n' >"$WORK/icewm/preferences"
+ICEWM_PRIVCFG="$WORK/icewm" icewm >"$WORK/icewm.log" 2>&1 &
+wm_pid=$!
+wm_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+wait_for 10 "icewm did not start" wm_ready
+
+dunst >"$WORK/dunst.log" 2>&1 &
+dunst_pid=$!
+
+# One panel along the top edge with nothing but the tray in it.
+channel=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+mkdir -p "$channel"
+cat >"$channel/xfce4-panel.xml" <<'PANEL'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+PANEL
+xfce4-panel >"$WORK/panel.log" 2>&1 &
+panel_pid=$!
+
+watcher_call() { # property
+    gdbus call --session --dest org.kde.StatusNotifierWatcher \
+        --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+        org.kde.StatusNotifierWatcher "$1" 2>/dev/null
+}
+host_ready() {
+    kill -0 "$panel_pid" 2>/dev/null || fail "the panel ended"
+    watcher_call IsStatusNotifierHostRegistered | grep -q true
+}
+wait_for 20 "the panel registered no status-notifier host" host_ready
+notifications_ready() {
+    gdbus call --session --dest org.freedesktop.Notifications \
+        --object-path /org/freedesktop/Notifications \
+        --method org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1
+}
+wait_for 10 "dunst did not take the notification service" notifications_ready
+
+# --- the program, from a copy of its folder ---------------------------------------------
+
+copy_program "$PROGRAM_FOLDER" "$DATABASE"
+(cd "$WORK/program" && PATH="$WORK/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./qorvinmon) \
+    >"$WORK/app.log" 2>&1 &
+app_pid=$!
+
+app_alive() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended; it should still be running"
+}
+item_registered() {
+    app_alive
+    watcher_call RegisteredStatusNotifierItems | grep -q "[:/]"
+}
+wait_for 15 "the program's icon did not register with the panel" item_registered
+item=$(watcher_call RegisteredStatusNotifierItems | sed -n "s/.*'\([^'/]*\)\(\/[^']*\)'.*/\1 \2/p")
+echo "icon registered: $item"
+# A panel shows only a menu the icon exports; it never asks the program for one.
+# shellcheck disable=SC2086
+exported=$(set -- $item && gdbus call --session --dest "$1" --object-path "$2" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu 2>&1)
+case $exported in
+*objectpath*) case $exported in *NO_DBUSMENU*) fail "the icon exports no menu: $exported" ;; esac ;;
+*) fail "the icon's menu could not be read: $exported" ;;
+esac
+echo "the icon exports its menu: $exported"
+
+# The main window, then its close box: the window hides and the first close explains
+# itself in a balloon, which the desktop's notification service shows.
+main=
+main_window() {
+    app_alive
+    for window in $(xdotool search --pid "$app_pid" 2>/dev/null); do
+        case $(xprop -id "$window" _NET_WM_NAME 2>/dev/null) in
+        *'= "Qorvin服务器监控['*) ;;
+        *) continue ;;
+        esac
+        if xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            main=$window
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for 15 "the main window never showed" main_window
+# The close box is asked for again until the window manager has taken the window on.
+close_main() {
+    app_alive
+    wmctrl -i -c "$main" 2>/dev/null
+    sleep 0.5
+    ! xwininfo -id "$main" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+wait_for 10 "the close box did not hide the main window" close_main
+dunst_property() {
+    gdbus call --session --dest org.freedesktop.Notifications \
+        --object-path /org/freedesktop/Notifications \
+        --method org.freedesktop.DBus.Properties.Get org.dunstproject.cmd0 "$1" 2>/dev/null
+}
+balloon_shown() {
+    app_alive
+    dunst_property displayedLength | grep -q 'uint32 [1-9]'
+}
+wait_for 10 "the close balloon did not reach the notification service" balloon_shown
+screenshot balloon
+gdbus call --session --dest org.freedesktop.Notifications \
+    --object-path /org/freedesktop/Notifications \
+    --method org.dunstproject.cmd0.NotificationCloseAll >/dev/null
+gdbus call --session --dest org.freedesktop.Notifications \
+    --object-path /org/freedesktop/Notifications \
+    --method org.dunstproject.cmd0.NotificationListHistory >"$WORK/history"
+grep -q '你注意到没？' "$WORK/history" || fail "the balloon shown was not the program's: $(cat "$WORK/history")"
+echo "close balloon shown by dunst"
+
+# The icon in the panel: the tray is the panel's only plugin, so its first icon sits at
+# the panel's left end.
+panel=$(xdotool search --onlyvisible --class xfce4-panel 2>/dev/null | head -n 1)
+[ -n "$panel" ] || fail "no panel window"
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+icon_x=$((X + 16))
+icon_y=$((Y + HEIGHT / 2))
+
+# The panel draws the item's menu itself: a pop-up menu window of the panel's side (its
+# tray runs in a plug-in process of its own), not one of the program's.
+menu=
+menu_open() {
+    app_alive
+    for window in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+        xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU \
+            || continue
+        xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+        [ "$(xprop -id "$window" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p')" != "$app_pid" ] \
+            || fail "the program popped up a menu of its own instead of the panel's"
+        menu=$window
+        return 0
+    done
+    return 1
+}
+# GTK takes a click only after the pointer has entered the icon, so the pointer rests first;
+# the click is tried again while no menu shows.
+right_click_icon() {
+    xdotool mousemove "$icon_x" "$icon_y" sleep 0.3 click 3
+    tries=20
+    while [ "$tries" -gt 0 ]; do
+        menu_open && return 0
+        tries=$((tries - 1))
+        sleep 0.1
+    done
+    return 1
+}
+right_click_icon || right_click_icon || right_click_icon || fail "a right click on the icon opened no menu"
+screenshot menu
+echo "menu $menu opened"
+
+# "退出系统" is the menu's last entry: Up from no current entry selects it.
+xdotool key Up Return
+program_ended() {
+    ! kill -0 "$app_pid" 2>/dev/null
+}
+wait_for 5 "退出系统 from the panel's menu did not end the program" program_ended
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+grep -q '^LSTRESULT1=' "$WORK/program/VivUrireConfig.ini" \
+    || fail "the exit did not write the settings file"
+echo "退出系统: program ended, settings written"
+echo "PASS"
