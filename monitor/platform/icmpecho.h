@@ -73,8 +73,11 @@ class EchoBatch final
 public:
     using Ticket = size_t;
     using Clock = std::chrono::steady_clock;
+    // Where the batch reads the time its time-outs run on; tests give a clock of their
+    // own to pass a time-out without sleeping through it.
+    using Now = Clock::time_point (*)();
 
-    EchoBatch();
+    explicit EchoBatch(Now now = &Clock::now);
     ~EchoBatch();
     EchoBatch(const EchoBatch &) = delete;
     EchoBatch &operator=(const EchoBatch &) = delete;

@@ -15,8 +15,13 @@ target_sources(qorvinmon_core PRIVATE
     platform/echostatus.h
     platform/icmpecho.h)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    target_sources(qorvinmon_core PRIVATE platform/icmpecho_linux.cpp platform/pendingconnects_linux.cpp
-        platform/instancelock_linux.cpp platform/stopsignals_linux.cpp)
+    target_sources(qorvinmon_core PRIVATE
+        platform/icmppackets_linux.h platform/icmppackets_linux.cpp
+        platform/icmpsockets_linux.h platform/icmpsockets_linux.cpp
+        platform/icmpecho_linux.cpp
+        platform/pendingconnects_linux.cpp
+        platform/instancelock_linux.cpp
+        platform/stopsignals_linux.cpp)
 else()
     message(FATAL_ERROR
         "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer and no "

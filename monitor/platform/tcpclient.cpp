@@ -371,14 +371,19 @@ bool TcpClient::Connect(const QString &host, double port)
         return true;
     }
     m_phase = Phase::Resolving;
-    m_lookupId =
-        QHostInfo::lookupHost(host, this, [this, generation = m_generation](const QHostInfo &info) {
-            if (generation != m_generation || m_phase != Phase::Resolving)
-                return;
-            m_lookupId = -1;
-            startConnecting(info.addresses());
-        });
+    // The result comes to a slot named by its signature: a lookup given a functor keeps
+    // the functor's copy when abortHostLookup cancels it, and Qt never frees it.
+    m_lookupId = QHostInfo::lookupHost(host, this, SLOT(hostLookedUp(QHostInfo)));
     return true;
+}
+
+void TcpClient::hostLookedUp(const QHostInfo &info)
+{
+    // A cancelled lookup that was already running still reports; its id is not ours.
+    if (info.lookupId() != m_lookupId || m_phase != Phase::Resolving)
+        return;
+    m_lookupId = -1;
+    startConnecting(info.addresses());
 }
 
 bool TcpClient::SendData(const QString &text)

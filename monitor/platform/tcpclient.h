@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class QHostInfo;
 class QTcpSocket;
 
 // The TCP client component: one connection at a time, asynchronous connect with name
@@ -56,6 +57,9 @@ signals:
     void Connected();
     void DataArrival(qint64 bytes);
     void Error(const QString &description);
+
+private slots:
+    void hostLookedUp(const QHostInfo &info);
 
 private:
     // Until connected, the attempt is the client's own: the name looked up, then each

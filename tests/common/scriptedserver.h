@@ -36,6 +36,8 @@ public:
     // Every byte received on any connection, in order.
     QByteArray received;
     int connections = 0;
+    // Connections the client closed: after that nothing more can reach the client on them.
+    int closedByClient = 0;
 
 private:
     void accept()
@@ -55,6 +57,7 @@ private:
                 socket->abort();
                 continue;
             }
+            connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedByClient; });
             if (m_behaviour == Behaviour::GreetFirst)
                 socket->write(m_reply);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] {

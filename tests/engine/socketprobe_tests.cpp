@@ -1,3 +1,4 @@
+#include "dueevents.h"
 #include "engine/colorbands.h"
 #include "engine/monitorengine.h"
 #include "platform/tcpclient.h"
@@ -93,7 +94,8 @@ TEST_P(GradeTest, FirstReplyIsGradedByCaseInsensitiveContainment)
     const int i = addRow(server.port(), QStringLiteral("hi"), c.expected, c.initialErr);
     startAttempt(i);
     ASSERT_TRUE(waitForStatusOtherThan(i, {QStringLiteral("正在尝试连接服务器"), sentWaiting}));
-    QTest::qWait(300); // a second part, if any, must change nothing
+    // Once the client has closed the connection, a second part can change nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
 
     EXPECT_EQ(cell(i, Column::Status), c.status);
     EXPECT_EQ(cell(i, Column::ReplyErr), c.replyErr);
@@ -165,7 +167,7 @@ TEST_F(SocketProbeTest, SilentServerLeavesTheAttemptPending)
     const int i = addRow(server.port(), QStringLiteral("ping"), QStringLiteral("pong"));
     startAttempt(i);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received == "ping"; }, 5000));
-    QTest::qWait(100);
+    RunDueEvents();
     EXPECT_EQ(cell(i, Column::Status), sentWaiting);
     EXPECT_TRUE(cell(i, Column::ReplyTime).contains(u':')) << "still a start stamp";
     EXPECT_EQ(cell(i, Column::ReplyErr), QStringLiteral("0"));
@@ -201,7 +203,7 @@ TEST_F(SocketProbeTest, ServerClosingAtOnceNeverGradesTheRowCorrect)
     const int i = addRow(server.port(), QStringLiteral("x"), QStringLiteral("y"));
     startAttempt(i);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 1; }, 5000));
-    QTest::qWait(200);
+    RunDueEvents();
     EXPECT_NE(cell(i, Column::Status), QStringLiteral("已收到正确的回应包"));
     EXPECT_EQ(engine.Table().iReplyCount, 0);
 }
@@ -228,7 +230,7 @@ TEST_F(SocketProbeTest, MegabyteReplyIsReadOnceAndGraded)
     const int i = addRow(server.port(), QStringLiteral("send"), QStringLiteral("XXX"));
     startAttempt(i);
     ASSERT_TRUE(waitForStatusOtherThan(i, {QStringLiteral("正在尝试连接服务器"), sentWaiting}));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
     EXPECT_EQ(cell(i, Column::Status), QStringLiteral("已收到正确的回应包"));
     EXPECT_EQ(engine.Table().iReplyCount, 1) << "later chunks of the same connection are not read";
 }
@@ -274,7 +276,7 @@ TEST_P(RequestBytesTest, ServerReceivesTheEncodedRequest)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return server.received.size() >= c.bytes.size(); }, 5000));
     }
-    QTest::qWait(100);
+    RunDueEvents();
     EXPECT_EQ(server.received.toHex(' '), c.bytes.toHex(' '));
 }
 
@@ -313,8 +315,7 @@ TEST_P(ReplyAfterAMoveTest, LandsOnTheServerThatWasAsked)
     addRow(silent.port(), QStringLiteral("c"), QStringLiteral("pong"));
     startAttempt(asked);
     GetParam().move(engine.Table());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.Table().iReplyCount == 1; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answering.closedByClient == 1; }, 5000));
     for (int p = 1; p <= engine.Table().RowCount(); ++p) {
         const bool isAsked = cell(p, Column::DisplayName) == QStringLiteral("row2");
         EXPECT_EQ(cell(p, Column::Status) == QStringLiteral("已收到正确的回应包"), isAsked)
@@ -351,7 +352,8 @@ TEST_F(SocketProbeTest, RemovedRowTakesItsConnectionAlong)
     engine.Table().RemoveRow(second);
     engine.Table().SetCellText(1, Column::Status, QStringLiteral("untouched"));
     EXPECT_EQ(engine.LiveConnectionCount(), 1);
-    QTest::qWait(200);
+    // The greeting reaches a connection already closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answering.closedByClient == 1; }, 5000));
     EXPECT_EQ(engine.Table().RowCount(), 1);
     EXPECT_EQ(cell(1, Column::Status), QStringLiteral("untouched"));
     EXPECT_EQ(engine.Table().iReplyCount, 0);
@@ -367,8 +369,7 @@ TEST_F(SocketProbeTest, PanelTwoCountsRepliesWithAFlooredPercentage)
     const int c = addRow(silent.port(), QStringLiteral("c"), QStringLiteral("pong"));
     for (int i : {a, b, c})
         startAttempt(i);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.Table().iReplyCount == 2; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answering.closedByClient == 2; }, 5000));
     EXPECT_EQ(screen.panels[1], QStringLiteral("SOCKET回应:2/3[66%]"));
     EXPECT_EQ(screen.colorCalls, 0) << "not every row answered";
 }

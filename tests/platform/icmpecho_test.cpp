@@ -3,6 +3,8 @@
 
 #include "icmpsockets.h"
 #include <QByteArray>
+#include <QStringList>
+#include <chrono>
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -353,3 +355,59 @@ INSTANTIATE_TEST_SUITE_P(Echoer, EchoBatchReadLate,
                          [](const testing::TestParamInfo<LateCase> &info) {
                              return info.param.name;
                          });
+
+namespace {
+
+// The batch's own clock, moved by the test.
+EchoBatch::Clock::time_point fakeNow{std::chrono::hours(1)};
+
+EchoBatch::Clock::time_point readFakeClock()
+{
+    return fakeNow;
+}
+
+} // namespace
+
+// Echoes to a host that ignores them time out each at its own deadline on the batch's
+// clock, not before, with no sleep: the clock is the test's.
+TEST(EchoBatchTimeOuts, EachEchoTimesOutAtItsOwnDeadlineOnTheBatchsClock)
+{
+    const IsolatedAnswer run = RunInNamespace({.ignoreEchoes = true}, [] {
+        using std::chrono::milliseconds;
+        QStringList lines;
+        const auto start = fakeNow;
+        EchoBatch batch(&readFakeClock);
+        const auto send = [&](int timeoutMs) {
+            return batch.Send(EchoTarget::V4(Loopback), Payload.constData(), int(Payload.size()),
+                              timeoutMs);
+        };
+        const EchoBatch::Ticket shortEcho = send(1000);
+        fakeNow += milliseconds(500);
+        const EchoBatch::Ticket longEcho = send(1000);
+        const auto state = [&](EchoBatch::Ticket ticket) {
+            EchoReply reply;
+            const bool settled = batch.Settle(ticket);
+            const int returned = batch.Outcome(ticket, reply);
+            return QStringLiteral("%1 %2 %3").arg(settled).arg(returned).arg(reply.Status);
+        };
+        lines << QString::number(
+            std::chrono::duration_cast<milliseconds>(batch.Deadline(longEcho) - start).count());
+        fakeNow = start + milliseconds(999);
+        lines << state(shortEcho) << state(longEcho);
+        fakeNow = start + milliseconds(1000);
+        lines << state(shortEcho) << state(longEcho);
+        fakeNow = start + milliseconds(1500);
+        lines << state(longEcho);
+        return lines.join(u'\n').toStdString();
+    });
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_TRUE(run.answer) << run.failure.toStdString();
+    const QString pending = QStringLiteral("0 0 %1").arg(IpPending);
+    const QString timedOut = QStringLiteral("1 0 %1").arg(IpReqTimedOut);
+    const QString general = QStringLiteral("1 0 %1").arg(IpGeneralFailure);
+    const QStringList lines = QString::fromStdString(*run.answer).split(u'\n');
+    if (lines.contains(general))
+        GTEST_SKIP() << "no ICMP socket is allowed here";
+    EXPECT_EQ(lines, QStringList({"1500", pending, pending, timedOut, pending, timedOut}));
+}

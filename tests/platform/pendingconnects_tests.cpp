@@ -1,3 +1,4 @@
+#include "dueevents.h"
 #include "isolatednetwork.h"
 #include "platform/openfilelimit.h"
 #include "platform/pendingconnects.h"
@@ -5,6 +6,7 @@
 #include "scriptedserver.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,8 +16,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-#include <sys/resource.h>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +87,24 @@ void countEvents(TcpClient &client, EventCounts &counts)
     QObject::connect(&client, &TcpClient::Error, &client, [&counts] { ++counts.errors; });
 }
 
+// The sockets of the system still sending connection requests to 127.0.0.1 at the port
+// (state SYN_SENT in /proc/net/tcp).
+int ConnectingTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QString remote =
+        QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    int count = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && QString::fromLatin1(fields[2]) == remote && fields[3] == "02")
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 // A non-blocking socket connecting to 127.0.0.1 at the port; -1 unless the connect is
@@ -135,8 +161,8 @@ TEST(PendingConnects, AttemptsEndOnceConnectedOrAtTheirOwnDeadline)
     }
     EXPECT_EQ(PendingConnects::Count(), 4);
     PendingConnects::Forget(forgotten);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() >= 3; }, WaitMs));
-    QTest::qWait(100);
+    // The forgotten attempt's deadline lies before the last one's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.contains("late timed out"); }, WaitMs));
     EXPECT_EQ(outcomes, QStringList({"served connected", "early timed out", "late timed out"}));
     EXPECT_EQ(PendingConnects::Count(), 0);
     for (int fd : fds)
@@ -165,7 +191,7 @@ TEST(PendingConnects, ThousandsOfPendingAttemptsShareOneNotifier)
         ASSERT_TRUE(client->Connect(QStringLiteral("127.0.0.1"), listener.port()));
         clients.push_back(client);
     }
-    QTest::qWait(200);
+    RunDueEvents();
     int connecting = 0;
     for (const TcpClient *client : clients)
         connecting += client->State() == 6 ? 1 : 0;
@@ -177,7 +203,7 @@ TEST(PendingConnects, ThousandsOfPendingAttemptsShareOneNotifier)
     for (TcpClient *client : clients)
         client->Close();
     EXPECT_EQ(PendingConnects::Count(), 0);
-    QTest::qWait(50);
+    RunDueEvents();
     EXPECT_EQ(counts.connects, 0);
     EXPECT_EQ(counts.errors, 0);
     EXPECT_EQ(clients.front()->State(), 0);
@@ -194,7 +220,7 @@ TEST(PendingConnects, AnAttemptAnsweredLateConnects)
     countEvents(client, counts);
     QSignalSpy connects(&client, &TcpClient::Connected);
     ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), listener.port()));
-    QTest::qWait(100);
+    RunDueEvents();
     EXPECT_EQ(client.State(), 6);
     listener.acceptOne();
     ASSERT_TRUE(connects.wait(WaitMs));
@@ -223,8 +249,11 @@ TEST(PendingConnects, AnAttemptDroppedWhilePendingRaisesNothingLater)
     ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), listener.port()));
     ASSERT_TRUE(client.Connect(QStringLiteral("127.0.0.1"), server.port()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return counts.connects > 0; }, WaitMs));
+    // A dropped attempt still connecting would be resent into the room made now; the
+    // system keeps none once its socket is closed.
+    EXPECT_EQ(ConnectingTo(listener.port()), 0);
     listener.acceptOne();
-    QTest::qWait(1500); // past the first resend of the dropped attempts' requests
+    RunDueEvents();
     EXPECT_EQ(counts.connects, 1);
     EXPECT_EQ(counts.errors, 0);
     EXPECT_EQ(client.State(), 7);

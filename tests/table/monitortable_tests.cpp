@@ -429,10 +429,12 @@ TEST_F(FilledTable, SortByColumnOutsideOneToThirteenFailsWithoutEffect)
     table.SortBy(2, true); // 13, 12, 11: not the loading order
     const QStringList before = snapshot(table);
     SignalLog log(table);
+    const ProgrammerErrorLog errors;
     for (const int column : {0, -1, MonitorColumnCount + 1})
         EXPECT_FALSE(table.SortBy(column, false)) << column;
     EXPECT_EQ(snapshot(table), before);
     EXPECT_EQ(log.take(), QStringList());
+    EXPECT_EQ(errors.count(), 3) << "each impossible column is reported";
 }
 
 TEST_F(FilledTable, SortByLastColumnWorks)
