@@ -3,6 +3,7 @@
 #include "config/moduleini.h"
 #include "config/servicesettings.h"
 #include "config/settings.h"
+#include "engine/historyrecording.h"
 #include "platform/apppath.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
@@ -74,6 +75,8 @@ void HeadlessMonitor::Start()
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     ReadMonitorSettings(m_engine.Settings());
     ModuleDB::OpenDB(*this);
+    m_history = std::make_unique<HistoryRecording>(m_engine);
+    connect(m_history.get(), &HistoryRecording::problemFound, this, logLine);
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
@@ -87,6 +90,7 @@ void HeadlessMonitor::Stop()
 {
     if (m_engine.TaskTimer().isActive())
         m_engine.CmdStart();
+    m_history.reset();
     ModuleDB::CloseDB();
 }
 

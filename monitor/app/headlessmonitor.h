@@ -5,11 +5,15 @@
 #include "table/monitorscreen.h"
 
 #include <QObject>
+#include <memory>
+
+class HistoryRecording;
 
 // The monitor without a display: the same engine over the program folder's server
 // database and settings, monitoring from the start. The screen it reports to has no
 // window, tray, sound or balloon: the database state and each alarm and recovery are
-// one line on standard error; the metrics endpoint serves and the alarm webhook is called
+// one line on standard error; every run's results go to the history file, whose problems
+// are one line on standard error each; the metrics endpoint serves and the alarm webhook is called
 // when the settings ask.
 class HeadlessMonitor final : public QObject, public MonitorScreen
 {
@@ -22,11 +26,11 @@ public:
 
     MonitorEngine &Engine() { return m_engine; }
 
-    // Opens the database, loads the monitored servers, starts the metrics endpoint and the
-    // webhook when configured and starts the task timer.
+    // Opens the database, loads the monitored servers, starts the history, the metrics
+    // endpoint and the webhook when configured and starts the task timer.
     void Start();
-    // Stops the timer (a task run in progress is abandoned at its next row) and closes
-    // the database.
+    // Stops the timer (a task run in progress is abandoned at its next row), writes the
+    // results collected so far to the history file and closes the database.
     void Stop();
 
     // MonitorScreen
@@ -43,4 +47,5 @@ public:
 private:
     MonitorEngine m_engine;
     ServiceListeners m_services;
+    std::unique_ptr<HistoryRecording> m_history;
 };

@@ -5,13 +5,14 @@
 
 class FormAvailability;
 class FormHistory;
+class HistoryRecording;
 class HistoryStore;
 class MonitorEngine;
 class QLabel;
 class QStatusBar;
 class QWidget;
 
-// The main window's part in the history: the store listening to the task runs, the
+// The main window's part in the history: the recording of the task runs, the
 // status bar's last panel that shows a problem with the file once, and the history
 // window and the availability report. Owned by the main window, which deletes it before
 // the engine.
@@ -29,16 +30,14 @@ public:
     // that is showing): modeless over the main window, modal over a dialog.
     void ShowHistory(int serverId, QWidget *parent);
     void ShowAvailability();
-    HistoryStore &Store() { return *m_store; }
+    HistoryStore &Store();
     QLabel *Panel() const { return m_panel; }
 
 private:
     void showProblem(const QString &text);
 
-    MonitorEngine &m_engine;
     QWidget *m_window;
-    HistoryStore *m_store = nullptr;
+    HistoryRecording *m_recording;
     QLabel *m_panel = nullptr;
-    QString m_path;
     QPointer<FormAvailability> m_report;
 };

@@ -11,4 +11,5 @@ target_sources(qorvinmon_core PRIVATE
     engine/runreport.h engine/runreport.cpp
     engine/whenrunidle.h engine/whenrunidle.cpp
     engine/monitorengine.h engine/monitorengine.cpp
+    engine/historyrecording.h engine/historyrecording.cpp
     engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)

@@ -1,5 +1,6 @@
 // The real program without a display, as `qorvinmon --headless` runs: its metrics over
-// loopback, its alarm lines, its refusal of a second instance and its stop on SIGTERM.
+// loopback, its alarm lines, its history file, its refusal of a second instance and its
+// stop on SIGTERM.
 
 #include "headlessfolder.h"
 #include "httpget.h"
@@ -181,6 +182,63 @@ TEST_F(HeadlessTest, ARefusedServerCallsTheWebhookOnceAndAFailingReceiverHoldsNo
         for (const QByteArray &body : receiver.bodies)
             EXPECT_EQ(body, receiver.bodies[0]);
     }
+}
+
+// What `qorvinmon --export-history` prints for the folder, as an administrator runs it.
+QString exportedHistory(const HeadlessFolder &folder)
+{
+    QProcess program;
+    program.start(folder.Executable(), {QStringLiteral("--export-history")});
+    EXPECT_TRUE(program.waitForFinished(WaitMs));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    return QString::fromUtf8(program.readAllStandardOutput());
+}
+
+constexpr char HistoryProblem[] = "历史记录无法写入";
+
+TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilSigterm)
+{
+    const quint16 metricsPort = FreeLoopbackPort();
+    ASSERT_EQ(folder.Make({{QStringLiteral("answering"), QStringLiteral("127.0.0.1"),
+                            answering.port(), QStringLiteral("PING"), QStringLiteral("+PONG")}},
+                          iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
+              QString());
+    ChildProgram monitor;
+    ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 3; }, WaitMs))
+        << monitor.standardError.toStdString();
+    const int runs = runsTotal(metricsPort);
+    monitor.process.terminate();
+    ASSERT_TRUE(monitor.WaitForExit(WaitMs));
+    EXPECT_EQ(monitor.process.exitCode(), 0);
+    EXPECT_FALSE(monitor.standardError.contains(HistoryProblem))
+        << monitor.standardError.toStdString();
+
+    // Every run counted before the signal is in the file, the last ones too.
+    const QString okLine = QStringLiteral(",answering,127.0.0.1,%1,ok,").arg(answering.port());
+    const QString csv = exportedHistory(folder);
+    EXPECT_GE(csv.count(okLine), runs) << csv.toStdString();
+}
+
+TEST_F(HeadlessTest, AHistoryFileThatCannotBeWrittenIsOneLineAndMonitoringGoesOn)
+{
+    const quint16 metricsPort = FreeLoopbackPort();
+    ASSERT_EQ(folder.Make({{QStringLiteral("answering"), QStringLiteral("127.0.0.1"),
+                            answering.port(), QStringLiteral("PING"), QStringLiteral("+PONG")}},
+                          iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
+              QString());
+    // A folder where the file would be: sqlite cannot open it, every run fails to write.
+    ASSERT_TRUE(QDir().mkdir(folder.Path("History.db")));
+    ChildProgram monitor;
+    ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 4; }, WaitMs))
+        << monitor.standardError.toStdString();
+    monitor.process.terminate();
+    ASSERT_TRUE(monitor.WaitForExit(WaitMs));
+    EXPECT_EQ(monitor.process.exitCode(), 0);
+    const QString log = QString::fromUtf8(monitor.standardError);
+    EXPECT_EQ(log.count(QString::fromUtf8(HistoryProblem)), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(folder.Path("History.db"))) << log.toStdString();
 }
 
 // `qorvinmon --export-servers` / `--import-servers`: the real program without a display.
