@@ -300,7 +300,8 @@ void FormMain::buildServerMenu()
 void FormMain::updateRowItems()
 {
     const bool haveRow = LstResult->SelectedPosition().has_value();
-    for (QAction *item : {Menu_InfoServer, Menu_EditServer, Menu_TelnetTest, Menu_PingTest})
+    for (QAction *item :
+         {Menu_InfoServer, Menu_History, Menu_EditServer, Menu_TelnetTest, Menu_PingTest})
         item->setEnabled(haveRow);
 }
 

@@ -200,8 +200,8 @@ TEST_F(ServerDialogsTest, ServerMenuAndListOpenTheDialogsForTheCurrentRow)
 // and the list's menu alike (one menu).
 TEST_F(ServerDialogsTest, RowItemsNeedACurrentRow)
 {
-    const char *rowItems[] = {"Menu_InfoServer", "Menu_EditServer", "Menu_TelnetTest",
-                              "Menu_PingTest"};
+    const char *rowItems[] = {"Menu_InfoServer", "Menu_History", "Menu_EditServer",
+                              "Menu_TelnetTest", "Menu_PingTest"};
     const auto enabledItems = [&] {
         QStringList enabled;
         for (const char *name : rowItems)
@@ -209,8 +209,9 @@ TEST_F(ServerDialogsTest, RowItemsNeedACurrentRow)
                 enabled << QString::fromLatin1(name);
         return enabled;
     };
-    const QStringList all = {QStringLiteral("Menu_InfoServer"), QStringLiteral("Menu_EditServer"),
-                             QStringLiteral("Menu_TelnetTest"), QStringLiteral("Menu_PingTest")};
+    const QStringList all = {QStringLiteral("Menu_InfoServer"), QStringLiteral("Menu_History"),
+                             QStringLiteral("Menu_EditServer"), QStringLiteral("Menu_TelnetTest"),
+                             QStringLiteral("Menu_PingTest")};
     auto *list = Named<ResultList>(*window, "LstResult");
     ASSERT_EQ(window->Table().RowCount(), 1);
     ASSERT_FALSE(list->SelectedPosition());
