@@ -1,18 +1,25 @@
 // Benchmark of the history store.
 //
-//   bench_history          both measurements
+//   bench_history          all three measurements
+//   bench_history --window the third alone
 //
 // 1. Task runs over 10,000 answering loopback servers (the epoll server of
 //    bench_taskcycle), history off and on in turns within the same process: the run's
 //    wall time and the time the GUI thread spent handing results to the store.
 // 2. A simulated day of runs at 1,000 servers every 30 s written through the history
 //    writer, then the file's size beside the README's estimate.
+// 3. The reads of the history window opening on 30 days of one server, in a file of
+//    10,000 servers with 30 days of buckets (generated directly, see fillMonthOfHistory).
 
 #include "engine/monitorengine.h"
+#include "historyfiles.h"
 #include "recordingscreen.h"
 #include "store/history/historyreader.h"
+#include "store/history/historyschema.h"
+#include "store/history/historysql.h"
 #include "store/history/historystore.h"
 #include "store/history/historywriter.h"
+#include "ui/history/historyranges.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,6 +28,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 namespace {
@@ -198,6 +206,139 @@ void simulatedDay()
     }
 }
 
+// Fills a new history file the way the writer leaves it after 30 days at 10,000 servers:
+// hourly buckets of every server for 30 days, daily buckets of the finished days, a change
+// every 12 h, and 48 h of results every 30 s. Written on a connection of its own in one
+// transaction, in key order, which takes about a minute.
+bool fillMonthOfHistory(const QString &path, int servers, qint64 now)
+{
+    constexpr qint64 Hour = 3600, Day = 86400, Interval = 30;
+    const qint64 hour = now - now % Hour;
+    const qint64 today = now - now % Day;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool done = HistoryExec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF")
+                && CreateHistorySchema(db) && HistoryExec(db, "BEGIN");
+    {
+        HistoryStatement server(db, "INSERT INTO server (id, name, address, port) "
+                                    "VALUES (?1, ?2, ?3, 80)");
+        HistoryStatement bucket(
+            db, "INSERT INTO bucket (span, server, t, ok, wrong, error, timeout, skipped, "
+                "pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max) "
+                "VALUES (?1, ?2, ?3, ?4, 0, 0, ?5, 0, ?6, ?7, ?8, 2, ?9, 60, 1, ?10, 30)");
+        HistoryStatement change(db, "INSERT INTO change (server, t, failing) VALUES (?1, ?2, ?3)");
+        HistoryStatement raw(db, "INSERT INTO raw (server, t, socket, socket_ms, ping_ms, "
+                                 "ping_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        HistoryStatement meta(db, "INSERT INTO meta (key, value) VALUES (?1, ?2)");
+        const auto addBucket = [&](qint64 span, int s, qint64 t) {
+            const qint64 runs = span / Interval;
+            const qint64 failed = (t / span + s) % 7 == 0 ? 1 + s % 3 : 0;
+            bucket.bind(1, span).bind(2, qint64(s)).bind(3, t).bind(4, runs - failed);
+            bucket.bind(5, failed).bind(6, runs).bind(7, failed);
+            bucket.bind(8, failed ? std::optional<qint64>(11010) : std::nullopt);
+            bucket.bind(9, 2 + (t / span + s) % 40).bind(10, 1 + (t / span + s) % 30);
+            return bucket.run();
+        };
+        for (int s = 1; done && s <= servers; ++s)
+            done = server.bind(1, qint64(s))
+                       .bind(2, QStringLiteral("server %1").arg(s))
+                       .bind(3, QStringLiteral("10.%1.%2.%3")
+                                    .arg(s / 65536)
+                                    .arg(s / 256 % 256)
+                                    .arg(s % 256))
+                       .run();
+        for (int s = 1; done && s <= servers; ++s)
+            for (qint64 t = hour - 30 * Day; done && t < hour; t += Hour)
+                done = addBucket(Hour, s, t);
+        for (int s = 1; done && s <= servers; ++s)
+            for (qint64 t = today - 30 * Day; done && t < today; t += Day)
+                done = addBucket(Day, s, t);
+        for (int s = 1; done && s <= servers; ++s)
+            for (qint64 t = today - 30 * Day + s % Day; done && t < now; t += Day / 2)
+                done =
+                    change.bind(1, qint64(s)).bind(2, t).bind(3, qint64((t / (Day / 2)) % 2)).run();
+        for (int s = 1; done && s <= servers; ++s)
+            for (qint64 t = hour - 48 * Hour + s % Interval; done && t < now; t += Interval) {
+                const bool fails = (t / Interval + s) % 97 == 0;
+                raw.bind(1, qint64(s)).bind(2, t);
+                raw.bind(3, qint64(fails ? SocketOutcome::Timeout : SocketOutcome::Ok));
+                raw.bind(4, fails ? std::nullopt : std::optional<qint64>(2 + (t + s) % 40));
+                raw.bind(5, fails ? std::nullopt : std::optional<qint64>(1 + (t * 7 + s) % 30));
+                raw.bind(6, qint64(fails ? 11010 : 0));
+                done = raw.run();
+            }
+        done = done && meta.bind(1, QStringLiteral("hour")).bind(2, hour).run()
+               && meta.bind(1, QStringLiteral("day")).bind(2, today).run();
+    }
+    done = done && HistoryExec(db, "COMMIT") && HistoryExec(db, "PRAGMA journal_mode = WAL");
+    if (!done)
+        std::printf("cannot fill %s: %s\n", qPrintable(path), qPrintable(HistoryErrorText(db)));
+    sqlite3_close(db);
+    return done;
+}
+
+// What the history window reads when it opens on a server's last 30 days: the chart's
+// series and changes, and the sums of the range and of the last 24 h, 7 days and 30 days.
+void windowOpenAtTenThousand()
+{
+    constexpr int Servers = 10000, Measured = 500, Repeats = 5;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.db"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QElapsedTimer fill;
+    fill.start();
+    if (!fillMonthOfHistory(path, Servers, now))
+        return;
+    const double seconds = fill.elapsed() / 1000.0;
+    std::printf("generated in %.1f s: %d servers, each with 30 days of hourly buckets and "
+                "daily ones and 48 h of results every 30 s: %d hourly and %d daily buckets, %d "
+                "results, %d changes; %.0f MB\n",
+                seconds, Servers, CountRows(path, "SELECT count(*) FROM bucket WHERE span = 3600"),
+                CountRows(path, "SELECT count(*) FROM bucket WHERE span = 86400"),
+                CountRows(path, "SELECT count(*) FROM raw"),
+                CountRows(path, "SELECT count(*) FROM change"), QFileInfo(path).size() / 1e6);
+    std::printf("the history window opening on 30 days of server %d (the file in the page "
+                "cache, as just written):\n",
+                Measured);
+    std::printf("ms a read: %-4s %8s %8s %8s %10s %8s %8s %8s %8s\n", "run", "open", "series",
+                "changes", "sum range", "sum 24h", "sum 7d", "sum 30d", "total");
+    for (int k = 0; k < Repeats; ++k) {
+        QElapsedTimer total;
+        total.start();
+        std::vector<double> ms;
+        const auto timed = [&](auto read) {
+            QElapsedTimer one;
+            one.start();
+            read();
+            ms.push_back(one.nsecsElapsed() / 1e6);
+        };
+        HistoryReader reader;
+        size_t points = 0, changes = 0;
+        bool opened = false;
+        timed([&] { opened = reader.open(path); });
+        if (!opened) {
+            std::printf("cannot read %s: %s\n", qPrintable(path), qPrintable(reader.error()));
+            return;
+        }
+        // As the window's 30-day range: the range, then the last 24 h, 7 and 30 days.
+        const qint64 to = QDateTime::currentSecsSinceEpoch() + 1;
+        const qint64 from = to - HistoryRanges[3].seconds;
+        timed([&] { points = reader.series(Measured, from, to).size(); });
+        timed([&] { changes = reader.changes(Measured, from, to).size(); });
+        timed([&] { reader.coarse(Measured, from, to); });
+        for (size_t r = 1; r <= 3; ++r)
+            timed([&] { reader.coarse(Measured, to - HistoryRanges[r].seconds, to); });
+        std::printf("           %-4d", k + 1);
+        for (size_t i = 0; i < ms.size(); ++i)
+            std::printf(" %*.2f", i == 3 ? 10 : 8, ms[i]);
+        std::printf(" %8.2f   (%zu points, %zu changes)\n", total.nsecsElapsed() / 1e6, points,
+                    changes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -210,6 +351,10 @@ int main(int argc, char **argv)
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--window"))) {
+        windowOpenAtTenThousand();
+        return 0;
+    }
     QProcess server;
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_taskcycle"),
                  {QStringLiteral("--serve")});
@@ -221,5 +366,6 @@ int main(int argc, char **argv)
     server.kill();
     server.waitForFinished();
     simulatedDay();
+    windowOpenAtTenThousand();
     return 0;
 }

@@ -203,6 +203,67 @@ TEST_F(HistoryFileTest, FinishedHoursAndDaysRollIntoBucketsAndExpire)
               0);
 }
 
+TEST_F(HistoryFileTest, SumsOfARangeCountEachResultInItOnce)
+{
+    // Fixed times: the hours `a` and `b` are rolled into hourly buckets (their results
+    // still kept), the hour `h` is not rolled yet.
+    constexpr qint64 h = 1767261600; // 2026-01-01 10:00 UTC
+    constexpr qint64 a = h - 2 * Hour, b = h - Hour;
+    const HistoryBatch batch{
+        Result(1, a + 600, SocketOutcome::Ok, 5, 1),
+        Result(1, a + 2400, SocketOutcome::Timeout, std::nullopt, std::nullopt, 11010),
+        Result(1, b + 300, SocketOutcome::Ok, 5, 1),
+        Result(1, b + 1200, SocketOutcome::WrongReply, 5, 1),
+        Result(1, b + 2400, SocketOutcome::Ok, 5, 1),
+        Result(1, b + 3000, SocketOutcome::Error, std::nullopt, std::nullopt, 11010),
+        Result(1, h + 100, SocketOutcome::Ok, 5, 1),
+        Result(1, h + 200, SocketOutcome::Timeout, std::nullopt, std::nullopt, 11010),
+    };
+    constexpr qint64 now = h + 300;
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write(batch, now);
+    }
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM bucket WHERE span = 3600"), 2);
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 8);
+
+    const struct
+    {
+        const char *range;
+        qint64 from;
+        int probed, ok, pinged, lost;
+        int hourly; // hourly buckets among the records summed
+    } cases[] = {
+        {"inside a rolled hour", b + 1800, 4, 2, 4, 2, 0},
+        {"inside a rolled hour, on a result", b + 1200, 5, 2, 5, 2, 0},
+        {"inside a rolled hour before a whole one", a + 1800, 7, 3, 7, 3, 1},
+        {"on the boundary of a rolled hour", b, 6, 3, 6, 2, 1},
+        {"on the boundary of the first hour", a, 8, 4, 8, 3, 2},
+        {"inside the hour not rolled yet", h + 150, 1, 0, 1, 1, 0},
+        {"on the boundary of the hour not rolled yet", h, 2, 1, 2, 1, 0},
+    };
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range);
+        HistorySummary sum;
+        int hourly = 0;
+        for (const HistoryBucket &part : reader.coarse(1, c.from, now + 1)) {
+            EXPECT_GE(part.t, c.from); // nothing from before the range
+            sum.add(part);
+            hourly += part.span == Hour;
+        }
+        EXPECT_EQ(sum.probed, c.probed);
+        EXPECT_EQ(sum.ok, c.ok);
+        EXPECT_EQ(sum.pinged, c.pinged);
+        EXPECT_EQ(sum.lost, c.lost);
+        EXPECT_EQ(hourly, c.hourly);
+        EXPECT_EQ(sum.availability(), 100.0 * c.ok / c.probed);
+        EXPECT_EQ(sum.echoLoss(), 100.0 * c.lost / c.pinged);
+    }
+}
+
 TEST_F(HistoryFileTest, ChangesBetweenHealthyAndFailingAreKept)
 {
     const qint64 t = QDateTime::currentSecsSinceEpoch() - 100;
