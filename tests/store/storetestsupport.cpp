@@ -33,7 +33,11 @@ RawDb::RawDb(const QString &path)
         != SQLITE_OK) {
         sqlite3_close(m_db);
         m_db = nullptr;
+        return;
     }
+    // The program reads the file from other threads too (the history prunes by the server
+    // list): a test's write waits for such a read instead of failing on it.
+    sqlite3_busy_timeout(m_db, 5000);
 }
 
 RawDb::~RawDb()
