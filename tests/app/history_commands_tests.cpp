@@ -2,8 +2,8 @@
 // the detail dialog's button, and the status bar's last panel on a file that cannot be
 // written.
 
+#include "emptyserverlist.h"
 #include "namedchild.h"
-#include "storetestsupport.h"
 
 #include "app/formmain.h"
 #include "platform/apppath.h"
@@ -25,36 +25,19 @@
 
 namespace {
 
-class HistoryCommandsTest : public ::testing::Test
+class HistoryCommandsTest : public EmptyServerListTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        SetAppFolderForTesting(dir.path());
-        const QString path = dir.filePath(QStringLiteral("ServerList.mdb"));
-        ASSERT_EQ(MakeDatabaseFromScript(path), QString());
-        raw.emplace(path);
-        ASSERT_EQ(raw->exec(QStringLiteral("delete from ServerList")), QString());
+        EmptyServerListTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(raw->exec(QStringLiteral(
                       "insert into ServerList (ID, DisplayName, IPAddress, Port, PostData, "
                       "ReplyData, AddTime, InUse) values (7, 'web', '127.0.0.1', 80, 'GET /', "
                       "'HTTP', 't', 1), (9, 'mail', '127.0.0.2', 25, '', '220', 't', 1)")),
                   QString());
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ModuleDB::Rs.Close();
-        ModuleDB::CloseDB();
-        SetAppFolderForTesting(QString());
-    }
-
-    void load()
-    {
-        window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
     }
 
     FormHistory *openHistory() const
@@ -64,16 +47,12 @@ protected:
                 return form;
         return nullptr;
     }
-
-    QTemporaryDir dir;
-    std::optional<RawDb> raw;
-    std::unique_ptr<FormMain> window;
 };
 
 // The entries' order is checked with the whole server menu in the result-list commands.
 TEST_F(HistoryCommandsTest, ReportEntryOpensTheReportAndHistoryHasCtrlH)
 {
-    load();
+    loadWindow();
     EXPECT_EQ(Named<QAction>(*window, "Menu_History")->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_H));
     Named<QAction>(*window, "Menu_Availability")->trigger();
@@ -85,7 +64,7 @@ TEST_F(HistoryCommandsTest, ReportEntryOpensTheReportAndHistoryHasCtrlH)
 
 TEST_F(HistoryCommandsTest, CtrlHOnARowOpensThatServersHistory)
 {
-    load();
+    loadWindow();
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -100,7 +79,7 @@ TEST_F(HistoryCommandsTest, CtrlHOnARowOpensThatServersHistory)
 
 TEST_F(HistoryCommandsTest, DetailDialogButtonOpensTheHistoryOverIt)
 {
-    load();
+    loadWindow();
     QString shownOver;
     QTimer::singleShot(0, [&] {
         QWidget *info = QApplication::activeModalWidget();
@@ -127,7 +106,7 @@ TEST_F(HistoryCommandsTest, DetailDialogButtonOpensTheHistoryOverIt)
 TEST_F(HistoryCommandsTest, FileThatCannotBeWrittenShowsInTheLastPanelAndMonitoringGoesOn)
 {
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("History.db"))));
-    load();
+    loadWindow();
     window->Engine().Settings().iTimerN = 30;
     window->Engine().CmdStart();
     window->Engine().TimerProc_Timer(); // a task run

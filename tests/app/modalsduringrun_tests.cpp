@@ -3,11 +3,11 @@
 // user to close the window. Each modal entry point is asked for at the run's first chance
 // to let events run, over servers that accept connections and never answer.
 
+#include "emptyserverlist.h"
 #include "namedchild.h"
 #include "readonlyfile.h"
 #include "recordingstarter.h"
 #include "scriptedserver.h"
-#include "storetestsupport.h"
 
 #include "app/formmain.h"
 #include "platform/apppath.h"
@@ -46,25 +46,21 @@ struct SeenModal
 
 // The main window over a real database whose monitored servers all point at one silent
 // loopback server, with monitoring on and the ticks left to the test.
-class ModalsDuringRunTest : public ::testing::Test
+class ModalsDuringRunTest : public EmptyServerListTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        SetAppFolderForTesting(dir.path());
-        ASSERT_EQ(MakeDatabaseFromScript(dbPath()), QString());
-        raw.emplace(dbPath());
-        ASSERT_EQ(raw->exec(QStringLiteral("delete from ServerList")), QString());
+        EmptyServerListTest::SetUp();
+        if (HasFatalFailure())
+            return;
         for (int i = 1; i <= SilentRows; ++i)
             ASSERT_EQ(raw->exec(QStringLiteral("insert into ServerList (DisplayName, IPAddress, "
                                                "Port, PostData, ReplyData, AddTime, InUse) values "
                                                "(?, '127.0.0.1', ?, 'GET /', 'HTTP', 't', 1)"),
                                 {QStringLiteral("silent%1").arg(i), int(silent.port())}),
                       QString());
-        window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
+        loadWindow();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_EQ(window->Table().RowCount(), SilentRows);
@@ -80,14 +76,8 @@ protected:
     {
         if (window)
             window->Engine().TaskTimer().stop();
-        window.reset();
-        raw.reset();
-        ModuleDB::Rs.Close();
-        ModuleDB::CloseDB();
-        SetAppFolderForTesting(QString());
+        EmptyServerListTest::TearDown();
     }
-
-    QString dbPath() const { return dir.filePath(QStringLiteral("ServerList.mdb")); }
 
     int rowsProbed() const
     {
@@ -164,10 +154,7 @@ protected:
         EXPECT_EQ(seen->rowsProbed, SilentRows) << "the run waited for it";
     }
 
-    QTemporaryDir dir;
     ScriptedServer silent{ScriptedServer::Behaviour::Silent};
-    std::optional<RawDb> raw;
-    std::unique_ptr<FormMain> window;
 };
 
 // The commands of the main window that open a modal window.

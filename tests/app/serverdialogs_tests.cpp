@@ -1,6 +1,6 @@
+#include "emptyserverlist.h"
 #include "messageboxanswerer.h"
 #include "namedchild.h"
-#include "storetestsupport.h"
 
 #include "app/formmain.h"
 #include "platform/apppath.h"
@@ -26,32 +26,20 @@ namespace {
 
 // The main window over a real database in a temporary program folder, with two
 // servers: one monitored, one not.
-class ServerDialogsTest : public ::testing::Test
+class ServerDialogsTest : public EmptyServerListTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        SetAppFolderForTesting(dir.path());
-        const QString path = dir.filePath(QStringLiteral("ServerList.mdb"));
-        ASSERT_EQ(MakeDatabaseFromScript(path), QString());
-        raw.emplace(path);
-        ASSERT_EQ(raw->exec(QStringLiteral("delete from ServerList")), QString());
+        EmptyServerListTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(raw->exec(QStringLiteral(
                       "insert into ServerList (DisplayName, IPAddress, Port, PostData, ReplyData,"
                       " AddTime, InUse) values ('web', '127.0.0.1', 80, 'GET /', 'HTTP', 't', 1),"
                       " ('spare', '127.0.0.2', 81, 'PING', 'PONG', 't', 0)")),
                   QString());
-        window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ModuleDB::Rs.Close();
-        ModuleDB::CloseDB();
-        SetAppFolderForTesting(QString());
+        loadWindow();
     }
 
     // Runs `act` on the modal dialog that `open` shows; the dialog must close in it.
@@ -82,10 +70,6 @@ protected:
             result << window->Table().CellText(i, Column::DisplayName).value_or(QString());
         return result;
     }
-
-    QTemporaryDir dir;
-    std::optional<RawDb> raw;
-    std::unique_ptr<FormMain> window;
 };
 
 TEST_F(ServerDialogsTest, ButtonsOpenTheAddAndSearchDialogs)
