@@ -9,6 +9,11 @@ void SendRequest(TcpClient &client, const RequestSends &sends)
         client.SendData(sends.text);
         return;
     }
+    // The character sends go out in one write: the server sees the same bytes, and none
+    // of them is left queued when its answer makes the caller close the connection.
+    QByteArray joined;
     for (const QByteArray &bytes : sends.bytes)
-        client.SendData(bytes);
+        joined += bytes;
+    if (!joined.isEmpty())
+        client.SendData(joined);
 }

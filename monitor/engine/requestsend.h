@@ -3,6 +3,7 @@
 struct RequestSends;
 class TcpClient;
 
-// Puts an encoded request on an open connection: the whole text in one send, or one
-// send per character code. A send that fails is skipped and the next one follows.
+// Puts an encoded request on an open connection in one send: the whole text, or the
+// bytes of its character codes one after the other. Nothing is sent when the
+// connection is not open.
 void SendRequest(TcpClient &client, const RequestSends &sends);

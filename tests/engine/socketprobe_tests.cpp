@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include <linux/tcp.h> // the kernel's tcp_info, with its segment counts
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using Behaviour = ScriptedServer::Behaviour;
@@ -294,6 +299,72 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"AscByteLimits", QStringLiteral("ASC:0:255:10"), QByteArray("\x00\xff\x0a", 3)},
         RequestCase{"ChineseText", QStringLiteral("你好"), QStringLiteral("你好").toLocal8Bit()}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A listening socket of the test's own, for what the kernel saw of a connection.
+class SegmentCountingServer
+{
+public:
+    SegmentCountingServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SegmentCountingServer()
+    {
+        if (m_connection >= 0)
+            ::close(m_connection);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+    // Segments that reached the server once `bytes` bytes have, or -1 when they never do.
+    int segmentsFor(int bytes)
+    {
+        m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (m_connection < 0)
+            return -1;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                char buffer[256];
+                return ::recv(m_connection, buffer, sizeof buffer, MSG_PEEK) >= bytes;
+            },
+            5000);
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (!arrived || ::getsockopt(m_connection, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+            return -1;
+        return int(info.tcpi_segs_in);
+    }
+
+private:
+    int m_listener = -1;
+    int m_connection = -1;
+    quint16 m_port = 0;
+};
+
+// A request of character codes leaves in one piece, as a text request does. Sent a
+// character at a time, its tail could still wait in the system's queue when the
+// server's answer makes the monitor close, and the close would drop it (a database
+// server then logs the login as aborted).
+TEST_F(SocketProbeTest, CharacterCodeRequestLeavesInOnePieceLikeText)
+{
+    const auto segments = [this](const QString &request) {
+        SegmentCountingServer server;
+        const int i = addRow(server.port(), request, QStringLiteral("ok"));
+        startAttempt(i);
+        return server.segmentsFor(5);
+    };
+    const int asText = segments(QStringLiteral("hello"));
+    ASSERT_GT(asText, 0);
+    EXPECT_EQ(segments(QStringLiteral("ASC:104:101:108:108:111")), asText);
+}
 
 // Rows move between connecting and replying; the reply must grade its own server.
 struct MoveCase
