@@ -4,8 +4,9 @@
 # tray (icewm), window tools (xdotool, x11-utils, wmctrl) and a session bus (dbus-daemon);
 # the install test checks the menu entry with desktop-file-utils and starts it through GLib
 # (libglib2.0-bin, whose gdbus also plays the tray host's click in the desktop tray test);
-# the panel test runs XFCE's panel as a real status-notifier tray and dunst as the desktop's
-# notification service; the test command checks the sources' format with clang-format.
+# the panel tests run XFCE's and LXQt's panels as real status-notifier trays and dunst as
+# the desktop's notification service; the test command checks the sources' format with
+# clang-format.
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
 qt6-multimedia-dev qt6-webengine-dev qt6-translations-l10n fonts-wqy-microhei iproute2
@@ -13,7 +14,7 @@ sqlite3"
 SERVER_PACKAGES=""
 if [ "${1:-}" = "--tests" ]; then
     PACKAGES="$PACKAGES xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils
-libglib2.0-bin xfce4-panel dunst clang-format"
+libglib2.0-bin xfce4-panel lxqt-panel dunst clang-format"
     # The servers the templates are proven against (the real-servers test) and the
     # Prometheus that scrapes the metrics endpoint (the headless tests). They are started
     # by those tests only; a package that cannot be installed makes its server's

@@ -13,19 +13,37 @@ stop_pid() {
     kill -9 "$1" 2>/dev/null || true
 }
 
-# wait_for SECONDS DESCRIPTION COMMAND...: polls the command every 0.1 s.
-wait_for() {
-    tries=$(($1 * 10))
-    what=$2
-    shift 2
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then
-            return 0
-        fi
-        tries=$((tries - 1))
+# poll_for SECONDS COMMAND...: runs the command every 0.1 s until it succeeds (true) or
+# SECONDS * 10 runs have failed (false). The command must not poll itself: the count is one
+# shell variable.
+poll_for() {
+    polls=$(($1 * 10))
+    shift
+    until "$@"; do
+        polls=$((polls - 1))
+        [ "$polls" -gt 0 ] || return 1
         sleep 0.1
     done
-    fail "$what"
+}
+
+# wait_for SECONDS DESCRIPTION COMMAND...: poll_for, failing with the description.
+wait_for() {
+    wait_what=$2
+    wait_seconds=$1
+    shift 2
+    poll_for "$wait_seconds" "$@" || fail "$wait_what"
+}
+
+# attempts TIMES DESCRIPTION COMMAND...: runs the command (an action that waits for its
+# own effect) up to TIMES times until it succeeds; fails with the description.
+attempts() {
+    attempts_left=$1
+    attempts_what=$2
+    shift 2
+    until "$@"; do
+        attempts_left=$((attempts_left - 1))
+        [ "$attempts_left" -gt 0 ] || fail "$attempts_what"
+    done
 }
 
 # start_xvfb WIDTHxHEIGHT: a private X server on a free display, as DISPLAY, its process as

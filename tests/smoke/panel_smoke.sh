@@ -1,24 +1,39 @@
 #!/bin/sh
 # Starts the built program on a desktop whose notification area is a real status-notifier
-# panel (XFCE's xfce4-panel with its tray) and checks what a user meets there: the icon in
-# the panel, the first close's balloon shown by the desktop's notification service (dunst),
-# a right click on the icon opening the program's own menu, and its "退出系统" ending the
-# program.
+# panel (XFCE's xfce4-panel with its tray, or LXQt's lxqt-panel with its status-notifier
+# plugin) and checks what a user meets there: the icon in the panel, the first close's
+# balloon shown by the desktop's notification service (dunst), a click on the icon bringing
+# the window back, a right click on the icon opening the program's own menu, and its
+# "退出系统" ending the program.
 #
-#   panel_smoke.sh PROGRAM_FOLDER DATABASE
+#   panel_smoke.sh PANEL PROGRAM_FOLDER DATABASE      (PANEL: xfce4-panel or lxqt-panel)
 #
 # The desktop is private to the test: its own Xvfb on a free display, a D-Bus session bus
 # of its own, icewm for the window frames (its own task bar and tray off, so the panel
-# hosts the icons). Exits 77 (skipped) only when no X server can start here.
+# hosts the icons). Exits 77 (skipped) only when the panel is not installed or no X server
+# can start here.
 set -eu
 
-PROGRAM_FOLDER=$1
-DATABASE=$2
+PANEL=$1
+PROGRAM_FOLDER=$2
+DATABASE=$3
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/desktop_helpers.sh"
 
-if [ "${3:-}" != --session ]; then
-    for tool in Xvfb xfce4-panel dunst icewm xdotool xwininfo wmctrl gdbus dbus-run-session; do
+case $PANEL in
+xfce4-panel | lxqt-panel) ;;
+*)
+    echo "FAIL: unknown panel $PANEL (xfce4-panel or lxqt-panel)"
+    exit 1
+    ;;
+esac
+
+if [ "${4:-}" != --session ]; then
+    if ! command -v "$PANEL" >/dev/null 2>&1; then
+        echo "SKIPPED: $PANEL is not installed (scripts/install-deps.sh --tests installs it)"
+        exit "$SKIPPED"
+    fi
+    for tool in Xvfb dunst icewm xdotool xwininfo wmctrl gdbus dbus-run-session; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             echo "FAIL: $tool is missing; scripts/install-deps.sh --tests installs it"
             exit 1
@@ -26,18 +41,19 @@ if [ "${3:-}" != --session ]; then
     done
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/qorvinmon-panel.XXXXXX")
     mkdir -m 700 "$WORK/runtime" "$WORK/home"
-    # The bus daemon starts the panel's settings service (xfconfd) from this environment.
+    # The bus daemon starts XFCE's settings service (xfconfd) from this environment.
     status=0
     env -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER HOME="$WORK/home" \
         XDG_CONFIG_HOME="$WORK/home/config" XDG_RUNTIME_DIR="$WORK/runtime" \
-        dbus-run-session -- sh "$0" "$PROGRAM_FOLDER" "$DATABASE" --session "$WORK" || status=$?
+        dbus-run-session -- sh "$0" "$PANEL" "$PROGRAM_FOLDER" "$DATABASE" --session "$WORK" \
+        || status=$?
     rm -rf "$WORK"
     exit $status
 fi
 
 # --- inside the private session ---------------------------------------------------------
 
-WORK=$4
+WORK=$5
 xvfb_pid=
 wm_pid=
 panel_pid=
@@ -83,10 +99,11 @@ wait_for 10 "icewm did not start" wm_ready
 dunst >"$WORK/dunst.log" 2>&1 &
 dunst_pid=$!
 
-# One panel along the top edge with nothing but the tray in it.
-channel=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
-mkdir -p "$channel"
-cat >"$channel/xfce4-panel.xml" <<'PANEL'
+# One panel along the top edge with nothing but its status-notifier tray in it.
+configure_xfce4_panel() {
+    channel=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$channel"
+    cat >"$channel/xfce4-panel.xml" <<'PANEL'
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -107,7 +124,37 @@ cat >"$channel/xfce4-panel.xml" <<'PANEL'
   </property>
 </channel>
 PANEL
-xfce4-panel >"$WORK/panel.log" 2>&1 &
+}
+# The status-notifier plugin alone: LXQt's XEmbed tray plugin would take any icon that
+# falls back to XEmbed, and this test is about the status-notifier path.
+configure_lxqt_panel() {
+    mkdir -p "$XDG_CONFIG_HOME/lxqt"
+    cat >"$XDG_CONFIG_HOME/lxqt/panel.conf" <<'PANEL'
+[General]
+__userfile__=true
+panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Top
+desktop=0
+panelSize=32
+iconSize=22
+width=100
+width-percent=true
+lockPanel=true
+
+[statusnotifier]
+type=statusnotifier
+alignment=Left
+PANEL
+}
+case $PANEL in
+xfce4-panel) configure_xfce4_panel ;;
+lxqt-panel) configure_lxqt_panel ;;
+esac
+# LXQt's panel is a Qt program: it must not take a platform meant for the test programs.
+QT_QPA_PLATFORM=xcb "$PANEL" >"$WORK/panel.log" 2>&1 &
 panel_pid=$!
 
 watcher_call() { # property
@@ -202,14 +249,30 @@ echo "close balloon shown by dunst"
 
 # The icon in the panel: the tray is the panel's only plugin, so its first icon sits at
 # the panel's left end.
-panel=$(xdotool search --onlyvisible --class xfce4-panel 2>/dev/null | head -n 1)
-[ -n "$panel" ] || fail "no panel window"
+panel=
+panel_shown() {
+    panel=$(xdotool search --onlyvisible --class "$PANEL" 2>/dev/null | head -n 1)
+    [ -n "$panel" ]
+}
+wait_for 10 "the panel showed no window" panel_shown
 eval "$(xdotool getwindowgeometry --shell "$panel")"
 icon_x=$((X + 16))
 icon_y=$((Y + HEIGHT / 2))
 
-# The panel draws the item's menu itself: a pop-up menu window of the panel's side (its
-# tray runs in a plug-in process of its own), not one of the program's.
+# A click on the icon is the way back to the window. GTK takes a click only after the
+# pointer has entered the icon, so the pointer rests first; the click is tried again while
+# the window stays hidden (a second click on a shown window changes nothing).
+left_click_icon() {
+    xdotool mousemove "$icon_x" "$icon_y" sleep 0.3 click 1
+    poll_for 3 main_window
+}
+attempts 6 "a click on the icon did not bring the main window back" left_click_icon
+screenshot restored
+echo "a click on the icon brought the main window back"
+
+# The panel draws the item's menu itself: a pop-up menu window of the panel's side
+# (xfce4-panel's tray runs in a plug-in process of its own, LXQt's in the panel), not one
+# of the program's.
 menu=
 menu_open() {
     app_alive
@@ -224,28 +287,31 @@ menu_open() {
     done
     return 1
 }
-# GTK takes a click only after the pointer has entered the icon, so the pointer rests first;
-# the click is tried again while no menu shows.
+# Tried again while no menu shows; a menu that opens late is waited for, not clicked away.
 right_click_icon() {
     xdotool mousemove "$icon_x" "$icon_y" sleep 0.3 click 3
-    tries=20
-    while [ "$tries" -gt 0 ]; do
-        menu_open && return 0
-        tries=$((tries - 1))
-        sleep 0.1
-    done
-    return 1
+    poll_for 3 menu_open
 }
-right_click_icon || right_click_icon || right_click_icon || fail "a right click on the icon opened no menu"
+attempts 6 "a right click on the icon opened no menu" right_click_icon
 screenshot menu
 echo "menu $menu opened"
 
-# "退出系统" is the menu's last entry: Up from no current entry selects it.
-xdotool key Up Return
+# "退出系统" is the menu's last entry: the pointer rests on the bottom of the menu, so the
+# entry under it is current, and clicks it. A click that came too early is made again
+# while the menu still shows.
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+quit_x=$((X + WIDTH / 2))
+quit_y=$((Y + HEIGHT - 10))
 program_ended() {
     ! kill -0 "$app_pid" 2>/dev/null
 }
-wait_for 5 "退出系统 from the panel's menu did not end the program" program_ended
+click_quit() {
+    if xwininfo -id "$menu" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+        xdotool mousemove "$quit_x" "$quit_y" sleep 0.3 click 1
+    fi
+    poll_for 3 program_ended
+}
+attempts 4 "退出系统 from the panel's menu did not end the program" click_quit
 wait "$app_pid" 2>/dev/null || true
 app_pid=
 grep -q '^LSTRESULT1=' "$WORK/program/VivUrireConfig.ini" \
