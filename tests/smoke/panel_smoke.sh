@@ -238,14 +238,28 @@ balloon_shown() {
 }
 wait_for 10 "the close balloon did not reach the notification service" balloon_shown
 screenshot balloon
-gdbus call --session --dest org.freedesktop.Notifications \
-    --object-path /org/freedesktop/Notifications \
-    --method org.dunstproject.cmd0.NotificationCloseAll >/dev/null
-gdbus call --session --dest org.freedesktop.Notifications \
-    --object-path /org/freedesktop/Notifications \
-    --method org.dunstproject.cmd0.NotificationListHistory >"$WORK/history"
+dunst_call() { # method [argument]
+    gdbus call --session --dest org.freedesktop.Notifications \
+        --object-path /org/freedesktop/Notifications --method "org.dunstproject.cmd0.$1" \
+        ${2:+"$2"}
+}
+# The icon keeps its own picture while the balloon shows: in the item's attention state
+# panels show a stock picture instead, and an alarm's blinking with it.
+# shellcheck disable=SC2086
+status=$(set -- $item && gdbus call --session --dest "$1" --object-path "$2" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Status 2>&1)
+case $status in
+*"'Active'"*) ;;
+*) fail "the balloon changed the icon's status: $status" ;;
+esac
+# A click on the balloon (the notification's default action) brings the window back.
+dunst_call NotificationAction 0 >/dev/null || fail "dunst could not click the balloon"
+wait_for 10 "a click on the balloon did not bring the main window back" main_window
+dunst_call NotificationCloseAll >/dev/null
+dunst_call NotificationListHistory >"$WORK/history"
 grep -q '你注意到没？' "$WORK/history" || fail "the balloon shown was not the program's: $(cat "$WORK/history")"
-echo "close balloon shown by dunst"
+echo "close balloon shown by dunst; a click on it brought the main window back"
+wait_for 10 "the close box did not hide the main window" close_main
 
 # The icon in the panel: the tray is the panel's only plugin, so its first icon sits at
 # the panel's left end.

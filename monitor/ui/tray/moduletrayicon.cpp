@@ -1,6 +1,7 @@
 #include "ui/tray/moduletrayicon.h"
 
 #include "ui/tray/balloonwindow.h"
+#include "ui/tray/desktopnotification.h"
 #include "ui/tray/trayimages.h"
 #include "ui/tray/traymessage.h"
 
@@ -202,7 +203,10 @@ void ModuleTrayIcon::showBalloon()
     }
     if (TrayAvailable()) {
         closeFallbackBalloon();
-        m_tray.showMessage(title, text, platformBalloonIcon(m_data.infoFlags));
+        if (DesktopTrayProtocol() == TrayProtocol::StatusNotifier)
+            showDesktopNotification(title, text);
+        else
+            m_tray.showMessage(title, text, platformBalloonIcon(m_data.infoFlags));
         return;
     }
     if (!m_balloon) {
@@ -211,6 +215,16 @@ void ModuleTrayIcon::showBalloon()
                 [this] { deliver(TrayMessage::BalloonClick); });
     }
     m_balloon->ShowBalloon(title, text, fallbackBalloonIcon(m_data.infoFlags));
+}
+
+void ModuleTrayIcon::showDesktopNotification(const QString &title, const QString &text)
+{
+    if (!m_notification) {
+        m_notification = std::make_unique<DesktopNotification>();
+        connect(m_notification.get(), &DesktopNotification::Clicked, this,
+                [this] { deliver(TrayMessage::BalloonClick); });
+    }
+    m_notification->Show(title, text, m_data.infoFlags);
 }
 
 void ModuleTrayIcon::closeFallbackBalloon()

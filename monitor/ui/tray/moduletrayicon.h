@@ -9,6 +9,7 @@
 #include <optional>
 
 class BalloonWindow;
+class DesktopNotification;
 class QMenu;
 
 // The program's one notification-area icon: keeps the icon record, applies the five icon
@@ -16,7 +17,8 @@ class QMenu;
 // that it sends to the record's owner window as a TrayMessageEvent.
 //
 // Where the desktop has no notification area, balloons appear in a window of our own
-// (BalloonWindow) whose click counts as a balloon click.
+// (BalloonWindow) whose click counts as a balloon click; on status-notifier desktops they
+// go to the desktop's notification service (DesktopNotification), whose click counts too.
 class ModuleTrayIcon final : public QObject
 {
     Q_OBJECT
@@ -67,6 +69,7 @@ public:
 private:
     void apply(TrayCommand command);
     void showBalloon();
+    void showDesktopNotification(const QString &title, const QString &text);
     void closeFallbackBalloon();
     void deliver(int message);
     void onMessageClicked();
@@ -79,6 +82,7 @@ private:
     TrayData m_data;
     QSystemTrayIcon m_tray;
     std::unique_ptr<BalloonWindow> m_balloon;
+    std::unique_ptr<DesktopNotification> m_notification;
     std::optional<TrayCommand> m_lastCommand;
     bool m_added = false;
 };
