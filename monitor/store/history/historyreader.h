@@ -53,10 +53,12 @@ public:
     std::optional<HistoryServer> server(int id) const;
 
     // The results of [from, to): every result where raw results are still kept, hourly
-    // buckets before them, daily buckets before those.
+    // buckets before them, daily buckets before those; with the period they cover.
     HistoryCover series(int server, qint64 from, qint64 to) const;
     // The same time covered by as few records as possible (daily, hourly buckets, then the
     // results of the hours not yet rolled), for sums over long ranges and many servers.
+    // Where an end of the range cuts a bucket both read the same: the bucket's results
+    // where they are all kept, else the bucket whole, so both cover the same period.
     HistoryCover coarse(int server, qint64 from, qint64 to) const;
     // The changes within [from, to), led by the state in force at `from` when known.
     std::vector<HistoryChange> changes(int server, qint64 from, qint64 to) const;
