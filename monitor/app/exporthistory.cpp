@@ -34,6 +34,18 @@ std::optional<qint64> parseTime(const QString &text)
     return time.toSecsSinceEpoch();
 }
 
+// Where an end of the range falls inside a bucket written whole, says how far the lines
+// reach beyond it.
+void sayWidened(const HistoryCsvFilter &filter, const HistoryPeriod &covered)
+{
+    if (covered.from < filter.from)
+        say(QStringLiteral("注意：--from 落在只剩汇总记录的时段内，该时段整段导出，自 %1 起。\n")
+                .arg(IsoLocalTime(covered.from)));
+    if (covered.to > filter.to)
+        say(QStringLiteral("注意：--to 落在只剩汇总记录的时段内，该时段整段导出，至 %1 止。\n")
+                .arg(IsoLocalTime(covered.to)));
+}
+
 } // namespace
 
 int ExportHistoryVerb(const QStringList &arguments)
@@ -78,9 +90,13 @@ int ExportHistoryVerb(const QStringList &arguments)
         return 1;
     }
     QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || !WriteHistoryCsv(reader, filter, out)) {
+    const auto covered = out.open(stdout, QIODevice::WriteOnly)
+                             ? WriteHistoryCsv(reader, filter, out)
+                             : std::nullopt;
+    if (!covered) {
         say(QStringLiteral("无法写出历史记录：%1\n").arg(out.errorString()));
         return 1;
     }
+    sayWidened(filter, *covered);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "app/repaintpacer.h"
 
 #include "config/moduleini.h"
+#include "config/privatesettingsfile.h"
 #include "config/servicesettings.h"
 #include "config/settings.h"
 #include "config/twips.h"
@@ -421,7 +422,13 @@ void FormMain::Form_Load()
     m_tray.SetTrayTip(m_setup, m_engine.Tips());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
-    if (const QStringList refused = m_services.Start(ReadServiceSettings()); !refused.isEmpty()) {
+    const ServiceSettings services = ReadServiceSettings();
+    QStringList refused = m_services.Start(services);
+    bool notPrivate = false;
+    if (const QString privacy = KeepSettingsFilePrivate(GetIniPath(), services, notPrivate);
+        notPrivate)
+        refused << privacy;
+    if (!refused.isEmpty()) {
         // Shown once the window is up: the load sequence runs before it is.
         QTimer::singleShot(0, this, [this, refused] {
             ShowMessageBox(this, QMessageBox::Warning, designCaption, refused.join(u'\n'));

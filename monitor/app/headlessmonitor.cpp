@@ -1,6 +1,7 @@
 #include "app/headlessmonitor.h"
 
 #include "config/moduleini.h"
+#include "config/privatesettingsfile.h"
 #include "config/servicesettings.h"
 #include "config/settings.h"
 #include "engine/historyrecording.h"
@@ -80,8 +81,13 @@ void HeadlessMonitor::Start()
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
-    for (const QString &refused : m_services.Start(ReadServiceSettings()))
+    const ServiceSettings services = ReadServiceSettings();
+    for (const QString &refused : m_services.Start(services))
         logLine(refused);
+    bool notPrivate = false;
+    if (const QString privacy = KeepSettingsFilePrivate(GetIniPath(), services, notPrivate);
+        !privacy.isEmpty())
+        logLine(privacy);
     if (!m_engine.TaskTimer().isActive())
         m_engine.CmdStart();
 }

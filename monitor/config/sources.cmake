@@ -5,4 +5,5 @@ target_sources(qorvinmon_core PRIVATE
     config/twips.h config/twips.cpp
     config/settings.h config/settings.cpp
     config/setupsave.h config/setupsave.cpp
-    config/servicesettings.h config/servicesettings.cpp)
+    config/servicesettings.h config/servicesettings.cpp
+    config/privatesettingsfile.h config/privatesettingsfile.cpp)

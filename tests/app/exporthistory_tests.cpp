@@ -101,6 +101,60 @@ TEST_F(ExportHistoryTest, WritesChosenServersAndTimes)
     }
 }
 
+TEST_F(ExportHistoryTest, EndsInsideABucketWriteItWholeAndSaySo)
+{
+    // 2026-01-01 06:00 and 07:00 UTC, kept only as hourly buckets.
+    constexpr qint64 h6 = 1767225600 + 6 * 3600, h7 = h6 + 3600;
+    const QString list = dir.filePath(QStringLiteral("ServerList.mdb"));
+    ASSERT_TRUE(WriteServerList(list, {1}));
+    HistoryRetention retention;
+    retention.rawHours = 1;
+    {
+        HistoryWriter writer(historyPath, list, retention);
+        ASSERT_TRUE(writer.open());
+        writer.write({Result(1, h6 + 900, SocketOutcome::Ok, 5, 1),
+                      Result(1, h6 + 2700, SocketOutcome::Ok, 5, 1),
+                      Result(1, h7 + 900, SocketOutcome::Error, std::nullopt, 2),
+                      Result(1, h7 + 2700, SocketOutcome::Error, std::nullopt, 2)},
+                     h7 + 3 * 3600);
+    }
+    const auto iso = [](qint64 t) {
+        return QDateTime::fromSecsSinceEpoch(t).toString(Qt::ISODate);
+    };
+    const QString header = QString::fromLatin1(HistoryCsvHeader) + QStringLiteral("\r\n");
+    const QString six =
+        IsoLocalTime(h6) + QStringLiteral(",1,server 1,127.0.0.1,7001,ok,5,1,0\r\n");
+    const QString seven =
+        IsoLocalTime(h7) + QStringLiteral(",1,server 1,127.0.0.1,7001,error,,2,0\r\n");
+    const auto since = [](qint64 t) {
+        return QStringLiteral("注意：--from 落在只剩汇总记录的时段内，该时段整段导出，自 %1 起。\n")
+            .arg(IsoLocalTime(t));
+    };
+    const auto until = [](qint64 t) {
+        return QStringLiteral("注意：--to 落在只剩汇总记录的时段内，该时段整段导出，至 %1 止。\n")
+            .arg(IsoLocalTime(t));
+    };
+    const struct
+    {
+        const char *range;
+        qint64 from, to;
+        QString out, err;
+    } cases[] = {
+        {"on the hours' edges", h6, h7, header + six, QString()},
+        {"both ends inside buckets", h6 + 1800, h7 + 1800, header + six + seven,
+         since(h6) + until(h7 + 3600)},
+        {"inside one bucket", h6 + 1200, h6 + 1500, header + six, since(h6) + until(h7)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range);
+        const Exported exported =
+            run({QStringLiteral("--from"), iso(c.from), QStringLiteral("--to"), iso(c.to)});
+        EXPECT_EQ(exported.status, 0);
+        EXPECT_EQ(exported.out, c.out);
+        EXPECT_EQ(exported.err, c.err);
+    }
+}
+
 TEST_F(ExportHistoryTest, MissingOrUnreadableFileSaysSoAndFails)
 {
     Exported missing = run({});

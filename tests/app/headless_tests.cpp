@@ -132,6 +132,25 @@ TEST_F(HeadlessTest, RemoteListenWithoutPermissionServesNothingAndSaysWhy)
     monitor.process.kill();
 }
 
+TEST_F(HeadlessTest, ATokenInTheSettingsFileLeavesItToItsOwner)
+{
+    const quint16 metricsPort = FreeLoopbackPort();
+    ASSERT_EQ(folder.Make({}, iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))
+                                  + "TOKEN=s3cret\r\n"),
+              QString());
+    const QString ini = folder.Path("VivUrireConfig.ini");
+    ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                               | QFile::ReadOther));
+    ChildProgram monitor;
+    ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return monitor.standardError.contains("只有本用户可以读写"); }, WaitMs))
+        << monitor.standardError.toStdString();
+    EXPECT_EQ(QFile::permissions(ini) & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(HttpGet(metricsPort, "/metrics").status, 401) << "serving, and asking for the token";
+    monitor.process.kill();
+}
+
 // The count of finished task runs the endpoint reports, -1 when it does not answer.
 int runsTotal(quint16 metricsPort)
 {

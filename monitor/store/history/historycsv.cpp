@@ -51,10 +51,11 @@ QString IsoLocalTime(qint64 unixSeconds)
                  .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
-bool WriteHistoryCsv(const HistoryReader &reader, const HistoryCsvFilter &filter, QIODevice &out)
+std::optional<HistoryPeriod> WriteHistoryCsv(const HistoryReader &reader,
+                                             const HistoryCsvFilter &filter, QIODevice &out)
 {
     if (out.write(QByteArray(HistoryCsvHeader) + "\r\n") < 0)
-        return false;
+        return std::nullopt;
     std::vector<HistoryServer> servers;
     if (filter.server) {
         if (const auto one = reader.server(*filter.server))
@@ -62,12 +63,15 @@ bool WriteHistoryCsv(const HistoryReader &reader, const HistoryCsvFilter &filter
     } else {
         servers = reader.servers();
     }
+    HistoryPeriod covered{filter.from, filter.to};
     for (const HistoryServer &server : servers) {
+        const HistoryCover cover = reader.series(server.id, filter.from, filter.to);
+        covered = covered.joined(cover.period);
         QByteArray text;
-        for (const HistoryBucket &b : reader.series(server.id, filter.from, filter.to))
+        for (const HistoryBucket &b : cover.records)
             text += line(server, b);
         if (out.write(text) < 0)
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return covered;
 }

@@ -25,5 +25,8 @@ struct HistoryCsvFilter
     qint64 to = std::numeric_limits<qint64>::max();
 };
 
-// Writes the lines of the chosen servers and times; false when the device fails.
-bool WriteHistoryCsv(const HistoryReader &reader, const HistoryCsvFilter &filter, QIODevice &out);
+// Writes the lines of the chosen servers and times. Returns the period the lines cover
+// (wider than the range where an end of it falls inside a bucket written whole), nothing
+// when the device fails.
+std::optional<HistoryPeriod> WriteHistoryCsv(const HistoryReader &reader,
+                                             const HistoryCsvFilter &filter, QIODevice &out);

@@ -85,46 +85,100 @@ std::optional<qint64> HistoryReader::first(const char *sql, int server) const
 
 qint64 HistoryReader::rolledHour() const
 {
+    // The start of the first hour not rolled into buckets yet.
     HistoryStatement read(m_connection.db(), "SELECT value FROM meta WHERE key = 'hour'");
     return read.next() ? read.integer(0) : 0;
 }
 
-std::vector<HistoryBucket> HistoryReader::series(int server, qint64 from, qint64 to) const
+// Where each kind of record is read: daily buckets before `hourlyFrom`, hourly buckets
+// from there to `rawFrom`, results from there on. Both seams lie on the edges of the
+// buckets before them, so only the ends of a range can cut a bucket. From `rawComplete`
+// on (an hour's start) every result is still kept.
+struct HistoryReader::Seams
 {
-    constexpr qint64 Never = std::numeric_limits<qint64>::max();
-    // A bucket is shown only where the finer records do not cover its span.
-    const qint64 rawFrom =
-        first("SELECT min(t) FROM raw WHERE server = ?1", server).value_or(Never);
-    const qint64 hourlyTo = rawFrom == Never ? Never : floorTo(rawFrom, Hour);
-    const qint64 hourlyFrom = std::min(
-        hourlyTo, first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
-                      .value_or(Never));
-    const qint64 dailyTo = hourlyFrom == Never ? Never : floorTo(hourlyFrom, Day);
-    std::vector<HistoryBucket> found;
-    append(found, buckets(Day, server, from, std::min(to, dailyTo)));
-    append(found, buckets(Hour, server, std::max(from, dailyTo), std::min(to, hourlyTo)));
-    append(found, raw(server, std::max(from, rawFrom), to));
-    return found;
+    qint64 hourlyFrom = 0, rawFrom = 0, rawComplete = 0;
+};
+
+HistoryPeriod HistoryPeriod::joined(const HistoryPeriod &other) const
+{
+    return {std::min(from, other.from), std::max(to, other.to)};
 }
 
-std::vector<HistoryBucket> HistoryReader::coarse(int server, qint64 from, qint64 to) const
+qint64 HistoryReader::rawComplete(int server, qint64 rolled) const
 {
-    constexpr qint64 Never = std::numeric_limits<qint64>::max();
+    // Results expire by whole hours, so the hour of the oldest one kept is whole; the hours
+    // not rolled yet never expire.
+    const auto oldest = first("SELECT min(t) FROM raw WHERE server = ?1", server);
+    return oldest ? std::min(floorTo(*oldest, Hour), rolled) : rolled;
+}
+
+qint64 HistoryReader::firstHourly(int server) const
+{
+    return first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
+        .value_or(std::numeric_limits<qint64>::max());
+}
+
+HistoryCover HistoryReader::series(int server, qint64 from, qint64 to) const
+{
+    // Results wherever they are all kept, buckets only before them. Hourly buckets expire
+    // by whole days, so daily ones take over from the day before the first hourly one.
+    const qint64 rawFrom = rawComplete(server, rolledHour());
+    const qint64 hourlyFrom = floorTo(std::min(firstHourly(server), rawFrom), Day);
+    return read(server, from, to, {hourlyFrom, rawFrom, rawFrom});
+}
+
+HistoryCover HistoryReader::coarse(int server, qint64 from, qint64 to) const
+{
+    // Buckets wherever they are rolled; results for the hours not rolled yet, and for the
+    // pieces of buckets at the range's ends where they are all kept.
     const qint64 rolled = rolledHour();
-    const qint64 hourlyFrom = std::min(
-        rolled, first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
-                    .value_or(Never));
-    // Daily buckets only where whole days lie before the hourly ones.
-    const qint64 dailyTo = hourlyFrom == Never ? Never : floorTo(hourlyFrom, Day);
-    // A range that starts inside an hour takes that hour's own results (where they are
-    // still kept) instead of leaving out the hour's bucket, which begins before the range.
-    const qint64 wholeHoursFrom = std::min(floorTo(from + Hour - 1, Hour), std::max(rolled, from));
-    std::vector<HistoryBucket> found;
-    append(found, buckets(Day, server, from, std::min(to, dailyTo)));
-    append(found, raw(server, from, std::min(wholeHoursFrom, to)));
-    append(found, buckets(Hour, server, std::max(wholeHoursFrom, dailyTo), std::min(to, rolled)));
-    append(found, raw(server, std::max(wholeHoursFrom, rolled), to));
-    return found;
+    const qint64 hourlyFrom = floorTo(std::min(firstHourly(server), rolled), Day);
+    return read(server, from, to, {hourlyFrom, rolled, rawComplete(server, rolled)});
+}
+
+HistoryCover HistoryReader::read(int server, qint64 from, qint64 to, const Seams &seams) const
+{
+    HistoryCover cover{{}, {from, to}};
+    if (from >= to)
+        return cover;
+    readSpan(Day, server, from, std::min(to, seams.hourlyFrom), seams.rawComplete, cover);
+    readSpan(Hour, server, std::max(from, seams.hourlyFrom), std::min(to, seams.rawFrom),
+             seams.rawComplete, cover);
+    append(cover.records, raw(server, std::max(from, seams.rawFrom), to));
+    return cover;
+}
+
+// The buckets of `span` within [from, to). The whole buckets are read as they are; a piece
+// of a bucket at an end of the range is read as its results where they are all kept, else
+// the bucket counts whole and the period covered reaches out to its edges.
+void HistoryReader::readSpan(qint64 span, int server, qint64 from, qint64 to, qint64 rawComplete,
+                             HistoryCover &cover) const
+{
+    if (from >= to)
+        return;
+    const auto piece = [&](qint64 pieceFrom, qint64 pieceTo) {
+        if (pieceFrom >= rawComplete) {
+            append(cover.records, raw(server, pieceFrom, pieceTo));
+            return;
+        }
+        const qint64 start = floorTo(pieceFrom, span);
+        std::vector<HistoryBucket> whole = buckets(span, server, start, start + 1);
+        if (whole.empty())
+            return; // no results in that bucket: nothing counted outside the range
+        cover.period = cover.period.joined({start, start + span});
+        append(cover.records, std::move(whole));
+    };
+    const qint64 firstEdge = floorTo(from + span - 1, span);
+    const qint64 lastEdge = floorTo(to, span);
+    if (firstEdge > lastEdge) { // the range lies inside one bucket
+        piece(from, to);
+        return;
+    }
+    if (from < firstEdge)
+        piece(from, firstEdge);
+    append(cover.records, buckets(span, server, firstEdge, lastEdge));
+    if (lastEdge < to)
+        piece(lastEdge, to);
 }
 
 std::vector<HistoryChange> HistoryReader::changes(int server, qint64 from, qint64 to) const

@@ -75,6 +75,10 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     CmdCsv->setObjectName(QStringLiteral("CmdCsv"));
     top->addWidget(CmdCsv);
     layout->addLayout(top);
+    m_period = new QLabel(this);
+    m_period->setObjectName(QStringLiteral("lbPeriod"));
+    m_period->setWordWrap(true);
+    layout->addWidget(m_period);
     m_problem = new QLabel(this);
     m_problem->setWordWrap(true);
     m_problem->hide();
@@ -100,6 +104,7 @@ void FormAvailability::ShowRange(int index)
         return;
     m_table->setSortingEnabled(false);
     m_table->setRowCount(0);
+    m_period->clear();
     HistoryReader reader;
     if (!reader.open(m_path)) {
         m_problem->setText(
@@ -110,10 +115,13 @@ void FormAvailability::ShowRange(int index)
     m_problem->hide();
     const qint64 to = QDateTime::currentSecsSinceEpoch() + 1;
     const qint64 from = to - HistoryRanges[size_t(index)].seconds;
+    HistoryPeriod covered{from, to};
     for (const HistoryServer &server : reader.servers()) {
         HistorySummary summary;
         BucketBuilder all;
-        for (const HistoryBucket &b : reader.coarse(server.id, from, to)) {
+        const HistoryCover cover = reader.coarse(server.id, from, to);
+        covered = covered.joined(cover.period);
+        for (const HistoryBucket &b : cover.records) {
             summary.add(b);
             all.add(b);
         }
@@ -140,6 +148,12 @@ void FormAvailability::ShowRange(int index)
         m_table->setItem(row, PingMedian, sortable(asDouble(total.pMed), ms(total.pMed)));
         m_table->setItem(row, Probes, sortable(summary.probed, QString::number(summary.probed)));
     }
+    // A bucket at an end of the range counted whole widens the period the report covers.
+    m_period->setText(covered == HistoryPeriod{from, to}
+                          ? QStringLiteral("统计时段：%1").arg(PeriodText(covered))
+                          : QStringLiteral("实际统计时段：%1（所选范围的一端落在只剩汇总记录的"
+                                           "时段内，该时段整段计入）")
+                                .arg(PeriodText(covered)));
     m_table->setSortingEnabled(true);
     // Worst first: the lowest availability at the top.
     m_table->sortItems(Availability, Qt::AscendingOrder);
@@ -170,4 +184,9 @@ void FormAvailability::CmdCsv_Click()
 {
     SaveCsvAs(this, QStringLiteral("availability.csv"),
               [this](const QString &path) { return SaveCsv(path); });
+}
+
+QString FormAvailability::CoveredText() const
+{
+    return m_period->text();
 }

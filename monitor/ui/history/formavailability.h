@@ -21,6 +21,8 @@ public:
     // Fills the table for the range at this index of HistoryRanges.
     void ShowRange(int index);
     QTableWidget *Table() const { return m_table; }
+    // The period the table counts, as shown above it.
+    QString CoveredText() const;
     bool SaveCsv(const QString &path) const;
 
 private:
@@ -28,6 +30,7 @@ private:
 
     QString m_path;
     QComboBox *m_range = nullptr;
+    QLabel *m_period = nullptr;
     QLabel *m_problem = nullptr;
     QTableWidget *m_table = nullptr;
     QPushButton *CmdCsv = nullptr;

@@ -15,18 +15,19 @@
 
 namespace {
 
-HistorySummary summaryOf(const std::vector<HistoryBucket> &buckets)
+// The availability and echo loss of a range, and the period actually counted when a
+// bucket at an end of the range counts whole.
+QString summaryLine(const QString &caption, const HistoryCover &cover, const HistoryPeriod &range)
 {
     HistorySummary summary;
-    for (const HistoryBucket &b : buckets)
+    for (const HistoryBucket &b : cover.records)
         summary.add(b);
-    return summary;
-}
-
-QString summaryLine(const QString &caption, const HistorySummary &summary)
-{
-    return QStringLiteral("%1：可用率 %2，Ping丢失率 %3")
-        .arg(caption, PercentText(summary.availability()), PercentText(summary.echoLoss()));
+    QString line =
+        QStringLiteral("%1：可用率 %2，Ping丢失率 %3")
+            .arg(caption, PercentText(summary.availability()), PercentText(summary.echoLoss()));
+    if (cover.period != range)
+        line += QStringLiteral("（实际统计时段 %1）").arg(PeriodText(cover.period));
+    return line;
 }
 
 } // namespace
@@ -104,15 +105,18 @@ void FormHistory::ShowRange(int index)
         m_summary->clear();
         return;
     }
-    m_chart->setData(m_from, m_to, m_reader.series(m_serverId, m_from, m_to),
-                     m_reader.changes(m_serverId, m_from, m_to));
+    // The chart spans the period its records cover, so a bucket counted whole is drawn.
+    const HistoryCover series = m_reader.series(m_serverId, m_from, m_to);
+    m_chart->setData(series.period.from, series.period.to, series.records,
+                     m_reader.changes(m_serverId, series.period.from, series.period.to));
     QStringList lines;
-    lines << summaryLine(QStringLiteral("所选范围"),
-                         summaryOf(m_reader.coarse(m_serverId, m_from, m_to)));
-    for (size_t k = 1; k <= 3; ++k)
-        lines << summaryLine(
-            QStringLiteral("最近") + QString::fromUtf16(HistoryRanges[k].caption),
-            summaryOf(m_reader.coarse(m_serverId, m_to - HistoryRanges[k].seconds, m_to)));
+    lines << summaryLine(QStringLiteral("所选范围"), m_reader.coarse(m_serverId, m_from, m_to),
+                         {m_from, m_to});
+    for (size_t k = 1; k <= 3; ++k) {
+        const qint64 from = m_to - HistoryRanges[k].seconds;
+        lines << summaryLine(QStringLiteral("最近") + QString::fromUtf16(HistoryRanges[k].caption),
+                             m_reader.coarse(m_serverId, from, m_to), {from, m_to});
+    }
     m_summary->setText(lines.join(u'\n'));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/history/historyreader.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -21,3 +23,6 @@ inline constexpr std::array<HistoryRange, 5> HistoryRanges{{
 
 // "99.5%", or "-" without any probe.
 QString PercentText(const std::optional<double> &percent);
+
+// "2026-12-21 08:00 至 2026-12-21 09:00", in local time.
+QString PeriodText(const HistoryPeriod &period);

@@ -202,7 +202,7 @@ void simulatedDay()
         read.start();
         const auto series = reader.series(500, end - 30 * 86400, end);
         std::printf("30 days of one server read in %lld ms (%zu points)\n",
-                    static_cast<long long>(read.elapsed()), series.size());
+                    static_cast<long long>(read.elapsed()), series.records.size());
     }
 }
 
@@ -326,7 +326,7 @@ void windowOpenAtTenThousand()
         // As the window's 30-day range: the range, then the last 24 h, 7 and 30 days.
         const qint64 to = QDateTime::currentSecsSinceEpoch() + 1;
         const qint64 from = to - HistoryRanges[3].seconds;
-        timed([&] { points = reader.series(Measured, from, to).size(); });
+        timed([&] { points = reader.series(Measured, from, to).records.size(); });
         timed([&] { changes = reader.changes(Measured, from, to).size(); });
         timed([&] { reader.coarse(Measured, from, to); });
         for (size_t r = 1; r <= 3; ++r)

@@ -74,7 +74,7 @@ TEST_F(HistoryFileTest, RunsAreReadBackAsTheyWereReported)
     }
     HistoryReader reader;
     ASSERT_TRUE(reader.open(path)) << reader.error().toStdString();
-    const auto first = reader.series(1, 0, now.toSecsSinceEpoch() + 1);
+    const auto first = reader.series(1, 0, now.toSecsSinceEpoch() + 1).records;
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].t, now.addSecs(-20).toSecsSinceEpoch());
     EXPECT_EQ(first[0].ok, 1);
@@ -83,7 +83,7 @@ TEST_F(HistoryFileTest, RunsAreReadBackAsTheyWereReported)
     EXPECT_EQ(first[0].pinged, 1);
     EXPECT_EQ(first[1].skipped, 1);
     EXPECT_EQ(first[1].pinged, 0); // no echo was sent
-    const auto second = reader.series(2, 0, now.toSecsSinceEpoch() + 1);
+    const auto second = reader.series(2, 0, now.toSecsSinceEpoch() + 1).records;
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].error, 1);
     EXPECT_EQ(second[1].timeout, 1);
@@ -175,7 +175,7 @@ TEST_F(HistoryFileTest, FinishedHoursAndDaysRollIntoBucketsAndExpire)
 
     HistoryReader reader;
     ASSERT_TRUE(reader.open(path));
-    const auto series = reader.series(1, 0, now + 1);
+    const auto series = reader.series(1, 0, now + 1).records;
     // The old hour survives only in its day; the last finished hour and the current one
     // are still raw.
     ASSERT_EQ(series.size(), 3u);
@@ -195,7 +195,7 @@ TEST_F(HistoryFileTest, FinishedHoursAndDaysRollIntoBucketsAndExpire)
     EXPECT_EQ(series[2].t, now - 1);
 
     // Sums over the range take the hourly bucket of the finished hour.
-    const auto coarse = reader.coarse(1, recent, now + 1);
+    const auto coarse = reader.coarse(1, recent, now + 1).records;
     ASSERT_EQ(coarse.size(), 2u);
     EXPECT_EQ(coarse[0].span, Hour);
     EXPECT_EQ(coarse[0].wrong, 1);
@@ -249,7 +249,7 @@ TEST_F(HistoryFileTest, SumsOfARangeCountEachResultInItOnce)
         SCOPED_TRACE(c.range);
         HistorySummary sum;
         int hourly = 0;
-        for (const HistoryBucket &part : reader.coarse(1, c.from, now + 1)) {
+        for (const HistoryBucket &part : reader.coarse(1, c.from, now + 1).records) {
             EXPECT_GE(part.t, c.from); // nothing from before the range
             sum.add(part);
             hourly += part.span == Hour;
@@ -261,6 +261,96 @@ TEST_F(HistoryFileTest, SumsOfARangeCountEachResultInItOnce)
         EXPECT_EQ(hourly, c.hourly);
         EXPECT_EQ(sum.availability(), 100.0 * c.ok / c.probed);
         EXPECT_EQ(sum.echoLoss(), 100.0 * c.lost / c.pinged);
+    }
+}
+
+TEST_F(HistoryFileTest, BucketsCutByARangeCountWholeAndWidenThePeriodCovered)
+{
+    // Fixed times around the day `d0` (UTC days, as the buckets): its results are kept
+    // from 08:00 on, hours are rolled up to 10:00, days up to `d0`, and hourly buckets
+    // are kept from two days before it. Each hour listed holds a correct reply at :15
+    // and a time-out at :45.
+    constexpr qint64 d0 = 1767225600; // 2026-01-01 00:00 UTC
+    constexpr qint64 Minute = 60;
+    const auto at = [](int day, int hour, int minute = 0) {
+        return d0 + day * Day + hour * Hour + minute * Minute;
+    };
+    const std::pair<int, int> hours[] = {{-4, 6},  {-4, 18}, {-3, 6},  {-3, 18}, {-2, 6},
+                                         {-2, 18}, {-1, 6},  {-1, 18}, {-1, 23}, {0, 6},
+                                         {0, 7},   {0, 8},   {0, 9},   {0, 10}};
+    HistoryBatch batch;
+    for (const auto &[day, hour] : hours) {
+        batch.push_back(Result(1, at(day, hour, 15), SocketOutcome::Ok, 5, 1));
+        batch.push_back(Result(1, at(day, hour, 45), SocketOutcome::Timeout, std::nullopt,
+                               std::nullopt, 11010));
+    }
+    HistoryRetention retention;
+    retention.rawHours = 2;
+    retention.hourlyDays = 2;
+    {
+        HistoryWriter writer(path, listPath, retention);
+        ASSERT_TRUE(writer.open());
+        writer.write(batch, at(0, 10, 50));
+    }
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 6); // 08:00 to 10:50
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM bucket WHERE span = 3600"), 9);
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM bucket WHERE span = 86400"), 4);
+
+    const struct
+    {
+        const char *range;
+        qint64 from, to;
+        int probed;
+        qint64 coveredFrom, coveredTo;
+    } cases[] = {
+        {"on the edges of a day kept only as a daily bucket", at(-4, 0), at(-3, 0), 4, at(-4, 0),
+         at(-3, 0)},
+        {"ending inside a day kept only as a daily bucket", at(-4, 0), at(-4, 12), 4, at(-4, 0),
+         at(-3, 0)},
+        {"starting inside a day kept only as a daily bucket", at(-4, 12), at(-3, 0), 4, at(-4, 0),
+         at(-3, 0)},
+        {"inside one daily bucket", at(-4, 5), at(-4, 7), 4, at(-4, 0), at(-3, 0)},
+        {"on the seam of daily and hourly buckets", at(-3, 0), at(-2, 12), 6, at(-3, 0),
+         at(-2, 12)},
+        {"across that seam, both ends inside buckets", at(-3, 12), at(-2, 6, 30), 6, at(-3, 0),
+         at(-2, 7)},
+        {"ending inside an hour kept only as a bucket", at(-2, 0), at(-2, 6, 30), 2, at(-2, 0),
+         at(-2, 7)},
+        {"starting inside an hour kept only as a bucket", at(-2, 6, 30), at(-1, 0), 4, at(-2, 6),
+         at(-1, 0)},
+        {"inside one hourly bucket", at(-2, 6, 20), at(-2, 6, 40), 2, at(-2, 6), at(-2, 7)},
+        {"inside an hour without results", at(-2, 3, 30), at(-2, 4, 30), 0, at(-2, 3, 30),
+         at(-2, 4, 30)},
+        {"starting inside an hour whose results are gone, before the kept ones", at(0, 7, 30),
+         at(0, 9), 4, at(0, 7), at(0, 9)},
+        {"ending inside the first hour whose results are kept", at(0, 6), at(0, 8, 30), 5, at(0, 6),
+         at(0, 8, 30)},
+        {"inside an hour rolled with its results kept", at(0, 9, 10), at(0, 9, 20), 1, at(0, 9, 10),
+         at(0, 9, 20)},
+        {"ending inside the hour not rolled yet", at(0, 9), at(0, 10, 30), 3, at(0, 9),
+         at(0, 10, 30)},
+        {"across every seam, both ends inside buckets", at(-4, 12), at(0, 8, 30), 23, at(-4, 0),
+         at(0, 8, 30)},
+        {"before every record", at(-9, 12), at(-8, 12), 0, at(-9, 12), at(-8, 12)},
+    };
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path));
+    for (const auto &c : cases) {
+        // The chart's series and the sums read different records; both count the same.
+        for (const auto &[kind, cover] : {std::pair{"series", reader.series(1, c.from, c.to)},
+                                          std::pair{"sums", reader.coarse(1, c.from, c.to)}}) {
+            SCOPED_TRACE(std::string(c.range) + ", " + kind);
+            HistorySummary sum;
+            for (const HistoryBucket &part : cover.records) {
+                EXPECT_GE(part.t, cover.period.from);
+                EXPECT_LE(part.t + std::max<qint64>(part.span, 1), cover.period.to);
+                sum.add(part);
+            }
+            EXPECT_EQ(sum.probed, c.probed);
+            EXPECT_EQ(sum.ok, c.probed / 2 + c.probed % 2);
+            EXPECT_EQ(cover.period.from, c.coveredFrom);
+            EXPECT_EQ(cover.period.to, c.coveredTo);
+        }
     }
 }
 

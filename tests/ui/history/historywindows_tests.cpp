@@ -4,6 +4,7 @@
 #include "ui/history/formavailability.h"
 #include "ui/history/formhistory.h"
 #include "ui/history/historychart.h"
+#include "ui/history/historyranges.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -128,6 +129,54 @@ TEST_F(HistoryWindowsTest, ReportListsEveryServerWorstFirstAndSorts)
     ASSERT_EQ(lines.size(), 5); // header, three servers, and the end of the last line
     EXPECT_TRUE(lines[0].startsWith("ID,"));
     EXPECT_TRUE(lines[1].startsWith("1,server 1,127.0.0.1,7001,100.00%,25.00%"));
+}
+
+TEST_F(HistoryWindowsTest, BucketAtTheStartOfARangeCountsWholeAndTheWindowsSaySo)
+{
+    // A file of its own with one server a week ago: two results in each of two hours,
+    // kept only as hourly buckets, so the 7-day range starts inside one of them.
+    const QString weekPath = dir.filePath(QStringLiteral("week.db"));
+    const qint64 weekAgo = now - 7 * 86400;
+    const qint64 hour = weekAgo - weekAgo % 3600;
+    {
+        HistoryWriter writer(weekPath, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write({Result(1, hour + 1, SocketOutcome::Ok, 5, 1),
+                      Result(1, hour + 3599, SocketOutcome::Ok, 5, 1),
+                      Result(1, hour + 3601, SocketOutcome::Timeout, std::nullopt, 1),
+                      Result(1, hour + 7199, SocketOutcome::Timeout, std::nullopt, 1)});
+    }
+    ASSERT_EQ(CountRows(weekPath, "SELECT count(*) FROM raw"), 0);
+
+    // The range ends a second after it is shown: the texts are those of one of the
+    // seconds the windows took to read.
+    const auto texts = [&](qint64 shownAt) {
+        const qint64 to = shownAt + 1, from = to - 7 * 86400;
+        const qint64 hourStart = from - from % 3600;
+        if (hourStart == from) // on an hour's edge: nothing to widen
+            return std::pair{QStringLiteral("统计时段：%1").arg(PeriodText({from, to})),
+                             QStringLiteral("%")};
+        const QString period = PeriodText({hourStart, to});
+        return std::pair{QStringLiteral("实际统计时段：%1（所选范围的一端落在只剩汇总记录的"
+                                        "时段内，该时段整段计入）")
+                             .arg(period),
+                         QStringLiteral("%（实际统计时段 %1）").arg(period)};
+    };
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    FormAvailability report(weekPath);
+    report.ShowRange(2);
+    FormHistory window(weekPath, 1, QString());
+    window.ShowRange(2);
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    const QString range = window.SummaryText().split(u'\n').value(0);
+    bool reportSaid = false, windowSaid = false;
+    for (qint64 second = before; second <= after; ++second) {
+        const auto [reportText, rangeEnd] = texts(second);
+        reportSaid = reportSaid || report.CoveredText() == reportText;
+        windowSaid = windowSaid || range.endsWith(rangeEnd);
+    }
+    EXPECT_TRUE(reportSaid) << report.CoveredText().toStdString();
+    EXPECT_TRUE(windowSaid) << range.toStdString();
 }
 
 } // namespace
