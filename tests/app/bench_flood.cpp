@@ -4,6 +4,7 @@
 // that its own buffers are not counted.
 
 #include "app/formmain.h"
+#include "loopbacklistener.h"
 #include "platform/apppath.h"
 #include "table/columns.h"
 
@@ -30,15 +31,8 @@ constexpr size_t FloodBytes = 10 * 1024 * 1024;
 // connection's first data with the flood.
 [[noreturn]] void floodServer(int report)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    const quint16 port = ntohs(address.sin_port);
+    quint16 port = 0;
+    const int listener = ListenOnLoopback(1, port);
     (void)!::write(report, &port, sizeof port);
     const int client = ::accept(listener, nullptr, nullptr);
     char request[256];

@@ -18,6 +18,7 @@
 #include "app/formmain.h"
 #include "engine/colorbands.h"
 #include "engine/monitorengine.h"
+#include "loopbacklistener.h"
 #include "platform/apppath.h"
 #include "platform/tcpclient.h"
 #include "recordingscreen.h"
@@ -112,16 +113,11 @@ void raiseFileLimit()
 // connection accepted to the last reply sent.
 int serve()
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0
-        || ::listen(listener, 4096) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+    quint16 port = 0;
+    const int listener = ListenOnLoopback(4096, port, SOCK_NONBLOCK);
+    if (listener < 0)
         return 1;
-    std::printf("%u\n", ntohs(address.sin_port));
+    std::printf("%u\n", port);
     std::fflush(stdout);
     const int poller = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event watch{};
@@ -380,14 +376,11 @@ int slowNamesRun(int rows)
     if (file >= 0)
         ::close(file);
     const int server = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(53);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in address = LoopbackAddress(53);
     if (!written || QProcess::execute(QStringLiteral("ip"), {"link", "set", "lo", "up"}) != 0
         || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
         || ::mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0
-        || ::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        || ::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         std::printf("slow names run: could not prepare the namespace\n");
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "dueevents.h"
 #include "engine/colorbands.h"
 #include "engine/monitorengine.h"
+#include "loopbacklistener.h"
 #include "platform/tcpclient.h"
 #include "recordingscreen.h"
 #include "scriptedserver.h"
@@ -305,29 +306,21 @@ class SegmentCountingServer
 {
 public:
     SegmentCountingServer()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
-        m_port = ntohs(address.sin_port);
-    }
+        : m_listener(ListenOnLoopback(4, m_port))
+    {}
     ~SegmentCountingServer()
     {
-        if (m_connection >= 0)
-            ::close(m_connection);
-        ::close(m_listener);
+        for (int fd : {m_connection, m_listener})
+            if (fd >= 0)
+                ::close(fd);
     }
     quint16 port() const { return m_port; }
 
     // Segments that reached the server once `bytes` bytes have, or -1 when they never do.
     int segmentsFor(int bytes)
     {
-        m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (m_listener >= 0)
+            m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (m_connection < 0)
             return -1;
         const bool arrived = QTest::qWaitFor(
@@ -344,9 +337,9 @@ public:
     }
 
 private:
+    quint16 m_port = 0;
     int m_listener = -1;
     int m_connection = -1;
-    quint16 m_port = 0;
 };
 
 // A request of character codes leaves in one piece, as a text request does. Sent a

@@ -1,5 +1,6 @@
 #include "dueevents.h"
 #include "isolatednetwork.h"
+#include "loopbacklistener.h"
 #include "platform/openfilelimit.h"
 #include "platform/pendingconnects.h"
 #include "platform/tcpclient.h"
@@ -37,18 +38,14 @@ class FullListener
 public:
     FullListener()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
-            || ::listen(m_listener, 0) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        quint16 port = 0;
+        m_listener = ListenOnLoopback(0, port);
+        if (m_listener < 0)
             return;
+        const sockaddr_in address = LoopbackAddress(port);
         m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(m_filler, reinterpret_cast<sockaddr *>(&address), size) == 0)
-            m_port = ntohs(address.sin_port);
+        if (::connect(m_filler, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            m_port = port;
     }
     ~FullListener()
     {
@@ -112,11 +109,8 @@ int ConnectingTo(quint16 port)
 int startConnect(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+    const sockaddr_in address = LoopbackAddress(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
         && errno == EINPROGRESS)
         return fd;
     if (fd >= 0)
