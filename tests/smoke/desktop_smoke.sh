@@ -162,6 +162,14 @@ is_notice_window() {
 notice_pid=
 wait_for 20 "no notice window \"当前版本:$VERSION\" of the notice program showed" is_notice_window
 echo "notice window of the notice program, process $notice_pid"
+# The web engine lives in the notice program only: with its page showing, the monitor
+# itself has mapped none of it, while the notice program has.
+grep -q 'libQt6WebEngine' "/proc/$notice_pid/maps" \
+    || fail "the notice program shows its page without Qt WebEngine mapped"
+if grep -q 'libQt6WebEngine' "/proc/$app_pid/maps"; then
+    fail "the monitor has Qt WebEngine mapped: $(grep -o '/[^ ]*WebEngine[^ ]*' "/proc/$app_pid/maps" | sort -u)"
+fi
+echo "Qt WebEngine mapped by the notice program only"
 # The session's processes by now: the program and the bus daemon.
 session_children=$(children_of "$session_pid")
 splash_gone() {
