@@ -26,6 +26,7 @@ void setOption(int fd, int level, int name, int value)
 
 std::optional<Channel> openChannel(bool ipv6)
 {
+    keepReceiveStampsOn();
     Channel channel;
     channel.ipv6 = ipv6;
     const int family = ipv6 ? AF_INET6 : AF_INET;

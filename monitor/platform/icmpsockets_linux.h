@@ -24,6 +24,10 @@ struct Channel
     quint32 sent = 0;
 };
 
+// Keeps the kernel stamping received packets when they arrive, from the first call until
+// the program ends; the first call returns once stamps are taken on arrival.
+void keepReceiveStampsOn();
+
 // Opens and sets up a socket of the family; none when the system refuses both kinds.
 std::optional<Channel> openChannel(bool ipv6);
 

@@ -18,6 +18,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_sources(qorvinmon_core PRIVATE
         platform/icmppackets_linux.h platform/icmppackets_linux.cpp
         platform/icmpsockets_linux.h platform/icmpsockets_linux.cpp
+        platform/receivestamps_linux.cpp
         platform/icmpecho_linux.cpp
         platform/pendingconnects_linux.cpp
         platform/instancelock_linux.cpp

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <poll.h>
 
@@ -286,6 +287,29 @@ TEST(EchoBatch, ManyEchoesAtOnceEachMatchTheirOwnReply)
                            family);
         if (HasFailure())
             FAIL() << "echo " << i;
+    }
+}
+
+// A reply that came at once is measured to its arrival however late the program reads
+// it, also from a batch's fresh sockets, before the system may have begun stamping packets
+// as they arrive: read after the echo's time-out, it is still a reply, not a time-out.
+TEST(EchoBatch, AReplyReadAfterItsTimeOutIsMeasuredToItsArrival)
+{
+    SKIP_WITHOUT_ICMP_SOCKETS();
+    for (int round = 0; round < 5; ++round) {
+        auto batch = std::make_unique<EchoBatch>();
+        const EchoBatch::Ticket ticket = batch->Send(EchoTarget::V4(Loopback), Payload.constData(),
+                                                     int(Payload.size()), TimeoutMs);
+        ::poll(nullptr, 0, TimeoutMs + 50); // the program is busy elsewhere meanwhile
+        batch->ReadReplies();
+        EchoReply reply;
+        expectLoopbackEcho(batch->Outcome(ticket, reply), reply, Payload);
+        EXPECT_LT(reply.RoundTripTime, quint32(TimeoutMs));
+        if (HasFailure())
+            FAIL() << "round " << round;
+        batch.reset();
+        // Its sockets closed, the system may switch stamping off again, as between runs.
+        ::poll(nullptr, 0, 50);
     }
 }
 
