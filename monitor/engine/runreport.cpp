@@ -26,6 +26,7 @@ RunReport::RunReport(const MonitorTable &table, const MonitorSettings &settings,
     connect(&table, &MonitorTable::rowDiscarded, this, [this](int serial) {
         m_pending.erase(serial);
         m_echoOnly.erase(serial);
+        m_grading.erase(serial);
     });
 }
 
@@ -114,9 +115,36 @@ void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &te
     finish(m_pending, serial, pending);
 }
 
+void RunReport::replyArrived(int serial)
+{
+    const auto found = m_pending.find(serial);
+    if (found == m_pending.end() || found->second.socketDone)
+        return;
+    m_grading[serial] = std::move(found->second);
+    m_pending.erase(found);
+}
+
+void RunReport::replyGraded(int serial, SocketOutcome outcome, const QString &text,
+                            std::optional<int> socketMs)
+{
+    const auto found = m_grading.find(serial);
+    if (found == m_grading.end())
+        return;
+    Pending &pending = found->second;
+    pending.outcome.socket = outcome;
+    pending.outcome.socketText = text;
+    pending.outcome.socketMs = socketMs;
+    pending.socketDone = true;
+    finish(m_grading, serial, pending);
+}
+
 void RunReport::echoKnown(int serial, const EchoReply &reply)
 {
-    PendingRows &rows = m_echoOnly.count(serial) ? m_echoOnly : m_pending;
+    // The echo of the run in progress: a row whose attempt goes on, else its attempt of
+    // this run, which may be waiting for its reply's grade already.
+    PendingRows &rows = m_echoOnly.count(serial)  ? m_echoOnly
+                        : m_pending.count(serial) ? m_pending
+                                                  : m_grading;
     auto found = rows.find(serial);
     if (found == rows.end() || found->second.echoDone)
         return;

@@ -39,6 +39,12 @@ public:
     // the run skips, reported as not probed.
     void socketKnown(int serial, SocketOutcome outcome, const QString &text,
                      std::optional<int> socketMs = std::nullopt);
+    // A reply to the row's attempt has arrived and is graded once events have run
+    // (replyGraded). A run that starts meanwhile begins a new attempt of the row and does
+    // not take this one for timed out.
+    void replyArrived(int serial);
+    void replyGraded(int serial, SocketOutcome outcome, const QString &text,
+                     std::optional<int> socketMs);
     void echoKnown(int serial, const EchoReply &reply);
 
 private:
@@ -58,6 +64,7 @@ private:
     std::vector<RunResults *> m_listeners;
     PendingRows m_pending;
     PendingRows m_echoOnly; // this run's echoes of rows whose attempt goes on
+    PendingRows m_grading;  // attempts whose reply has arrived and awaits its grade
     QDateTime m_runStart;
     int m_runRows = 0;
     QElapsedTimer m_runClock;

@@ -52,6 +52,10 @@ void MonitorEngine::WskWeb_DataArrival(int index)
                                      .arg(rows)
                                      .arg(ShortestDecimal(percent)));
     }
+    // The next task run may start while events run; this reply still belongs to the
+    // attempt it answers.
+    if (serial)
+        m_runReport.replyArrived(*serial);
     QCoreApplication::processEvents();
     // The row may have been sorted elsewhere or removed while events ran.
     const auto now = serial ? table.PositionOf(*serial) : std::nullopt;
@@ -73,12 +77,12 @@ void MonitorEngine::WskWeb_DataArrival(int index)
         table.ClearFailed(index, Column::ReplyErr);
         table.SetCellToolTip(index, Column::ReplyErr, QStringLiteral("累计错误数:0"));
         if (serial)
-            m_runReport.socketKnown(*serial, SocketOutcome::Ok, {}, socketMs);
+            m_runReport.replyGraded(*serial, SocketOutcome::Ok, {}, socketMs);
         return;
     }
     recordReplyFailure(index, QStringLiteral("应答包错误：") + received, ErrorCountTip::Update);
     if (serial)
-        m_runReport.socketKnown(*serial, SocketOutcome::WrongReply, received, socketMs);
+        m_runReport.replyGraded(*serial, SocketOutcome::WrongReply, received, socketMs);
 }
 
 void MonitorEngine::WskWeb_Error(int index, const QString &description)

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -14,12 +15,13 @@ class ScriptedServer final : public QObject
 {
 public:
     enum class Behaviour {
-        Answer,      // after the first data, send `reply`
-        AnswerTwice, // after the first data, send `reply`, then `second` 200 ms later
-        Silent,      // accept and never answer
-        CloseAtOnce, // accept and close without data
-        ResetAtOnce, // accept and reset the connection (RST) without data
-        GreetFirst,  // send `reply` as soon as the client connects
+        Answer,         // after the first data, send `reply`
+        AnswerTwice,    // after the first data, send `reply`, then `second` 200 ms later
+        Silent,         // accept and never answer
+        CloseAtOnce,    // accept and close without data
+        ResetAtOnce,    // accept and reset the connection (RST) without data
+        GreetFirst,     // send `reply` as soon as the client connects
+        AnswerWhenTold, // after the first data, send `reply` once answerWaiting() is called
     };
 
     explicit ScriptedServer(Behaviour behaviour, QByteArray reply = {}, QByteArray second = {},
@@ -33,6 +35,14 @@ public:
     }
 
     quint16 port() const { return m_server.serverPort(); }
+    // Connections whose first data has come and that wait for answerWaiting().
+    int waiting() const { return int(m_waiting.size()); }
+    void answerWaiting()
+    {
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_waiting, {}))
+            if (socket)
+                socket->write(m_reply);
+    }
     // Every byte received on any connection, in order.
     QByteArray received;
     int connections = 0;
@@ -68,6 +78,8 @@ private:
                 socket->setProperty("answered", true);
                 if (m_behaviour == Behaviour::Answer || m_behaviour == Behaviour::AnswerTwice)
                     socket->write(m_reply);
+                if (m_behaviour == Behaviour::AnswerWhenTold)
+                    m_waiting.push_back(socket);
                 if (m_behaviour == Behaviour::AnswerTwice) {
                     QPointer<QTcpSocket> guarded(socket);
                     QTimer::singleShot(200, this, [guarded, this] {
@@ -83,6 +95,7 @@ private:
     Behaviour m_behaviour;
     QByteArray m_reply;
     QByteArray m_second;
+    QList<QPointer<QTcpSocket>> m_waiting;
 };
 
 // A port on which nothing listens: a server is opened on a free port and closed again.

@@ -10,6 +10,7 @@
 #include "table/timestamp.h"
 
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,6 +154,40 @@ TEST_F(RunResultsTest, AttemptGoingOnAcrossRunsIsReportedWithTheRunThatMadeIt)
     EXPECT_EQ(listener.outcomes[1].socket, SocketOutcome::Timeout);
     EXPECT_EQ(listener.outcomes[1].runStart, listener.starts[0]);
     EXPECT_EQ(listener.outcomes[1].replyErrCount, 1);
+}
+
+// A reply's handler lets events run before it grades the reply, and the task timer's tick
+// may start the next run then: the reply still belongs to the run whose attempt it
+// answers, and the next run's attempt gets its own outcome.
+TEST_F(RunResultsTest, ReplyGradedWhileTheNextRunStartsBelongsToItsOwnRun)
+{
+    engine.Settings().iTimeOut = 30000;
+    ScriptedServer server(Behaviour::AnswerWhenTold, "pong");
+    AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
+    bool nextRunStarted = false;
+    screen.onPanelText = [&](int panel) {
+        // The reply panel changes as the handler counts the reply, just before events run.
+        if (panel == 2 && !nextRunStarted && !engine.TaskRunInProgress()
+            && listener.starts.size() == 1) {
+            nextRunStarted = true;
+            QTimer::singleShot(0, &engine, [this] { runTask(); });
+        }
+    };
+
+    runTask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.waiting() == 1; }, 5000));
+    server.answerWaiting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.starts.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.waiting() == 1; }, 5000));
+    server.answerWaiting();
+    ASSERT_TRUE(waitForOutcomes(2));
+    ASSERT_EQ(listener.outcomes.size(), 2u);
+    for (size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(listener.outcomes[run].socket, SocketOutcome::Ok);
+        EXPECT_EQ(listener.outcomes[run].runStart, listener.starts[run]);
+        EXPECT_TRUE(listener.outcomes[run].socketMs.has_value());
+    }
 }
 
 TEST_F(RunResultsTest, RowRemovedBeforeItsOutcomeIsNeverReported)
