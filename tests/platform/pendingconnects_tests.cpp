@@ -157,7 +157,12 @@ TEST(PendingConnects, AttemptsEndOnceConnectedOrAtTheirOwnDeadline)
     PendingConnects::Forget(forgotten);
     // The forgotten attempt's deadline lies before the last one's.
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.contains("late timed out"); }, WaitMs));
-    EXPECT_EQ(outcomes, QStringList({"served connected", "early timed out", "late timed out"}));
+    // The connection is made at once, but a loop held up past the early deadline may end
+    // that attempt first; the time-outs end earliest first whatever else is due.
+    QStringList ended = outcomes;
+    ended.sort();
+    EXPECT_EQ(ended, QStringList({"early timed out", "late timed out", "served connected"}));
+    EXPECT_LT(outcomes.indexOf("early timed out"), outcomes.indexOf("late timed out"));
     EXPECT_EQ(PendingConnects::Count(), 0);
     for (int fd : fds)
         ::close(fd);
