@@ -9,11 +9,14 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -21,6 +24,19 @@ namespace {
 
 constexpr qint64 Hour = 3600;
 constexpr qint64 Day = 86400;
+
+// How many of this process's open files are the file at `path` (Linux).
+int OpenFiles(const QString &path)
+{
+    std::error_code error;
+    const auto file = std::filesystem::canonical(path.toStdString(), error);
+    int count = 0;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        count += std::filesystem::read_symlink(fd.path(), unreadable) == file;
+    }
+    return count;
+}
 
 class HistoryFileTest : public ::testing::Test
 {
@@ -377,6 +393,31 @@ TEST_F(HistoryFileTest, ChangesBetweenHealthyAndFailingAreKept)
     EXPECT_TRUE(changes[1].failing);
     EXPECT_EQ(changes[2].t, t + 4);
     EXPECT_FALSE(changes[2].failing);
+}
+
+TEST_F(HistoryFileTest, ResultsCollectedAtExitAreWrittenWhileTheThreadIsBusy)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    sqlite3 *holder = nullptr;
+    {
+        HistoryStore store(path, listPath, HistoryRetention{});
+        run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, now.addSecs(-30))});
+        // Another program holds the server list: the check of deleted servers waits for
+        // it, so the history thread is busy when the store goes.
+        ASSERT_EQ(sqlite3_open(listPath.toUtf8().constData(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        store.serverListChanged();
+        // Once the history thread has the list open it is inside that check, waiting.
+        const QDeadlineTimer bound(30000);
+        while (OpenFiles(listPath) < 2 && !bound.hasExpired())
+            QThread::yieldCurrentThread();
+        ASSERT_EQ(OpenFiles(listPath), 2);
+        store.rowOutcome(outcome(1, SocketOutcome::Ok, 1, 1.0, now));
+    }
+    sqlite3_close(holder);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 2);
 }
 
 TEST_F(HistoryFileTest, DeletedServersLoseTheirHistory)
