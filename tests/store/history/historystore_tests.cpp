@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -277,6 +278,65 @@ TEST_F(HistoryFileTest, SumsOfARangeCountEachResultInItOnce)
         EXPECT_EQ(hourly, c.hourly);
         EXPECT_EQ(sum.availability(), 100.0 * c.ok / c.probed);
         EXPECT_EQ(sum.echoLoss(), 100.0 * c.lost / c.pinged);
+    }
+}
+
+TEST_F(HistoryFileTest, MediansOverBucketsAndResultsWeighEveryResult)
+{
+    // The hour before `h` is rolled into an hourly bucket, the hour `h` is not rolled yet:
+    // the sums of a range over both merge a bucket with single results.
+    constexpr qint64 h = 1767261600; // 2026-01-01 10:00 UTC
+    constexpr qint64 now = h + 600;
+    const struct
+    {
+        const char *history;
+        qint64 rolledMs;     // ten results in the rolled hour, when not 0
+        qint64 recentMs;     // three results of the hour not rolled yet
+        qint64 alsoRecentMs; // four more of the hour not rolled yet, when not 0
+    } cases[] = {
+        {"slow, then fast", 500, 10, 0},
+        {"fast, then slow", 10, 500, 0},
+        {"all results single", 0, 10, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.history);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("History.db"));
+        HistoryBatch batch;
+        std::vector<qint64> socket, ping;
+        const auto add = [&](qint64 t, qint64 ms) {
+            batch.push_back(Result(1, t, SocketOutcome::Ok, ms, ms + 1));
+            socket.push_back(ms);
+            ping.push_back(ms + 1);
+        };
+        for (int k = 0; c.rolledMs && k < 10; ++k)
+            add(h - Hour + 60 * k, c.rolledMs);
+        for (int k = 0; k < 3; ++k)
+            add(h + 10 * k, c.recentMs);
+        for (int k = 0; c.alsoRecentMs && k < 4; ++k)
+            add(h + 100 + 10 * k, c.alsoRecentMs);
+        {
+            HistoryWriter writer(file, listPath, HistoryRetention{});
+            ASSERT_TRUE(writer.open());
+            writer.write(batch, now);
+        }
+        HistoryReader reader;
+        ASSERT_TRUE(reader.open(file));
+        BucketBuilder all;
+        int hourly = 0;
+        for (const HistoryBucket &part : reader.coarse(1, h - Hour, now).records) {
+            all.add(part);
+            hourly += part.span == Hour;
+        }
+        EXPECT_EQ(hourly, c.rolledMs ? 1 : 0);
+        // Each bucket holds one time only, so its median stands exactly for its results.
+        const auto median = [](std::vector<qint64> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const HistoryBucket total = all.finish();
+        EXPECT_EQ(total.sMed, median(socket));
+        EXPECT_EQ(total.pMed, median(ping));
     }
 }
 
