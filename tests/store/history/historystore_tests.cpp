@@ -527,6 +527,42 @@ TEST_F(HistoryFileTest, DamagedFileIsSetAsideAndStartedAnew)
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
 }
 
+TEST_F(HistoryFileTest, FileDamagedWhereTheRollUpReadsIsSetAsideOnce)
+{
+    // A file with hourly buckets whose page of buckets is damaged: new results are still
+    // written, the roll-up of the next finished hour fails on the buckets.
+    constexpr qint64 h = 1767261600; // 2026-01-01 10:00 UTC
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write({Result(1, h - Hour + 60, SocketOutcome::Ok, 5, 1)}, h + 60);
+    }
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM bucket"), 1);
+    ASSERT_TRUE(DamageTablePage(path, "bucket"));
+
+    HistoryWriter writer(path, listPath, HistoryRetention{});
+    QSignalSpy setAside(&writer, &HistoryWriter::setAside);
+    QSignalSpy failed(&writer, &HistoryWriter::failed);
+    QSignalSpy recovered(&writer, &HistoryWriter::recovered);
+    ASSERT_TRUE(writer.open());
+    for (int k = 0; k < 3; ++k)
+        writer.write({Result(1, h + Hour + 60 * k, SocketOutcome::Ok, 5, 1)},
+                     h + Hour + 60 * k + 1);
+    ASSERT_EQ(setAside.count(), 1)
+        << (failed.isEmpty() ? std::string() : failed[0][0].toString().toStdString());
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(recovered.count(), 0);
+    const QString newName = setAside[0][0].toString();
+    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    // The damaged file is kept with what it held; the new one goes on from the run that
+    // found the damage, and rolls hours again.
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM raw"), 2);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 3);
+    writer.write({Result(1, h + 2 * Hour + 60, SocketOutcome::Ok, 5, 1)}, h + 2 * Hour + 61);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM bucket WHERE span = 3600"), 1);
+    EXPECT_EQ(setAside.count(), 1);
+}
+
 TEST_F(HistoryFileTest, LockedFileDropsRunsUntilFreeAndSaysSoOnce)
 {
     {
