@@ -527,6 +527,33 @@ TEST_F(HistoryFileTest, DamagedFileIsSetAsideAndStartedAnew)
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
 }
 
+TEST_F(HistoryFileTest, AnotherProgramsFileOfThatNameIsSetAsideIntact)
+{
+    // A browser's database, say, whose table "meta" shares a name with ours.
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT); "
+                               "CREATE TABLE urls (id INTEGER PRIMARY KEY, url TEXT); "
+                               "INSERT INTO meta VALUES ('version', '7'); "
+                               "INSERT INTO urls (url) VALUES ('http://a'), ('http://b')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    HistoryStore store(path, listPath, HistoryRetention{});
+    QSignalSpy setAside(&store, &HistoryStore::fileSetAside);
+    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, QDateTime::currentDateTime())});
+    ASSERT_EQ(setAside.count(), 1);
+    const QString newName = setAside[0][0].toString();
+    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM urls"), 2);
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM meta WHERE value = '7'"), 1);
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM sqlite_master"), 3); // and its index
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
+}
+
 TEST_F(HistoryFileTest, FileDamagedWhereTheRollUpReadsIsSetAsideOnce)
 {
     // A file with hourly buckets whose page of buckets is damaged: new results are still
