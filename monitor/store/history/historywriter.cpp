@@ -5,6 +5,7 @@
 #include "store/history/historysql.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <sqlite3.h>
 #include <utility>
 
@@ -101,8 +102,11 @@ void HistoryWriter::write(const HistoryBatch &batch, qint64 now)
         m_failing = false;
         emit recovered();
     }
+    qint64 earliest = now;
+    for (const HistoryRecord &r : batch)
+        earliest = std::min(earliest, r.t);
     // A roll-up that found the file damaged set it aside: this batch starts the new one.
-    if (!maintain(now) && m_connection && !writeRecords(batch)) {
+    if (!maintain(now, earliest) && m_connection && !writeRecords(batch)) {
         const QString reason = HistoryErrorText(m_connection.db());
         HistoryExec(m_connection.db(), "ROLLBACK");
         fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, reason));
@@ -195,24 +199,36 @@ bool HistoryWriter::setMeta(const char *key, qint64 value)
     return write.run();
 }
 
-bool HistoryWriter::maintain(qint64 now)
+bool HistoryWriter::maintain(qint64 now, qint64 earliest)
 {
     if (!m_connection)
         return true;
     const qint64 hour = floorTo(now, Hour);
     const qint64 day = floorTo(now, Day);
     const qint64 rolledHour = meta("hour", 0);
-    if (rolledHour >= hour)
+    if (rolledHour > hour)
+        return true; // the clock was set back: those hours are rolled already
+    // A result reported late, for an hour already rolled, rolls that hour again (and its
+    // day) while all the hour's results are still kept.
+    const qint64 lateHour = floorTo(earliest, Hour);
+    const qint64 fromHour = lateHour < rolledHour && lateHour >= hour - m_retention.rawSeconds()
+                                ? lateHour
+                                : rolledHour;
+    if (fromHour >= hour)
         return true;
     sqlite3 *db = m_connection.db();
     // Nothing runs after a failing statement before its error is read, so the error
     // read is the one that stopped the work.
     bool done = HistoryExec(db, "BEGIN IMMEDIATE");
-    done = done && rollHours(rolledHour, hour) && setMeta("hour", hour);
+    done = done && rollHours(fromHour, hour) && setMeta("hour", hour);
     if (done) {
         const qint64 rolledDay = meta("day", 0);
-        if (rolledDay < day)
-            done = rollDays(rolledDay, day) && setMeta("day", day);
+        const qint64 lateDay = floorTo(fromHour, Day);
+        const qint64 fromDay = lateDay < rolledDay && lateDay >= day - m_retention.hourlySeconds()
+                                   ? lateDay
+                                   : rolledDay;
+        if (fromDay < day)
+            done = rollDays(fromDay, day) && setMeta("day", day);
     }
     done = done && prune(now) && HistoryExec(db, "COMMIT");
     if (!done) {

@@ -31,9 +31,10 @@ public:
     void write(const HistoryBatch &batch, qint64 now);
     // Deletes the history of every server the server list no longer holds.
     void dropDeletedServers();
-    // Rolls finished hours and days into buckets and removes expired records, as of `now`.
+    // Rolls finished hours and days into buckets and removes expired records, as of `now`;
+    // hours rolled already from `earliest` on (a result reported late) are rolled again.
     // False when it found the file damaged, set it aside and started a new one.
-    bool maintain(qint64 now);
+    bool maintain(qint64 now, qint64 earliest);
 
 signals:
     // The file could not be opened or written; the text says why.

@@ -220,6 +220,51 @@ TEST_F(HistoryFileTest, FinishedHoursAndDaysRollIntoBucketsAndExpire)
               0);
 }
 
+TEST_F(HistoryFileTest, ResultReportedLateForARolledHourIsRolledIntoIt)
+{
+    // A run's last outcome comes with the next run, after its hour (and day) was rolled.
+    constexpr qint64 d = 1767225600; // 2026-01-01 00:00 UTC
+    const struct
+    {
+        const char *late;
+        qint64 h; // the start of the hour after the late result's
+    } cases[] = {
+        {"in the last hour of a day", d},
+        {"inside a day", d + 10 * Hour},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.late);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("History.db"));
+        const qint64 h = c.h;
+        const auto okCount = [&](qint64 span, qint64 t) {
+            const QByteArray sql = "SELECT ok FROM bucket WHERE span = " + QByteArray::number(span)
+                                   + " AND t = " + QByteArray::number(t);
+            return CountRows(file, sql.constData());
+        };
+        {
+            HistoryWriter writer(file, listPath, HistoryRetention{});
+            ASSERT_TRUE(writer.open());
+            writer.write({Result(1, h - Hour + 10, SocketOutcome::Ok, 5, 1)}, h - Hour + 11);
+            writer.write({Result(1, h - 10, SocketOutcome::Ok, 5, 1)}, h + 1); // rolls the hour
+            ASSERT_EQ(okCount(Hour, h - Hour), 2);
+            writer.write({Result(1, h - 5, SocketOutcome::Ok, 5, 1),
+                          Result(1, h + 20, SocketOutcome::Ok, 5, 1)},
+                         h + 30);
+        }
+        EXPECT_EQ(okCount(Hour, h - Hour), 3);
+        if (h % Day == 0) {
+            EXPECT_EQ(okCount(Day, h - Day), 3);
+        }
+        HistoryReader reader;
+        ASSERT_TRUE(reader.open(file));
+        HistorySummary sum;
+        for (const HistoryBucket &part : reader.coarse(1, h - Hour, h).records)
+            sum.add(part);
+        EXPECT_EQ(sum.probed, 3);
+    }
+}
+
 TEST_F(HistoryFileTest, SumsOfARangeCountEachResultInItOnce)
 {
     // Fixed times: the hours `a` and `b` are rolled into hourly buckets (their results
