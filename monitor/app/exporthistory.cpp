@@ -93,6 +93,10 @@ int ExportHistoryVerb(const QStringList &arguments)
     const auto covered = out.open(stdout, QIODevice::WriteOnly)
                              ? WriteHistoryCsv(reader, filter, out)
                              : std::nullopt;
+    if (reader.readFailed()) {
+        say(QStringLiteral("无法读取历史记录文件 %1：%2\n").arg(path, reader.error()));
+        return 1;
+    }
     if (!covered) {
         say(QStringLiteral("无法写出历史记录：%1\n").arg(out.errorString()));
         return 1;

@@ -180,6 +180,19 @@ TEST_F(ExportHistoryTest, MissingOrUnreadableFileSaysSoAndFails)
     EXPECT_EQ(file.readAll(), garbage); // left as it was
 }
 
+TEST_F(ExportHistoryTest, DamagedPageSaysSoAndFails)
+{
+    const qint64 t = QDateTime::currentSecsSinceEpoch() - 600;
+    writeHistory({Result(1, t, SocketOutcome::Ok, 5, 1), Result(2, t, SocketOutcome::Ok, 6, 1)});
+    ASSERT_TRUE(DamageTablePage(historyPath, "raw"));
+    const Exported damaged = run({});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_TRUE(
+        damaged.err.startsWith(QStringLiteral("无法读取历史记录文件 %1：").arg(historyPath)))
+        << damaged.err.toStdString();
+    EXPECT_FALSE(damaged.out.contains(QStringLiteral("server 1"))); // no partial lines
+}
+
 TEST_F(ExportHistoryTest, ArgumentsItDoesNotKnowAreRefused)
 {
     for (const QStringList &arguments :

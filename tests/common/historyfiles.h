@@ -3,6 +3,7 @@
 #include "store/history/historyrecord.h"
 #include "store/history/historywriter.h"
 
+#include <QFile>
 #include <QString>
 #include <sqlite3.h>
 
@@ -62,4 +63,33 @@ inline int CountRows(const QString &path, const char *sql)
     }
     sqlite3_close(db);
     return count;
+}
+
+// Overwrites the first page of a table's records with bytes that are no page at all, as
+// a disk error would leave it; the file still opens, reading that table fails.
+inline bool DamageTablePage(const QString &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    qint64 page = 0, pageSize = 0;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT rootpage, (SELECT page_size FROM pragma_page_size) "
+                               "FROM sqlite_master WHERE name = ?1",
+                               -1, &statement, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW) {
+            page = sqlite3_column_int64(statement, 0);
+            pageSize = sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    QFile file(path);
+    if (page < 2 || pageSize <= 0 || !file.open(QIODevice::ReadWrite)
+        || !file.seek((page - 1) * pageSize))
+        return false;
+    return file.write(QByteArray(int(pageSize), 'x')) == pageSize;
 }

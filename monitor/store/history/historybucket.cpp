@@ -6,13 +6,23 @@
 
 namespace {
 
-std::optional<qint64> median(std::vector<qint64> &values)
+// The median of values that each stand for `weight` results: the value at which the
+// results below it stop being the majority (for single results, the upper middle one).
+std::optional<qint64> weightedMedian(std::vector<std::pair<qint64, qint64>> &values)
 {
     if (values.empty())
         return std::nullopt;
-    const size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + middle, values.end());
-    return values[middle];
+    std::sort(values.begin(), values.end());
+    qint64 total = 0;
+    for (const auto &value : values)
+        total += value.second;
+    qint64 below = 0;
+    for (const auto &[value, weight] : values) {
+        below += weight;
+        if (2 * below > total)
+            return value;
+    }
+    return values.back().first;
 }
 
 std::optional<qint64> smallest(const std::vector<qint64> &values)
@@ -33,6 +43,13 @@ void keep(std::vector<qint64> &into, const std::optional<qint64> &value)
 {
     if (value)
         into.push_back(*value);
+}
+
+void keep(std::vector<std::pair<qint64, qint64>> &into, const std::optional<qint64> &value,
+          qint64 weight)
+{
+    if (value)
+        into.emplace_back(*value, std::max<qint64>(weight, 1));
 }
 
 } // namespace
@@ -104,8 +121,11 @@ void BucketBuilder::add(const HistoryBucket &part)
     m_sum.lost += part.lost;
     if (part.lostStatus)
         m_sum.lostStatus = part.lostStatus;
-    keep(m_socket, part.sMed);
-    keep(m_ping, part.pMed);
+    // A bucket's median stands for every time measured in it: the socket time of each reply
+    // and the time of each echo answered.
+    const bool single = part.span == 0;
+    keep(m_socket, part.sMed, single ? 1 : part.ok + part.wrong);
+    keep(m_ping, part.pMed, single ? 1 : part.pinged - part.lost);
     keep(m_socketMins, part.sMin);
     keep(m_socketMaxes, part.sMax);
     keep(m_pingMins, part.pMin);
@@ -115,8 +135,8 @@ void BucketBuilder::add(const HistoryBucket &part)
 HistoryBucket BucketBuilder::finish()
 {
     HistoryBucket bucket = m_sum;
-    bucket.sMed = median(m_socket);
-    bucket.pMed = median(m_ping);
+    bucket.sMed = weightedMedian(m_socket);
+    bucket.pMed = weightedMedian(m_ping);
     bucket.sMin = smallest(m_socketMins);
     bucket.sMax = largest(m_socketMaxes);
     bucket.pMin = smallest(m_pingMins);

@@ -3,6 +3,7 @@
 #include "store/history/historyrecord.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Results summed over a span of time: a bucket of the file, or one raw result (span 0).
@@ -25,7 +26,7 @@ struct HistoryBucket
 HistoryBucket BucketOf(const HistoryRecord &record);
 
 // Sums results or buckets into one bucket; the median of buckets is the median of their
-// medians.
+// medians, each weighing as many times as its bucket measured.
 class BucketBuilder final
 {
 public:
@@ -37,7 +38,7 @@ public:
 private:
     HistoryBucket m_sum;
     int m_parts = 0;
-    std::vector<qint64> m_socket, m_ping;
+    std::vector<std::pair<qint64, qint64>> m_socket, m_ping; // median, weight
     std::vector<qint64> m_socketMins, m_socketMaxes, m_pingMins, m_pingMaxes;
 };
 

@@ -63,9 +63,13 @@ std::optional<HistoryPeriod> WriteHistoryCsv(const HistoryReader &reader,
     } else {
         servers = reader.servers();
     }
+    if (reader.readFailed())
+        return std::nullopt;
     HistoryPeriod covered{filter.from, filter.to};
     for (const HistoryServer &server : servers) {
         const HistoryCover cover = reader.series(server.id, filter.from, filter.to);
+        if (reader.readFailed())
+            return std::nullopt;
         covered = covered.joined(cover.period);
         QByteArray text;
         for (const HistoryBucket &b : cover.records)

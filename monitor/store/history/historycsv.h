@@ -27,6 +27,6 @@ struct HistoryCsvFilter
 
 // Writes the lines of the chosen servers and times. Returns the period the lines cover
 // (wider than the range where an end of it falls inside a bucket written whole), nothing
-// when the device fails.
+// when the device fails or a read of the file stops on an error (reader.readFailed()).
 std::optional<HistoryPeriod> WriteHistoryCsv(const HistoryReader &reader,
                                              const HistoryCsvFilter &filter, QIODevice &out);

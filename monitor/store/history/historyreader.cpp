@@ -28,7 +28,17 @@ void append(std::vector<HistoryBucket> &into, std::vector<HistoryBucket> part)
 bool HistoryReader::open(const QString &path)
 {
     m_connection = OpenHistoryForReading(path);
+    m_readError.clear();
     return bool(m_connection);
+}
+
+bool HistoryReader::finished(const HistoryStatement &statement) const
+{
+    if (statement.done())
+        return true;
+    if (m_readError.isEmpty())
+        m_readError = HistoryErrorText(m_connection.db());
+    return false;
 }
 
 std::vector<HistoryServer> HistoryReader::servers() const
@@ -38,6 +48,7 @@ std::vector<HistoryServer> HistoryReader::servers() const
                          "SELECT id, name, address, port FROM server ORDER BY id");
     while (all.next())
         found.push_back({int(all.integer(0)), all.text(1), all.text(2), int(all.integer(3))});
+    finished(all);
     return found;
 }
 
@@ -46,8 +57,10 @@ std::optional<HistoryServer> HistoryReader::server(int id) const
     HistoryStatement one(m_connection.db(),
                          "SELECT id, name, address, port FROM server WHERE id = ?1");
     one.bind(1, qint64(id));
-    if (!one.next())
+    if (!one.next()) {
+        finished(one);
         return std::nullopt;
+    }
     return HistoryServer{int(one.integer(0)), one.text(1), one.text(2), int(one.integer(3))};
 }
 
@@ -60,6 +73,7 @@ std::vector<HistoryBucket> HistoryReader::raw(int server, qint64 from, qint64 to
     read.bind(1, qint64(server)).bind(2, from).bind(3, to);
     while (read.next())
         found.push_back(RawRow(read));
+    finished(read);
     return found;
 }
 
@@ -73,6 +87,7 @@ std::vector<HistoryBucket> HistoryReader::buckets(qint64 span, int server, qint6
     read.bind(1, span).bind(2, qint64(server)).bind(3, from).bind(4, to);
     while (read.next())
         found.push_back(BucketRow(read, span));
+    finished(read);
     return found;
 }
 
@@ -80,14 +95,20 @@ std::optional<qint64> HistoryReader::first(const char *sql, int server) const
 {
     HistoryStatement read(m_connection.db(), sql);
     read.bind(1, qint64(server));
-    return read.next() ? read.optionalInteger(0) : std::nullopt;
+    if (read.next())
+        return read.optionalInteger(0);
+    finished(read);
+    return std::nullopt;
 }
 
 qint64 HistoryReader::rolledHour() const
 {
     // The start of the first hour not rolled into buckets yet.
     HistoryStatement read(m_connection.db(), "SELECT value FROM meta WHERE key = 'hour'");
-    return read.next() ? read.integer(0) : 0;
+    if (read.next())
+        return read.integer(0);
+    finished(read);
+    return 0;
 }
 
 // Where each kind of record is read: daily buckets before `hourlyFrom`, hourly buckets
@@ -190,11 +211,14 @@ std::vector<HistoryChange> HistoryReader::changes(int server, qint64 from, qint6
     before.bind(1, qint64(server)).bind(2, from);
     if (before.next())
         found.push_back({from, before.integer(1) != 0});
+    else
+        finished(before);
     HistoryStatement within(m_connection.db(),
                             "SELECT t, failing FROM change WHERE server = ?1 AND t >= ?2 "
                             "AND t < ?3 ORDER BY t");
     within.bind(1, qint64(server)).bind(2, from).bind(3, to);
     while (within.next())
         found.push_back({within.integer(0), within.integer(1) != 0});
+    finished(within);
     return found;
 }

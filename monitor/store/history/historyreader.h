@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+class HistoryStatement;
+
 // A server as the history file last saw it.
 struct HistoryServer
 {
@@ -47,7 +49,13 @@ class HistoryReader final
 public:
     // Opens for reading only; error() says why when it fails.
     bool open(const QString &path);
-    const QString &error() const { return m_connection.error; }
+    // Why opening failed, else why a read failed (a damaged page), else empty.
+    const QString &error() const
+    {
+        return m_connection.error.isEmpty() ? m_readError : m_connection.error;
+    }
+    // A read stopped on an error: what was read since is incomplete.
+    bool readFailed() const { return !m_readError.isEmpty(); }
 
     std::vector<HistoryServer> servers() const;
     std::optional<HistoryServer> server(int id) const;
@@ -74,6 +82,9 @@ private:
     qint64 rolledHour() const;
     qint64 rawComplete(int server, qint64 rolled) const;
     qint64 firstHourly(int server) const;
+    // Whether `statement` stopped without an error; else the error is kept.
+    bool finished(const HistoryStatement &statement) const;
 
     HistoryConnection m_connection;
+    mutable QString m_readError; // the first read that stopped on an error
 };

@@ -67,8 +67,9 @@ bool CreateHistorySchema(sqlite3 *db)
 
 bool IsHistorySchema(sqlite3 *db)
 {
-    const int all = countTables(db, "");
-    return all == 0 || (all > 0 && countTables(db, OurTables) > 0);
+    // Another program's file that happens to hold a table of one of our names is not ours.
+    const int all = countTables(db, " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    return all == 0 || (all == 5 && HasHistoryTables(db));
 }
 
 bool HasHistoryTables(sqlite3 *db)

@@ -17,7 +17,7 @@ struct sqlite3;
 // Creates the tables that are missing; false on an error.
 bool CreateHistorySchema(sqlite3 *db);
 
-// The file holds the history tables, or no tables at all (a new file).
+// The file holds the history tables and no others, or no tables at all (a new file).
 bool IsHistorySchema(sqlite3 *db);
 
 // The file holds the history tables.

@@ -30,7 +30,9 @@ HistoryStore::HistoryStore(const QString &path, const QString &serverListPath,
 HistoryStore::~HistoryStore()
 {
     flush();
-    m_thread.quit();
+    // Quit from the writer's own queue, behind the last batch: a quit sent from here while
+    // the thread is busy would leave its loop before that batch is written.
+    QMetaObject::invokeMethod(m_writer, [thread = &m_thread] { thread->quit(); });
     m_thread.wait();
 }
 

@@ -5,6 +5,7 @@
 #include "store/history/historysql.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <sqlite3.h>
 #include <utility>
 
@@ -89,24 +90,36 @@ void HistoryWriter::write(const HistoryBatch &batch, qint64 now)
         const int code = sqlite3_extended_errcode(m_connection.db());
         const QString reason = HistoryErrorText(m_connection.db());
         HistoryExec(m_connection.db(), "ROLLBACK");
-        if (IsDamagedFileCode(code)) {
-            // A file damaged while in use: set it aside and start anew with this batch.
-            m_connection.close();
-            const QString newName = SetAsideHistoryFile(m_path);
-            if (!newName.isEmpty())
-                emit setAside(newName);
-            if (open() && writeRecords(batch))
-                return;
-            HistoryExec(m_connection.db(), "ROLLBACK");
+        // A file damaged while in use: set it aside and start anew with this batch.
+        if (!IsDamagedFileCode(code) || !startAnew() || !writeRecords(batch)) {
+            if (m_connection)
+                HistoryExec(m_connection.db(), "ROLLBACK");
+            fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, reason));
+            return;
         }
-        fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, reason));
-        return;
     }
     if (m_failing) {
         m_failing = false;
         emit recovered();
     }
-    maintain(now);
+    qint64 earliest = now;
+    for (const HistoryRecord &r : batch)
+        earliest = std::min(earliest, r.t);
+    // A roll-up that found the file damaged set it aside: this batch starts the new one.
+    if (!maintain(now, earliest) && m_connection && !writeRecords(batch)) {
+        const QString reason = HistoryErrorText(m_connection.db());
+        HistoryExec(m_connection.db(), "ROLLBACK");
+        fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, reason));
+    }
+}
+
+bool HistoryWriter::startAnew()
+{
+    m_connection.close();
+    const QString newName = SetAsideHistoryFile(m_path);
+    if (!newName.isEmpty())
+        emit setAside(newName);
+    return open();
 }
 
 bool HistoryWriter::writeRecords(const HistoryBatch &batch)
@@ -186,29 +199,52 @@ bool HistoryWriter::setMeta(const char *key, qint64 value)
     return write.run();
 }
 
-void HistoryWriter::maintain(qint64 now)
+bool HistoryWriter::maintain(qint64 now, qint64 earliest)
 {
     if (!m_connection)
-        return;
+        return true;
     const qint64 hour = floorTo(now, Hour);
     const qint64 day = floorTo(now, Day);
     const qint64 rolledHour = meta("hour", 0);
-    if (rolledHour >= hour)
-        return;
+    if (rolledHour > hour)
+        return true; // the clock was set back: those hours are rolled already
+    // A result reported late, for an hour already rolled, rolls that hour again (and its
+    // day) while all the hour's results are still kept.
+    const qint64 lateHour = floorTo(earliest, Hour);
+    const qint64 fromHour = lateHour < rolledHour && lateHour >= hour - m_retention.rawSeconds()
+                                ? lateHour
+                                : rolledHour;
+    if (fromHour >= hour)
+        return true;
     sqlite3 *db = m_connection.db();
+    // Nothing runs after a failing statement before its error is read, so the error
+    // read is the one that stopped the work.
     bool done = HistoryExec(db, "BEGIN IMMEDIATE");
-    done = done && rollHours(rolledHour, hour) && setMeta("hour", hour);
-    const qint64 rolledDay = meta("day", 0);
-    if (done && rolledDay < day)
-        done = rollDays(rolledDay, day) && setMeta("day", day);
+    done = done && rollHours(fromHour, hour) && setMeta("hour", hour);
+    if (done) {
+        const qint64 rolledDay = meta("day", 0);
+        const qint64 lateDay = floorTo(fromHour, Day);
+        const qint64 fromDay = lateDay < rolledDay && lateDay >= day - m_retention.hourlySeconds()
+                                   ? lateDay
+                                   : rolledDay;
+        if (fromDay < day)
+            done = rollDays(fromDay, day) && setMeta("day", day);
+    }
     done = done && prune(now) && HistoryExec(db, "COMMIT");
     if (!done) {
+        const int code = sqlite3_extended_errcode(db);
         const QString reason = HistoryErrorText(db);
         HistoryExec(db, "ROLLBACK");
+        if (IsDamagedFileCode(code)) {
+            // Damaged where the roll-up read it: trying again would fail every run.
+            startAnew();
+            return false;
+        }
         fail(QStringLiteral("历史记录无法整理(%1)：%2").arg(m_path, reason));
-        return;
+        return true;
     }
     dropDeletedServers();
+    return true;
 }
 
 std::vector<int> HistoryWriter::historyServers()

@@ -31,8 +31,10 @@ public:
     void write(const HistoryBatch &batch, qint64 now);
     // Deletes the history of every server the server list no longer holds.
     void dropDeletedServers();
-    // Rolls finished hours and days into buckets and removes expired records, as of `now`.
-    void maintain(qint64 now);
+    // Rolls finished hours and days into buckets and removes expired records, as of `now`;
+    // hours rolled already from `earliest` on (a result reported late) are rolled again.
+    // False when it found the file damaged, set it aside and started a new one.
+    bool maintain(qint64 now, qint64 earliest);
 
 signals:
     // The file could not be opened or written; the text says why.
@@ -44,6 +46,8 @@ signals:
 
 private:
     bool writeRecords(const HistoryBatch &batch);
+    // Sets the damaged file aside and opens a new one in its place.
+    bool startAnew();
     bool rollHours(qint64 from, qint64 to);
     bool rollDays(qint64 from, qint64 to);
     template<typename BindFor>

@@ -80,6 +80,7 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     m_period->setWordWrap(true);
     layout->addWidget(m_period);
     m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("lbProblem"));
     m_problem->setWordWrap(true);
     m_problem->hide();
     layout->addWidget(m_problem);
@@ -147,6 +148,14 @@ void FormAvailability::ShowRange(int index)
         m_table->setItem(row, SocketMedian, sortable(asDouble(total.sMed), ms(total.sMed)));
         m_table->setItem(row, PingMedian, sortable(asDouble(total.pMed), ms(total.pMed)));
         m_table->setItem(row, Probes, sortable(summary.probed, QString::number(summary.probed)));
+    }
+    if (reader.readFailed()) {
+        // A damaged part of the file: sums without it would be wrong, so none are shown.
+        m_table->setRowCount(0);
+        m_problem->setText(
+            QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, reader.error()));
+        m_problem->show();
+        return;
     }
     // A bucket at an end of the range counted whole widens the period the report covers.
     m_period->setText(covered == HistoryPeriod{from, to}

@@ -117,6 +117,16 @@ void FormHistory::ShowRange(int index)
         lines << summaryLine(QStringLiteral("最近") + QString::fromUtf16(HistoryRanges[k].caption),
                              m_reader.coarse(m_serverId, from, m_to), {from, m_to});
     }
+    if (m_reader.readFailed()) {
+        // A damaged part of the file: what was read without it would mislead.
+        m_chart->setData(m_from, m_to, {}, {});
+        m_summary->clear();
+        m_problem->setText(
+            QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, m_reader.error()));
+        m_problem->show();
+        CmdCsv->setEnabled(false);
+        return;
+    }
     m_summary->setText(lines.join(u'\n'));
 }
 

@@ -9,11 +9,15 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -21,6 +25,19 @@ namespace {
 
 constexpr qint64 Hour = 3600;
 constexpr qint64 Day = 86400;
+
+// How many of this process's open files are the file at `path` (Linux).
+int OpenFiles(const QString &path)
+{
+    std::error_code error;
+    const auto file = std::filesystem::canonical(path.toStdString(), error);
+    int count = 0;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        count += std::filesystem::read_symlink(fd.path(), unreadable) == file;
+    }
+    return count;
+}
 
 class HistoryFileTest : public ::testing::Test
 {
@@ -203,6 +220,51 @@ TEST_F(HistoryFileTest, FinishedHoursAndDaysRollIntoBucketsAndExpire)
               0);
 }
 
+TEST_F(HistoryFileTest, ResultReportedLateForARolledHourIsRolledIntoIt)
+{
+    // A run's last outcome comes with the next run, after its hour (and day) was rolled.
+    constexpr qint64 d = 1767225600; // 2026-01-01 00:00 UTC
+    const struct
+    {
+        const char *late;
+        qint64 h; // the start of the hour after the late result's
+    } cases[] = {
+        {"in the last hour of a day", d},
+        {"inside a day", d + 10 * Hour},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.late);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("History.db"));
+        const qint64 h = c.h;
+        const auto okCount = [&](qint64 span, qint64 t) {
+            const QByteArray sql = "SELECT ok FROM bucket WHERE span = " + QByteArray::number(span)
+                                   + " AND t = " + QByteArray::number(t);
+            return CountRows(file, sql.constData());
+        };
+        {
+            HistoryWriter writer(file, listPath, HistoryRetention{});
+            ASSERT_TRUE(writer.open());
+            writer.write({Result(1, h - Hour + 10, SocketOutcome::Ok, 5, 1)}, h - Hour + 11);
+            writer.write({Result(1, h - 10, SocketOutcome::Ok, 5, 1)}, h + 1); // rolls the hour
+            ASSERT_EQ(okCount(Hour, h - Hour), 2);
+            writer.write({Result(1, h - 5, SocketOutcome::Ok, 5, 1),
+                          Result(1, h + 20, SocketOutcome::Ok, 5, 1)},
+                         h + 30);
+        }
+        EXPECT_EQ(okCount(Hour, h - Hour), 3);
+        if (h % Day == 0) {
+            EXPECT_EQ(okCount(Day, h - Day), 3);
+        }
+        HistoryReader reader;
+        ASSERT_TRUE(reader.open(file));
+        HistorySummary sum;
+        for (const HistoryBucket &part : reader.coarse(1, h - Hour, h).records)
+            sum.add(part);
+        EXPECT_EQ(sum.probed, 3);
+    }
+}
+
 TEST_F(HistoryFileTest, SumsOfARangeCountEachResultInItOnce)
 {
     // Fixed times: the hours `a` and `b` are rolled into hourly buckets (their results
@@ -261,6 +323,65 @@ TEST_F(HistoryFileTest, SumsOfARangeCountEachResultInItOnce)
         EXPECT_EQ(hourly, c.hourly);
         EXPECT_EQ(sum.availability(), 100.0 * c.ok / c.probed);
         EXPECT_EQ(sum.echoLoss(), 100.0 * c.lost / c.pinged);
+    }
+}
+
+TEST_F(HistoryFileTest, MediansOverBucketsAndResultsWeighEveryResult)
+{
+    // The hour before `h` is rolled into an hourly bucket, the hour `h` is not rolled yet:
+    // the sums of a range over both merge a bucket with single results.
+    constexpr qint64 h = 1767261600; // 2026-01-01 10:00 UTC
+    constexpr qint64 now = h + 600;
+    const struct
+    {
+        const char *history;
+        qint64 rolledMs;     // ten results in the rolled hour, when not 0
+        qint64 recentMs;     // three results of the hour not rolled yet
+        qint64 alsoRecentMs; // four more of the hour not rolled yet, when not 0
+    } cases[] = {
+        {"slow, then fast", 500, 10, 0},
+        {"fast, then slow", 10, 500, 0},
+        {"all results single", 0, 10, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.history);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("History.db"));
+        HistoryBatch batch;
+        std::vector<qint64> socket, ping;
+        const auto add = [&](qint64 t, qint64 ms) {
+            batch.push_back(Result(1, t, SocketOutcome::Ok, ms, ms + 1));
+            socket.push_back(ms);
+            ping.push_back(ms + 1);
+        };
+        for (int k = 0; c.rolledMs && k < 10; ++k)
+            add(h - Hour + 60 * k, c.rolledMs);
+        for (int k = 0; k < 3; ++k)
+            add(h + 10 * k, c.recentMs);
+        for (int k = 0; c.alsoRecentMs && k < 4; ++k)
+            add(h + 100 + 10 * k, c.alsoRecentMs);
+        {
+            HistoryWriter writer(file, listPath, HistoryRetention{});
+            ASSERT_TRUE(writer.open());
+            writer.write(batch, now);
+        }
+        HistoryReader reader;
+        ASSERT_TRUE(reader.open(file));
+        BucketBuilder all;
+        int hourly = 0;
+        for (const HistoryBucket &part : reader.coarse(1, h - Hour, now).records) {
+            all.add(part);
+            hourly += part.span == Hour;
+        }
+        EXPECT_EQ(hourly, c.rolledMs ? 1 : 0);
+        // Each bucket holds one time only, so its median stands exactly for its results.
+        const auto median = [](std::vector<qint64> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const HistoryBucket total = all.finish();
+        EXPECT_EQ(total.sMed, median(socket));
+        EXPECT_EQ(total.pMed, median(ping));
     }
 }
 
@@ -379,6 +500,31 @@ TEST_F(HistoryFileTest, ChangesBetweenHealthyAndFailingAreKept)
     EXPECT_FALSE(changes[2].failing);
 }
 
+TEST_F(HistoryFileTest, ResultsCollectedAtExitAreWrittenWhileTheThreadIsBusy)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    sqlite3 *holder = nullptr;
+    {
+        HistoryStore store(path, listPath, HistoryRetention{});
+        run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, now.addSecs(-30))});
+        // Another program holds the server list: the check of deleted servers waits for
+        // it, so the history thread is busy when the store goes.
+        ASSERT_EQ(sqlite3_open(listPath.toUtf8().constData(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        store.serverListChanged();
+        // Once the history thread has the list open it is inside that check, waiting.
+        const QDeadlineTimer bound(30000);
+        while (OpenFiles(listPath) < 2 && !bound.hasExpired())
+            QThread::yieldCurrentThread();
+        ASSERT_EQ(OpenFiles(listPath), 2);
+        store.rowOutcome(outcome(1, SocketOutcome::Ok, 1, 1.0, now));
+    }
+    sqlite3_close(holder);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 2);
+}
+
 TEST_F(HistoryFileTest, DeletedServersLoseTheirHistory)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -424,6 +570,69 @@ TEST_F(HistoryFileTest, DamagedFileIsSetAsideAndStartedAnew)
     EXPECT_EQ(kept.readAll(), garbage);
     EXPECT_TRUE(store.problem().isEmpty());
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
+}
+
+TEST_F(HistoryFileTest, AnotherProgramsFileOfThatNameIsSetAsideIntact)
+{
+    // A browser's database, say, whose table "meta" shares a name with ours.
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT); "
+                               "CREATE TABLE urls (id INTEGER PRIMARY KEY, url TEXT); "
+                               "INSERT INTO meta VALUES ('version', '7'); "
+                               "INSERT INTO urls (url) VALUES ('http://a'), ('http://b')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    HistoryStore store(path, listPath, HistoryRetention{});
+    QSignalSpy setAside(&store, &HistoryStore::fileSetAside);
+    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, QDateTime::currentDateTime())});
+    ASSERT_EQ(setAside.count(), 1);
+    const QString newName = setAside[0][0].toString();
+    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM urls"), 2);
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM meta WHERE value = '7'"), 1);
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM sqlite_master"), 3); // and its index
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
+}
+
+TEST_F(HistoryFileTest, FileDamagedWhereTheRollUpReadsIsSetAsideOnce)
+{
+    // A file with hourly buckets whose page of buckets is damaged: new results are still
+    // written, the roll-up of the next finished hour fails on the buckets.
+    constexpr qint64 h = 1767261600; // 2026-01-01 10:00 UTC
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write({Result(1, h - Hour + 60, SocketOutcome::Ok, 5, 1)}, h + 60);
+    }
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM bucket"), 1);
+    ASSERT_TRUE(DamageTablePage(path, "bucket"));
+
+    HistoryWriter writer(path, listPath, HistoryRetention{});
+    QSignalSpy setAside(&writer, &HistoryWriter::setAside);
+    QSignalSpy failed(&writer, &HistoryWriter::failed);
+    QSignalSpy recovered(&writer, &HistoryWriter::recovered);
+    ASSERT_TRUE(writer.open());
+    for (int k = 0; k < 3; ++k)
+        writer.write({Result(1, h + Hour + 60 * k, SocketOutcome::Ok, 5, 1)},
+                     h + Hour + 60 * k + 1);
+    ASSERT_EQ(setAside.count(), 1)
+        << (failed.isEmpty() ? std::string() : failed[0][0].toString().toStdString());
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(recovered.count(), 0);
+    const QString newName = setAside[0][0].toString();
+    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    // The damaged file is kept with what it held; the new one goes on from the run that
+    // found the damage, and rolls hours again.
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM raw"), 2);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 3);
+    writer.write({Result(1, h + 2 * Hour + 60, SocketOutcome::Ok, 5, 1)}, h + 2 * Hour + 61);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM bucket WHERE span = 3600"), 1);
+    EXPECT_EQ(setAside.count(), 1);
 }
 
 TEST_F(HistoryFileTest, LockedFileDropsRunsUntilFreeAndSaysSoOnce)

@@ -98,6 +98,22 @@ TEST_F(HistoryWindowsTest, HistoryWindowShowsWhyItHasNothing)
                     .contains(QStringLiteral("尚无历史记录")));
 }
 
+TEST_F(HistoryWindowsTest, DamagedPageIsShownInsteadOfPartialSums)
+{
+    ASSERT_TRUE(DamageTablePage(path, "raw"));
+    const QString said = QStringLiteral("无法读取历史记录文件 %1：").arg(path);
+
+    FormHistory window(path, 1, QString());
+    EXPECT_TRUE(window.ProblemText().startsWith(said)) << window.ProblemText().toStdString();
+    EXPECT_TRUE(window.SummaryText().isEmpty()) << window.SummaryText().toStdString();
+
+    FormAvailability report(path);
+    EXPECT_EQ(report.Table()->rowCount(), 0);
+    const QLabel *problem = report.findChild<QLabel *>(QStringLiteral("lbProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->text().startsWith(said)) << problem->text().toStdString();
+}
+
 TEST_F(HistoryWindowsTest, ReportListsEveryServerWorstFirstAndSorts)
 {
     FormAvailability report(path);
