@@ -21,8 +21,11 @@ ENTRY=$DATA_HOME/applications/$APP.desktop
 AUTOSTART_ENTRY=$CONFIG_HOME/autostart/$APP.desktop
 SERVICE_UNIT=$CONFIG_HOME/systemd/user/$APP.service
 ICON_SIZES="16 32 48 64 128 256"
-# What the user owns in the program folder; never shipped over, removed only by --purge.
-USER_FILES="ServerList.mdb VivUrireConfig.ini"
+# What the user and the program keep in the program folder: the servers, the settings and
+# the history (with its journal and any damaged copy set aside); never shipped over,
+# removed only by --purge.
+USER_FILES="ServerList.mdb VivUrireConfig.ini History.db History.db-wal History.db-shm"
+DAMAGED_HISTORY="History.db.damaged-*"
 # What an install puts into the program folder besides the database, the skins and the
 # sounds.
 PROGRAM_FILES="qorvinmon qorvinmon_notice ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql
@@ -426,6 +429,9 @@ uninstall_program() {
             for file in $USER_FILES; do
                 rm -f "$PREFIX/$file"
             done
+            for file in "$PREFIX"/$DAMAGED_HISTORY; do
+                [ ! -e "$file" ] || rm -f "$file"
+            done
         fi
         # Folders go only when nothing of the user's is left in them.
         for dir in Skin Sound $(for size in $ICON_SIZES; do
@@ -439,8 +445,8 @@ uninstall_program() {
     [ -d "$PREFIX" ] || return 0
     if [ "$purge" = yes ]; then
         say "Kept the folder $PREFIX: it holds files the program did not install, which"
-        say "--purge leaves alone (it removes only the program's files, your servers and"
-        say "your settings). Remove them yourself if you no longer need them:"
+        say "--purge leaves alone (it removes only the program's files, your servers, your"
+        say "settings and the history). Remove them yourself if you no longer need them:"
     else
         say "Kept your servers, settings and other files in $PREFIX (--purge removes the"
         say "servers and settings too):"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes the release archive, unpacks it and runs its install script as a user would:
 # a fresh install, an upgrade over a changed database and settings file, the login entry
-# on and off, the uninstall with and without the user's files, and, as another user, the
-# refusal of a folder that user cannot write and the notice about ICMP permissions.
+# on and off, the uninstall with and without the user's files and the history, and, as
+# another user, the refusal of a folder that user cannot write and the notice about ICMP
+# permissions.
 #
 #   install_test.sh CPACK BUILD_FOLDER VERSION ASSETS_FOLDER
 set -eu
@@ -242,9 +243,15 @@ check "--purge says why it kept the folder" grep -q "files the program did not i
 
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >/dev/null 2>&1
 rm -f "$PREFIX/Skin/mine.she"
+# The history the program wrote, its journal and a damaged copy it set aside go too.
+for file in History.db History.db-wal History.db-shm History.db.damaged-20260101-120000; do
+    echo "history" >"$PREFIX/$file"
+done
 sh "$UNPACKED/install.sh" --uninstall --purge --prefix "$PREFIX" >"$T/purge.log" 2>&1 \
     || { cat "$T/purge.log"; exit 1; }
 check "--purge removes the program folder with the user's files" absent "$PREFIX"
+check "--purge does not call the history files the user's" \
+    sh -c '! grep -q "did not install" "$1"' sh "$T/purge.log"
 
 # --- as a user without privileges ---------------------------------------------------------
 
