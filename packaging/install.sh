@@ -97,6 +97,10 @@ case $PREFIX in
 # so GNOME and other GLib desktops could not start a program from such a folder.
 *%*) fail "the folder name must not hold a % sign (desktop menus cannot start a program there)" ;;
 esac
+# One spelling of the folder, so that the entries an install writes are recognised.
+while [ "${PREFIX%/}" != "$PREFIX" ] && [ -n "${PREFIX%/}" ]; do
+    PREFIX=${PREFIX%/}
+done
 SOURCE=$(cd "$(dirname "$0")" && pwd -P)
 
 # One argument of a desktop entry's Exec line: quoted when it holds anything but plain
@@ -186,7 +190,7 @@ install_service() {
 }
 
 uninstall_service() {
-    [ -e "$SERVICE_UNIT" ] || return 0
+    starts_here "$SERVICE_UNIT" ExecStart "$(unit_argument "$PREFIX/$APP")" || return 0
     if have_user_systemd; then
         systemctl --user disable --now "$APP.service" 2>/dev/null || true
     fi
@@ -194,6 +198,31 @@ uninstall_service() {
     if have_user_systemd; then
         systemctl --user daemon-reload || true
     fi
+}
+
+# Whether the file's KEY= line starts the program of this folder, as an install writes
+# it: the program's path alone or followed by its arguments.
+starts_here() { # file, key, the program as that file writes it
+    [ -f "$1" ] || return 1
+    while IFS= read -r line; do
+        case $line in
+        "$2=$3" | "$2=$3 "*) return 0 ;;
+        esac
+    done <"$1"
+    return 1
+}
+
+# Whether a folder holds an install: the list of installed assets or the program.
+is_install() {
+    [ -f "$1/$ASSET_LIST" ] || [ -f "$1/$APP" ]
+}
+
+# What a folder that is no install holds besides what an uninstall leaves behind (the
+# user's servers, settings, history, skins and sounds), one name a line.
+foreign_files() {
+    find "$1" -mindepth 1 -maxdepth 1 ! -name ServerList.mdb ! -name VivUrireConfig.ini \
+        ! -name 'History.db' ! -name 'History.db-wal' ! -name 'History.db-shm' \
+        ! -name "$DAMAGED_HISTORY" ! -name Skin ! -name Sound -print | sed 's|^.*/|  |'
 }
 
 # Copies one file over an existing one by renaming, so a running program keeps its
@@ -339,6 +368,14 @@ check_libraries() {
 
 install_program() {
     [ -x "$SOURCE/$APP" ] || fail "run this script from the unpacked archive ($SOURCE has no $APP)"
+    # Files of the user's in a folder that is no install are never written over.
+    if [ -d "$PREFIX" ] && ! is_install "$PREFIX"; then
+        foreign=$(foreign_files "$PREFIX")
+        if [ -n "$foreign" ]; then
+            printf '%s\n' "$foreign" >&2
+            fail "$PREFIX already holds files (above) and no qorvinmon install; choose an empty or new folder with --prefix"
+        fi
+    fi
     mkdir -p "$PREFIX" || fail "cannot make the folder $PREFIX"
     [ -w "$PREFIX" ] || fail "the program folder $PREFIX must be writable by you: the program keeps its settings and servers there"
     target=$(cd "$PREFIX" && pwd -P)
@@ -412,11 +449,33 @@ ASSETS
 }
 
 uninstall_program() {
+    # Only a folder an install made is emptied, and only the entries and the unit that
+    # start its program go: another install's stay.
+    is_install "$PREFIX" \
+        || fail "$PREFIX holds no qorvinmon install (neither $APP nor $ASSET_LIST): nothing was removed"
+    program_argument=$(exec_argument "$PREFIX/$APP")
+    kept=""
+    if [ -e "$SERVICE_UNIT" ] && ! starts_here "$SERVICE_UNIT" ExecStart "$(unit_argument "$PREFIX/$APP")"; then
+        kept="$kept
+  $SERVICE_UNIT"
+    fi
     uninstall_service
-    rm -f "$ENTRY" "$AUTOSTART_ENTRY"
-    for size in $ICON_SIZES; do
-        rm -f "$DATA_HOME/icons/hicolor/${size}x$size/apps/$APP.png"
-    done
+    if [ -e "$AUTOSTART_ENTRY" ] && ! starts_here "$AUTOSTART_ENTRY" Exec "$program_argument"; then
+        kept="$kept
+  $AUTOSTART_ENTRY"
+    else
+        rm -f "$AUTOSTART_ENTRY"
+    fi
+    # The icons belong to whichever install the menu entry starts.
+    if [ -e "$ENTRY" ] && ! starts_here "$ENTRY" Exec "$program_argument"; then
+        kept="$kept
+  $ENTRY"
+    else
+        rm -f "$ENTRY"
+        for size in $ICON_SIZES; do
+            rm -f "$DATA_HOME/icons/hicolor/${size}x$size/apps/$APP.png"
+        done
+    fi
     if command -v update-desktop-database >/dev/null 2>&1 && [ -d "$DATA_HOME/applications" ]; then
         update-desktop-database -q "$DATA_HOME/applications" 2>/dev/null || true
     fi
@@ -441,7 +500,11 @@ uninstall_program() {
         done
         rmdir "$PREFIX" 2>/dev/null || true
     fi
-    say "Removed the menu entry, the icons and the program from $PREFIX"
+    if [ -n "$kept" ]; then
+        say "Removed the program from $PREFIX; kept what starts the install in another folder:$kept"
+    else
+        say "Removed the menu entry, the icons and the program from $PREFIX"
+    fi
     [ -d "$PREFIX" ] || return 0
     if [ "$purge" = yes ]; then
         say "Kept the folder $PREFIX: it holds files the program did not install, which"

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Makes the release archive, unpacks it and runs its install script as a user would:
 # a fresh install, an upgrade over a changed database and settings file, the login entry
-# on and off, the uninstall with and without the user's files and the history, and, as
-# another user, the refusal of a folder that user cannot write and the notice about ICMP
-# permissions.
+# on and off, folders of the user's that hold no install, two installs side by side, the
+# uninstall with and without the user's files and the history, and, as another user, the
+# refusal of a folder that user cannot write and the notice about ICMP permissions.
 #
 #   install_test.sh CPACK BUILD_FOLDER VERSION ASSETS_FOLDER
 set -eu
@@ -206,6 +206,56 @@ check "the unit starts the installed program without a window" \
 if ! systemctl --user show-environment >/dev/null 2>&1; then
     check "without a user manager the install says so" grep -q "No systemd user manager" "$T/service.log"
 fi
+
+# --- folders that are not an install -------------------------------------------------------
+
+# A folder of the user's that happens to hold files of those names is neither emptied nor
+# written over, and the user-wide entries stay.
+PAPERS=$T/home/papers
+mkdir -p "$PAPERS"
+for file in README.md LICENSE install.sh; do
+    echo "the user's own $file" >"$PAPERS/$file"
+done
+cp -pR "$PAPERS" "$T/papers.before"
+if sh "$UNPACKED/install.sh" --uninstall --prefix "$PAPERS" >"$T/papers-uninstall.log" 2>&1; then
+    check "uninstalling a folder that is no install is refused" false
+else
+    check "uninstalling a folder that is no install is refused with a reason" \
+        grep -q "holds no qorvinmon install" "$T/papers-uninstall.log"
+fi
+check "a refused uninstall keeps the menu entry" test -f "$ENTRY"
+check "a refused uninstall keeps the service unit" test -f "$UNIT"
+if sh "$UNPACKED/install.sh" --prefix "$PAPERS" >"$T/papers-install.log" 2>&1; then
+    check "installing into a folder of the user's is refused" false
+else
+    check "installing into a folder of the user's is refused with a reason" \
+        grep -q "already holds files" "$T/papers-install.log"
+fi
+check "the user's folder is kept as it was" same_folder "$T/papers.before" "$PAPERS"
+
+# --- two installs ----------------------------------------------------------------------------
+
+# The user-wide entries and the unit start the install made last; uninstalling the other
+# one leaves them to it.
+OTHER=$T/home/other/qorvinmon
+sh "$UNPACKED/install.sh" --prefix "$OTHER" --autostart --service >"$T/other.log" 2>&1 \
+    || { cat "$T/other.log"; exit 1; }
+sh "$PREFIX/install.sh" --uninstall --prefix "$PREFIX" >"$T/first-uninstall.log" 2>&1 \
+    || { cat "$T/first-uninstall.log"; exit 1; }
+check "uninstalling one install removes its program" absent "$PREFIX/qorvinmon"
+check "uninstalling one install keeps the other's menu entry" grep -qxF "Exec=$OTHER/qorvinmon" "$ENTRY"
+check "uninstalling one install keeps the other's login entry" \
+    grep -qxF "Exec=$OTHER/qorvinmon --tray" "$AUTOSTART"
+check "uninstalling one install keeps the other's unit" \
+    grep -qxF "ExecStart=\"$OTHER/qorvinmon\" --headless" "$UNIT"
+check "uninstalling one install keeps the other's icons" \
+    test -f "$XDG_DATA_HOME/icons/hicolor/48x48/apps/qorvinmon.png"
+check "uninstalling one install names what it kept" grep -qxF "  $ENTRY" "$T/first-uninstall.log"
+sh "$OTHER/install.sh" --uninstall --purge --prefix "$OTHER" >"$T/other-uninstall.log" 2>&1 \
+    || { cat "$T/other-uninstall.log"; exit 1; }
+check "the other install goes with its entries" absent "$ENTRY"
+check "the other install goes with its unit" absent "$UNIT"
+check "the other install goes with its folder" absent "$OTHER"
 
 # --- uninstall ---------------------------------------------------------------------------
 
