@@ -163,10 +163,14 @@ have_user_systemd() {
     command -v systemctl >/dev/null 2>&1 && systemctl --user show-environment >/dev/null 2>&1
 }
 
-# The unit from the archive, started from this program folder.
+# The unit from the archive, started from this program folder. A service already running
+# from an earlier install is restarted onto the new program.
 install_service() {
     mkdir -p "$(dirname "$SERVICE_UNIT")"
+    had_unit=no
+    [ ! -e "$SERVICE_UNIT" ] || had_unit=yes
     tmp=$SERVICE_UNIT.tmp.$$
+    partial=$tmp
     exec_line="ExecStart=$(unit_argument "$PREFIX/$APP") --headless"
     while IFS= read -r line; do
         case $line in
@@ -175,9 +179,13 @@ install_service() {
         esac
     done <"$SOURCE/$APP.service" >"$tmp"
     mv -f "$tmp" "$SERVICE_UNIT"
+    partial=""
     say "Service unit: $SERVICE_UNIT"
     if have_user_systemd; then
         systemctl --user daemon-reload
+        if [ "$had_unit" = yes ]; then
+            systemctl --user try-restart "$APP.service" || true
+        fi
         if systemctl --user enable --now "$APP.service"; then
             say "The service runs now and starts with your user session (systemctl --user status $APP)."
         else

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Makes the release archive, unpacks it and runs its install script as a user would:
 # a fresh install, an upgrade over a changed database and settings file, the login entry
-# on and off, folders of the user's that hold no install, two installs side by side, the
-# uninstall with and without the user's files and the history, and, as another user, the
-# refusal of a folder that user cannot write and the notice about ICMP permissions.
+# on and off, an install stopped while it writes the unit, folders of the user's that hold
+# no install, two installs side by side, the uninstall with and without the user's files
+# and the history, and, as another user, the refusal of a folder that user cannot write
+# and the notice about ICMP permissions.
 #
 #   install_test.sh CPACK BUILD_FOLDER VERSION ASSETS_FOLDER
 set -eu
@@ -206,6 +207,28 @@ check "the unit starts the installed program without a window" \
 if ! systemctl --user show-environment >/dev/null 2>&1; then
     check "without a user manager the install says so" grep -q "No systemd user manager" "$T/service.log"
 fi
+
+# The unit's half-written copy goes however the install ends: here it is stopped while it
+# reads the unit, which a named pipe holds back.
+cp -p "$PREFIX/qorvinmon.service" "$T/qorvinmon.service"
+rm "$PREFIX/qorvinmon.service"
+mkfifo "$PREFIX/qorvinmon.service"
+sh "$PREFIX/install.sh" --prefix "$PREFIX" --service >"$T/stopped.log" 2>&1 &
+stopped=$!
+exec 3>"$PREFIX/qorvinmon.service"
+printf '[Unit]\n' >&3
+tries=100
+while [ ! -e "$UNIT.tmp.$stopped" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+done
+check "the unit's copy is being written" test -e "$UNIT.tmp.$stopped"
+kill -TERM "$stopped"
+wait "$stopped" || true
+exec 3>&-
+check "a stopped install leaves no half-written unit" absent "$UNIT.tmp.$stopped"
+rm "$PREFIX/qorvinmon.service"
+cp -p "$T/qorvinmon.service" "$PREFIX/qorvinmon.service"
 
 # --- folders that are not an install -------------------------------------------------------
 
