@@ -114,7 +114,8 @@ std::vector<CsvRecord> ParseCsv(const QString &text)
                 }
                 continue;
             }
-            if (c == u'\n')
+            // A line ends at LF, CR LF or a lone CR, inside quotes as outside.
+            if (c == u'\n' || (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
                 ++line;
             field += c;
             continue;

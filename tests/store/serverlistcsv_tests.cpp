@@ -28,6 +28,20 @@ TEST(CsvRecordsTest, ReadsQuotedFieldsAndCountsFileLines)
     EXPECT_EQ(records[3].fields, QStringList({"last", " kept "}));
 }
 
+TEST(CsvRecordsTest, CountsLinesInAFileThatEndsThemWithCrAlone)
+{
+    const std::vector<CsvRecord> records =
+        ParseCsv(QStringLiteral("a,b\r\"two\rlines\",x\r\r\"three\r\rlines\"\rlast"));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].line, 1);
+    EXPECT_EQ(records[1].line, 2);
+    EXPECT_EQ(records[1].fields, QStringList({"two\rlines", "x"}));
+    EXPECT_EQ(records[2].line, 5); // the blank line 4 is no record
+    EXPECT_EQ(records[2].fields, QStringList({"three\r\rlines"}));
+    EXPECT_EQ(records[3].line, 8);
+    EXPECT_EQ(records[3].fields, QStringList({"last"}));
+}
+
 TEST(CsvRecordsTest, WritesFieldsThatReadBackTheSame)
 {
     const QStringList fields = {"plain",  "a,b", "q\"q",      "cr\r\nlf", " lead",
