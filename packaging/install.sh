@@ -21,8 +21,11 @@ ENTRY=$DATA_HOME/applications/$APP.desktop
 AUTOSTART_ENTRY=$CONFIG_HOME/autostart/$APP.desktop
 SERVICE_UNIT=$CONFIG_HOME/systemd/user/$APP.service
 ICON_SIZES="16 32 48 64 128 256"
-# What the user owns in the program folder; never shipped over, removed only by --purge.
-USER_FILES="ServerList.mdb VivUrireConfig.ini"
+# What the user and the program keep in the program folder: the servers, the settings and
+# the history (with its journal and any damaged copy set aside); never shipped over,
+# removed only by --purge.
+USER_FILES="ServerList.mdb VivUrireConfig.ini History.db History.db-wal History.db-shm"
+DAMAGED_HISTORY="History.db.damaged-*"
 # What an install puts into the program folder besides the database, the skins and the
 # sounds.
 PROGRAM_FILES="qorvinmon qorvinmon_notice ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql
@@ -94,6 +97,10 @@ case $PREFIX in
 # so GNOME and other GLib desktops could not start a program from such a folder.
 *%*) fail "the folder name must not hold a % sign (desktop menus cannot start a program there)" ;;
 esac
+# One spelling of the folder, so that the entries an install writes are recognised.
+while [ "${PREFIX%/}" != "$PREFIX" ] && [ -n "${PREFIX%/}" ]; do
+    PREFIX=${PREFIX%/}
+done
 SOURCE=$(cd "$(dirname "$0")" && pwd -P)
 
 # One argument of a desktop entry's Exec line: quoted when it holds anything but plain
@@ -156,10 +163,14 @@ have_user_systemd() {
     command -v systemctl >/dev/null 2>&1 && systemctl --user show-environment >/dev/null 2>&1
 }
 
-# The unit from the archive, started from this program folder.
+# The unit from the archive, started from this program folder. A service already running
+# from an earlier install is restarted onto the new program.
 install_service() {
     mkdir -p "$(dirname "$SERVICE_UNIT")"
+    had_unit=no
+    [ ! -e "$SERVICE_UNIT" ] || had_unit=yes
     tmp=$SERVICE_UNIT.tmp.$$
+    partial=$tmp
     exec_line="ExecStart=$(unit_argument "$PREFIX/$APP") --headless"
     while IFS= read -r line; do
         case $line in
@@ -168,9 +179,13 @@ install_service() {
         esac
     done <"$SOURCE/$APP.service" >"$tmp"
     mv -f "$tmp" "$SERVICE_UNIT"
+    partial=""
     say "Service unit: $SERVICE_UNIT"
     if have_user_systemd; then
         systemctl --user daemon-reload
+        if [ "$had_unit" = yes ]; then
+            systemctl --user try-restart "$APP.service" || true
+        fi
         if systemctl --user enable --now "$APP.service"; then
             say "The service runs now and starts with your user session (systemctl --user status $APP)."
         else
@@ -183,7 +198,7 @@ install_service() {
 }
 
 uninstall_service() {
-    [ -e "$SERVICE_UNIT" ] || return 0
+    starts_here "$SERVICE_UNIT" ExecStart "$(unit_argument "$PREFIX/$APP")" || return 0
     if have_user_systemd; then
         systemctl --user disable --now "$APP.service" 2>/dev/null || true
     fi
@@ -191,6 +206,31 @@ uninstall_service() {
     if have_user_systemd; then
         systemctl --user daemon-reload || true
     fi
+}
+
+# Whether the file's KEY= line starts the program of this folder, as an install writes
+# it: the program's path alone or followed by its arguments.
+starts_here() { # file, key, the program as that file writes it
+    [ -f "$1" ] || return 1
+    while IFS= read -r line; do
+        case $line in
+        "$2=$3" | "$2=$3 "*) return 0 ;;
+        esac
+    done <"$1"
+    return 1
+}
+
+# Whether a folder holds an install: the list of installed assets or the program.
+is_install() {
+    [ -f "$1/$ASSET_LIST" ] || [ -f "$1/$APP" ]
+}
+
+# What a folder that is no install holds besides what an uninstall leaves behind (the
+# user's servers, settings, history, skins and sounds), one name a line.
+foreign_files() {
+    find "$1" -mindepth 1 -maxdepth 1 ! -name ServerList.mdb ! -name VivUrireConfig.ini \
+        ! -name 'History.db' ! -name 'History.db-wal' ! -name 'History.db-shm' \
+        ! -name "$DAMAGED_HISTORY" ! -name Skin ! -name Sound -print | sed 's|^.*/|  |'
 }
 
 # Copies one file over an existing one by renaming, so a running program keeps its
@@ -336,6 +376,14 @@ check_libraries() {
 
 install_program() {
     [ -x "$SOURCE/$APP" ] || fail "run this script from the unpacked archive ($SOURCE has no $APP)"
+    # Files of the user's in a folder that is no install are never written over.
+    if [ -d "$PREFIX" ] && ! is_install "$PREFIX"; then
+        foreign=$(foreign_files "$PREFIX")
+        if [ -n "$foreign" ]; then
+            printf '%s\n' "$foreign" >&2
+            fail "$PREFIX already holds files (above) and no qorvinmon install; choose an empty or new folder with --prefix"
+        fi
+    fi
     mkdir -p "$PREFIX" || fail "cannot make the folder $PREFIX"
     [ -w "$PREFIX" ] || fail "the program folder $PREFIX must be writable by you: the program keeps its settings and servers there"
     target=$(cd "$PREFIX" && pwd -P)
@@ -409,11 +457,33 @@ ASSETS
 }
 
 uninstall_program() {
+    # Only a folder an install made is emptied, and only the entries and the unit that
+    # start its program go: another install's stay.
+    is_install "$PREFIX" \
+        || fail "$PREFIX holds no qorvinmon install (neither $APP nor $ASSET_LIST): nothing was removed"
+    program_argument=$(exec_argument "$PREFIX/$APP")
+    kept=""
+    if [ -e "$SERVICE_UNIT" ] && ! starts_here "$SERVICE_UNIT" ExecStart "$(unit_argument "$PREFIX/$APP")"; then
+        kept="$kept
+  $SERVICE_UNIT"
+    fi
     uninstall_service
-    rm -f "$ENTRY" "$AUTOSTART_ENTRY"
-    for size in $ICON_SIZES; do
-        rm -f "$DATA_HOME/icons/hicolor/${size}x$size/apps/$APP.png"
-    done
+    if [ -e "$AUTOSTART_ENTRY" ] && ! starts_here "$AUTOSTART_ENTRY" Exec "$program_argument"; then
+        kept="$kept
+  $AUTOSTART_ENTRY"
+    else
+        rm -f "$AUTOSTART_ENTRY"
+    fi
+    # The icons belong to whichever install the menu entry starts.
+    if [ -e "$ENTRY" ] && ! starts_here "$ENTRY" Exec "$program_argument"; then
+        kept="$kept
+  $ENTRY"
+    else
+        rm -f "$ENTRY"
+        for size in $ICON_SIZES; do
+            rm -f "$DATA_HOME/icons/hicolor/${size}x$size/apps/$APP.png"
+        done
+    fi
     if command -v update-desktop-database >/dev/null 2>&1 && [ -d "$DATA_HOME/applications" ]; then
         update-desktop-database -q "$DATA_HOME/applications" 2>/dev/null || true
     fi
@@ -426,6 +496,9 @@ uninstall_program() {
             for file in $USER_FILES; do
                 rm -f "$PREFIX/$file"
             done
+            for file in "$PREFIX"/$DAMAGED_HISTORY; do
+                [ ! -e "$file" ] || rm -f "$file"
+            done
         fi
         # Folders go only when nothing of the user's is left in them.
         for dir in Skin Sound $(for size in $ICON_SIZES; do
@@ -435,12 +508,16 @@ uninstall_program() {
         done
         rmdir "$PREFIX" 2>/dev/null || true
     fi
-    say "Removed the menu entry, the icons and the program from $PREFIX"
+    if [ -n "$kept" ]; then
+        say "Removed the program from $PREFIX; kept what starts the install in another folder:$kept"
+    else
+        say "Removed the menu entry, the icons and the program from $PREFIX"
+    fi
     [ -d "$PREFIX" ] || return 0
     if [ "$purge" = yes ]; then
         say "Kept the folder $PREFIX: it holds files the program did not install, which"
-        say "--purge leaves alone (it removes only the program's files, your servers and"
-        say "your settings). Remove them yourself if you no longer need them:"
+        say "--purge leaves alone (it removes only the program's files, your servers, your"
+        say "settings and the history). Remove them yourself if you no longer need them:"
     else
         say "Kept your servers, settings and other files in $PREFIX (--purge removes the"
         say "servers and settings too):"

@@ -12,7 +12,12 @@ int RunHeadless(const QStringList &arguments)
 {
     Q_UNUSED(arguments);
     InstanceLock lock;
-    if (lock.Lock(GetAppPath()) == InstanceLock::Outcome::HeldElsewhere) {
+    const InstanceLock::Outcome locked = lock.Lock(GetAppPath());
+    if (locked == InstanceLock::Outcome::Failed) {
+        // The monitor runs all the same; the line says a second one would not be refused.
+        QTextStream(stderr) << InstanceUnlockedText(GetAppPath(), lock.FailureReason()) << Qt::endl;
+    }
+    if (locked == InstanceLock::Outcome::HeldElsewhere) {
         QTextStream(stderr) << InstanceRunningText(GetAppPath()) << Qt::endl;
         return InstanceRunningExitCode;
     }

@@ -22,7 +22,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     LoadQtTranslations(app, QLocale::system());
     InstanceLock lock;
-    if (lock.Lock(GetAppPath()) == InstanceLock::Outcome::HeldElsewhere) {
+    const InstanceLock::Outcome locked = lock.Lock(GetAppPath());
+    if (locked == InstanceLock::Outcome::Failed) {
+        // The program runs all the same; the line says a second one would not be refused.
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(InstanceUnlockedText(GetAppPath(), lock.FailureReason())));
+    }
+    if (locked == InstanceLock::Outcome::HeldElsewhere) {
         std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
         QMessageBox::warning(nullptr, QStringLiteral("Qorvin服务器监控"),
                              InstanceRunningText(GetAppPath()));

@@ -21,9 +21,12 @@ public:
     Outcome Lock(const QString &folder);
     void Unlock();
     bool IsLocked() const { return m_fd >= 0; }
+    // Why the last Lock() failed, in the system's words; empty after another outcome.
+    const QString &FailureReason() const { return m_failure; }
 
 private:
     int m_fd = -1;
+    QString m_failure;
 };
 
 // The exit code of a program refused because another one runs over the folder (the
@@ -32,3 +35,7 @@ inline constexpr int InstanceRunningExitCode = 2;
 
 // The message of a program refused because another one runs over the folder.
 QString InstanceRunningText(const QString &folder);
+
+// The warning of a program that runs although the folder could not be locked: a second
+// program over the same folder would not be refused.
+QString InstanceUnlockedText(const QString &folder, const QString &reason);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,14 +15,19 @@ InstanceLock::~InstanceLock()
 InstanceLock::Outcome InstanceLock::Lock(const QString &folder)
 {
     Unlock();
+    m_failure.clear();
+    const auto failed = [this](int error) {
+        m_failure = QString::fromLocal8Bit(std::strerror(error));
+        return Outcome::Failed;
+    };
     const QByteArray path = QFile::encodeName(folder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return Outcome::Failed;
+        return failed(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        return error == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Failed;
+        return error == EWOULDBLOCK ? Outcome::HeldElsewhere : failed(error);
     }
     m_fd = fd;
     return Outcome::Locked;

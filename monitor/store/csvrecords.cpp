@@ -1,18 +1,69 @@
 #include "store/csvrecords.h"
 
 #include <QStringDecoder>
+#include <optional>
+
+namespace {
+
+// The bytes as text when every one of them belongs to the encoding.
+std::optional<QString> decodeStrictly(QByteArrayView bytes, const char *encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The file line, the first being 1, of the first byte the encoding cannot read. A line
+// ends at LF, CR LF or a lone CR, bytes that no character of these encodings holds, so
+// each line decodes on its own.
+int firstBadLine(QByteArrayView bytes, const char *encoding)
+{
+    int line = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        if (!decodeStrictly(bytes.sliced(start, i - start), encoding))
+            return line;
+        if (i + 1 < bytes.size() && bytes[i] == '\r' && bytes[i + 1] == '\n')
+            ++i;
+        ++line;
+        start = i + 1;
+    }
+    return line;
+}
+
+} // namespace
 
 DecodedCsv DecodeCsv(const QByteArray &bytes)
 {
     static const QByteArray mark("\xEF\xBB\xBF");
-    if (bytes.startsWith(mark))
-        return {QString::fromUtf8(bytes.mid(mark.size())), CsvEncoding::Utf8WithMark};
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString asUtf8 = utf8(bytes);
-    if (!utf8.hasError())
-        return {asUtf8, CsvEncoding::Utf8};
-    QStringDecoder gb18030("GB18030");
-    return {gb18030(bytes), CsvEncoding::Gb18030};
+    if (bytes.startsWith(mark)) {
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(mark.size());
+        if (std::optional<QString> text = decodeStrictly(rest, "UTF-8"))
+            return {*text, CsvEncoding::Utf8WithMark, {}};
+        return {{},
+                CsvEncoding::Utf8WithMark,
+                QStringLiteral("文件以 UTF-8 标记开头，但第%1行有不是 UTF-8 的字节；未导入任何内容")
+                    .arg(firstBadLine(rest, "UTF-8"))};
+    }
+    if (std::optional<QString> text = decodeStrictly(bytes, "UTF-8"))
+        return {*text, CsvEncoding::Utf8, {}};
+    if (std::optional<QString> text = decodeStrictly(bytes, "GB18030"))
+        return {*text, CsvEncoding::Gb18030, {}};
+    const int utf8Line = firstBadLine(bytes, "UTF-8");
+    const int gbLine = firstBadLine(bytes, "GB18030");
+    const QString where =
+        utf8Line == gbLine
+            ? QStringLiteral("第%1行有既不是 UTF-8 也不是 GB18030 的字节").arg(utf8Line)
+            : QStringLiteral("按 UTF-8 读第%1行有错误的字节，按 GB18030 读第%2行有错误的字节")
+                  .arg(utf8Line)
+                  .arg(gbLine);
+    return {{},
+            CsvEncoding::Utf8,
+            QStringLiteral("无法识别文件的编码：") + where + QStringLiteral("；未导入任何内容")};
 }
 
 QString CsvEncodingName(CsvEncoding encoding)
@@ -63,7 +114,8 @@ std::vector<CsvRecord> ParseCsv(const QString &text)
                 }
                 continue;
             }
-            if (c == u'\n')
+            // A line ends at LF, CR LF or a lone CR, inside quotes as outside.
+            if (c == u'\n' || (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
                 ++line;
             field += c;
             continue;

@@ -14,10 +14,12 @@ struct DecodedCsv
 {
     QString text;
     CsvEncoding encoding = CsvEncoding::Utf8;
+    QString error; // why the file cannot be read, naming the line; empty when it can
 };
 
-// UTF-8 when the bytes begin with its mark or are valid UTF-8 throughout, else GB18030
-// (what a Chinese spreadsheet saves without a mark).
+// UTF-8 when the bytes after its mark, or all the bytes without one, are valid UTF-8;
+// else, without a mark, GB18030 (what a Chinese spreadsheet saves) when they are valid
+// in it. Any other file is refused whole rather than read as garbled text.
 DecodedCsv DecodeCsv(const QByteArray &bytes);
 QString CsvEncodingName(CsvEncoding encoding);
 

@@ -100,6 +100,10 @@ ImportPlan PlanServerImport(const QByteArray &bytes)
     ImportPlan plan;
     const DecodedCsv decoded = DecodeCsv(bytes);
     plan.encoding = decoded.encoding;
+    if (!decoded.error.isEmpty()) {
+        plan.error = decoded.error;
+        return plan;
+    }
     const std::vector<CsvRecord> records = ParseCsv(decoded.text);
     QStringList header;
     if (!records.empty()) {

@@ -30,7 +30,7 @@ struct ImportLine
 struct ImportPlan
 {
     CsvEncoding encoding = CsvEncoding::Utf8;
-    QString error; // why nothing can be imported (no header), empty otherwise
+    QString error; // why nothing can be imported (unreadable bytes, no header), else empty
     std::vector<ImportLine> lines;
 
     int Count(ImportLine::Verdict verdict) const;

@@ -310,7 +310,22 @@ TEST_F(HeadlessTest, ServerListVerbsExportAndImportWithoutADisplay)
     ASSERT_EQ(run({QStringLiteral("--export-servers"), csv}), 0);
     QFile again(csv);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    EXPECT_EQ(again.readAll(), bytes + "new,127.0.0.2,22,,SSH-,1\r\n");
+    const QByteArray afterImport = bytes + "new,127.0.0.2,22,,SSH-,1\r\n";
+    EXPECT_EQ(again.readAll(), afterImport);
+
+    // UTF-8 with one Latin-1 byte on line 3: the file is refused whole, nothing is written.
+    QFile mixed(folder.Path("mixed.csv"));
+    ASSERT_TRUE(mixed.open(QIODevice::WriteOnly));
+    mixed.write("name,address,port,request,reply,enabled\r\n本机,127.0.0.3,80,,,1\r\n"
+                "Caf\xE9,127.0.0.4,80,,,1\r\n");
+    mixed.close();
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), mixed.fileName()}, &verdicts), 1);
+    EXPECT_TRUE(QString::fromUtf8(verdicts).contains(QStringLiteral("第3行")))
+        << verdicts.toStdString();
+    ASSERT_EQ(run({QStringLiteral("--export-servers"), csv}), 0);
+    QFile unchanged(csv);
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), afterImport);
 }
 
 TEST_F(HeadlessTest, TheDesktopProgramRefusesAFolderInUse)

@@ -5,6 +5,7 @@
 #include "ui/dialogs/formimportpreview.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -72,6 +73,28 @@ TEST_F(ServerListCsvCommandsTest, ThePreviewShowsEachVerdictAndImportWritesTheGo
     // The list is loaded again with the new server in it.
     EXPECT_TRUE(names(*window).contains(QStringLiteral("new")));
     EXPECT_EQ(names(*window).size(), 3);
+}
+
+TEST_F(ServerListCsvCommandsTest, AFileInNoEncodingItReadsIsRefusedWhole)
+{
+    auto window = loadedWindow();
+    // UTF-8 with one Latin-1 byte on line 3.
+    const QString path = writeFile("name,address,port,request,reply,enabled\r\n"
+                                   "本机,127.0.0.9,8080,GET,200,1\r\n"
+                                   "Caf\xE9,127.0.0.9,8081,GET,200,1\r\n");
+    QString summary;
+    bool importEnabled = true;
+    PreviewDriver driver([&](FormImportPreview &preview) {
+        summary = preview.findChild<QLabel *>(QStringLiteral("LabSummary"))->text();
+        importEnabled = preview.findChild<QPushButton *>(QStringLiteral("CmdImport"))->isEnabled();
+        click(preview, "CmdCancel");
+    });
+    EXPECT_FALSE(window->ImportServersFrom(path));
+    EXPECT_TRUE(driver.shown.isEmpty()) << driver.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("第3行"))) << summary.toStdString();
+    EXPECT_FALSE(importEnabled);
+    window->Menu_All_Click();
+    EXPECT_FALSE(names(*window).contains(QStringLiteral("本机")));
 }
 
 TEST_F(ServerListCsvCommandsTest, CancelWritesNothing)

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Makes the release archive, unpacks it and runs its install script as a user would:
 # a fresh install, an upgrade over a changed database and settings file, the login entry
-# on and off, the uninstall with and without the user's files, and, as another user, the
-# refusal of a folder that user cannot write and the notice about ICMP permissions.
+# on and off, an install stopped while it writes the unit, folders of the user's that hold
+# no install, two installs side by side, the uninstall with and without the user's files
+# and the history, and, as another user, the refusal of a folder that user cannot write
+# and the notice about ICMP permissions.
 #
 #   install_test.sh CPACK BUILD_FOLDER VERSION ASSETS_FOLDER
 set -eu
@@ -206,6 +208,78 @@ if ! systemctl --user show-environment >/dev/null 2>&1; then
     check "without a user manager the install says so" grep -q "No systemd user manager" "$T/service.log"
 fi
 
+# The unit's half-written copy goes however the install ends: here it is stopped while it
+# reads the unit, which a named pipe holds back.
+cp -p "$PREFIX/qorvinmon.service" "$T/qorvinmon.service"
+rm "$PREFIX/qorvinmon.service"
+mkfifo "$PREFIX/qorvinmon.service"
+sh "$PREFIX/install.sh" --prefix "$PREFIX" --service >"$T/stopped.log" 2>&1 &
+stopped=$!
+exec 3>"$PREFIX/qorvinmon.service"
+printf '[Unit]\n' >&3
+tries=100
+while [ ! -e "$UNIT.tmp.$stopped" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+done
+check "the unit's copy is being written" test -e "$UNIT.tmp.$stopped"
+kill -TERM "$stopped"
+wait "$stopped" || true
+exec 3>&-
+check "a stopped install leaves no half-written unit" absent "$UNIT.tmp.$stopped"
+rm "$PREFIX/qorvinmon.service"
+cp -p "$T/qorvinmon.service" "$PREFIX/qorvinmon.service"
+
+# --- folders that are not an install -------------------------------------------------------
+
+# A folder of the user's that happens to hold files of those names is neither emptied nor
+# written over, and the user-wide entries stay.
+PAPERS=$T/home/papers
+mkdir -p "$PAPERS"
+for file in README.md LICENSE install.sh; do
+    echo "the user's own $file" >"$PAPERS/$file"
+done
+cp -pR "$PAPERS" "$T/papers.before"
+if sh "$UNPACKED/install.sh" --uninstall --prefix "$PAPERS" >"$T/papers-uninstall.log" 2>&1; then
+    check "uninstalling a folder that is no install is refused" false
+else
+    check "uninstalling a folder that is no install is refused with a reason" \
+        grep -q "holds no qorvinmon install" "$T/papers-uninstall.log"
+fi
+check "a refused uninstall keeps the menu entry" test -f "$ENTRY"
+check "a refused uninstall keeps the service unit" test -f "$UNIT"
+if sh "$UNPACKED/install.sh" --prefix "$PAPERS" >"$T/papers-install.log" 2>&1; then
+    check "installing into a folder of the user's is refused" false
+else
+    check "installing into a folder of the user's is refused with a reason" \
+        grep -q "already holds files" "$T/papers-install.log"
+fi
+check "the user's folder is kept as it was" same_folder "$T/papers.before" "$PAPERS"
+
+# --- two installs ----------------------------------------------------------------------------
+
+# The user-wide entries and the unit start the install made last; uninstalling the other
+# one leaves them to it.
+OTHER=$T/home/other/qorvinmon
+sh "$UNPACKED/install.sh" --prefix "$OTHER" --autostart --service >"$T/other.log" 2>&1 \
+    || { cat "$T/other.log"; exit 1; }
+sh "$PREFIX/install.sh" --uninstall --prefix "$PREFIX" >"$T/first-uninstall.log" 2>&1 \
+    || { cat "$T/first-uninstall.log"; exit 1; }
+check "uninstalling one install removes its program" absent "$PREFIX/qorvinmon"
+check "uninstalling one install keeps the other's menu entry" grep -qxF "Exec=$OTHER/qorvinmon" "$ENTRY"
+check "uninstalling one install keeps the other's login entry" \
+    grep -qxF "Exec=$OTHER/qorvinmon --tray" "$AUTOSTART"
+check "uninstalling one install keeps the other's unit" \
+    grep -qxF "ExecStart=\"$OTHER/qorvinmon\" --headless" "$UNIT"
+check "uninstalling one install keeps the other's icons" \
+    test -f "$XDG_DATA_HOME/icons/hicolor/48x48/apps/qorvinmon.png"
+check "uninstalling one install names what it kept" grep -qxF "  $ENTRY" "$T/first-uninstall.log"
+sh "$OTHER/install.sh" --uninstall --purge --prefix "$OTHER" >"$T/other-uninstall.log" 2>&1 \
+    || { cat "$T/other-uninstall.log"; exit 1; }
+check "the other install goes with its entries" absent "$ENTRY"
+check "the other install goes with its unit" absent "$UNIT"
+check "the other install goes with its folder" absent "$OTHER"
+
 # --- uninstall ---------------------------------------------------------------------------
 
 mkdir -p "$PREFIX/Skin"
@@ -242,9 +316,15 @@ check "--purge says why it kept the folder" grep -q "files the program did not i
 
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >/dev/null 2>&1
 rm -f "$PREFIX/Skin/mine.she"
+# The history the program wrote, its journal and a damaged copy it set aside go too.
+for file in History.db History.db-wal History.db-shm History.db.damaged-20260101-120000; do
+    echo "history" >"$PREFIX/$file"
+done
 sh "$UNPACKED/install.sh" --uninstall --purge --prefix "$PREFIX" >"$T/purge.log" 2>&1 \
     || { cat "$T/purge.log"; exit 1; }
 check "--purge removes the program folder with the user's files" absent "$PREFIX"
+check "--purge does not call the history files the user's" \
+    sh -c '! grep -q "did not install" "$1"' sh "$T/purge.log"
 
 # --- as a user without privileges ---------------------------------------------------------
 

@@ -28,6 +28,20 @@ TEST(CsvRecordsTest, ReadsQuotedFieldsAndCountsFileLines)
     EXPECT_EQ(records[3].fields, QStringList({"last", " kept "}));
 }
 
+TEST(CsvRecordsTest, CountsLinesInAFileThatEndsThemWithCrAlone)
+{
+    const std::vector<CsvRecord> records =
+        ParseCsv(QStringLiteral("a,b\r\"two\rlines\",x\r\r\"three\r\rlines\"\rlast"));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].line, 1);
+    EXPECT_EQ(records[1].line, 2);
+    EXPECT_EQ(records[1].fields, QStringList({"two\rlines", "x"}));
+    EXPECT_EQ(records[2].line, 5); // the blank line 4 is no record
+    EXPECT_EQ(records[2].fields, QStringList({"three\r\rlines"}));
+    EXPECT_EQ(records[3].line, 8);
+    EXPECT_EQ(records[3].fields, QStringList({"last"}));
+}
+
 TEST(CsvRecordsTest, WritesFieldsThatReadBackTheSame)
 {
     const QStringList fields = {"plain",  "a,b", "q\"q",      "cr\r\nlf", " lead",
@@ -166,6 +180,61 @@ TEST_F(ServerListCsvTest, ReadsAChineseSpreadsheetsGb18030File)
     ASSERT_EQ(ImportServers(plan), QString());
     EXPECT_EQ(m_raw->column(QStringLiteral("select DisplayName from ServerList order by ID")),
               QStringList({QStringLiteral("本机打印服务"), QStringLiteral("数据库")}));
+}
+
+TEST_F(ServerListCsvTest, ReadsOnlyFilesValidInTheirEncodingAndRefusesTheRestWhole)
+{
+    QStringEncoder toGb18030("GB18030");
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray chinese = QStringLiteral("本机,127.0.0.1,80,,,1\r\n").toUtf8();
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int badLine; // the line the refusal names, 0 when the file is read
+        CsvEncoding encoding;
+        QString imported; // the name the file adds when it is read
+    };
+    const Case cases[] = {
+        {"utf-8 with one latin-1 byte",
+         header + chinese + "Caf\xE9,127.0.0.2,80,,,1\r\n",
+         3,
+         CsvEncoding::Utf8,
+         {}},
+        {"latin-1",
+         header + "x,127.0.0.1,80,,,1\r\nCaf\xE9,127.0.0.2,80,,,1\r\n",
+         3,
+         CsvEncoding::Utf8,
+         {}},
+        {"mark then invalid bytes",
+         mark + header + "x\xFF\xFE,127.0.0.1,80,,,1\r\n",
+         2,
+         CsvEncoding::Utf8WithMark,
+         {}},
+        {"gb18030",
+         toGb18030(QStringLiteral("name,address,port,request,reply,enabled\r\n"
+                                  "数据库,127.0.0.1,5432,,,1\r\n")),
+         0, CsvEncoding::Gb18030, QStringLiteral("数据库")},
+        {"utf-8", header + chinese, 0, CsvEncoding::Utf8, QStringLiteral("本机")},
+    };
+    for (const Case &c : cases) {
+        const QStringList before = storedRows();
+        const ImportPlan plan = PlanServerImport(c.bytes);
+        EXPECT_EQ(plan.encoding, c.encoding) << c.name;
+        if (c.badLine > 0) {
+            EXPECT_TRUE(plan.error.contains(QStringLiteral("第%1行").arg(c.badLine)))
+                << c.name << ": " << plan.error.toStdString();
+            EXPECT_TRUE(plan.lines.empty()) << c.name;
+            EXPECT_EQ(ImportReport(plan), QStringList{plan.error}) << c.name;
+            EXPECT_FALSE(ImportServers(plan).isEmpty()) << c.name;
+            EXPECT_EQ(storedRows(), before) << c.name;
+        } else {
+            EXPECT_EQ(plan.error, QString()) << c.name;
+            ASSERT_EQ(ImportServers(plan), QString()) << c.name;
+            ASSERT_EQ(storedRows().size(), before.size() + 1) << c.name;
+            EXPECT_TRUE(storedRows().constLast().startsWith(c.imported + u'|')) << c.name;
+        }
+    }
 }
 
 TEST_F(ServerListCsvTest, WritesNothingWithoutTheHeaderOrWhenTheStoreRefuses)
