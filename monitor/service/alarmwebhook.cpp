@@ -44,8 +44,16 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setHeader(QNetworkRequest::UserAgentHeader,
                           QStringLiteral("qorvinmon/") + QorvinVersionText());
-        request.setTransferTimeout(AlarmWebhook::TimeoutMs);
         QNetworkReply *reply = m_network->post(request, m_queue.front());
+        // The time-out counts from the attempt's start: a receiver that keeps sending a
+        // byte now and then must not hold the call open.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(TimedOutProperty, true);
+            reply->abort();
+        });
+        deadline->start(AlarmWebhook::TimeoutMs);
         connect(reply, &QNetworkReply::finished, this, [this, reply, attempt] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -53,7 +61,7 @@ private:
                 reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
             if (ok || attempt >= AlarmWebhook::MaxRetries) {
                 if (!ok)
-                    fail(status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+                    fail(failureText(*reply, status));
                 m_queue.pop_front();
                 m_busy = false;
                 send(0);
@@ -62,6 +70,17 @@ private:
             QTimer::singleShot(AlarmWebhook::RetryDelayMs * (attempt + 1), this,
                                [this, attempt] { send(attempt + 1); });
         });
+    }
+
+    static constexpr char TimedOutProperty[] = "qorvinmonTimedOut";
+
+    static QString failureText(const QNetworkReply &reply, int status)
+    {
+        if (reply.property(TimedOutProperty).toBool())
+            return QStringLiteral("%1 秒内未完成").arg(AlarmWebhook::TimeoutMs / 1000);
+        if (status > 0)
+            return QStringLiteral("HTTP %1").arg(status);
+        return reply.errorString();
     }
 
     void fail(const QString &why)

@@ -12,9 +12,9 @@
 class WebhookSender;
 
 // Calls a webhook on each alarm and recovery: a POST of a small JSON document, sent from a
-// thread of its own, so a slow or failing receiver never holds a task run. Each call
-// waits at most TimeoutMs and is tried again at most MaxRetries times; failures are
-// logged at most once per minute.
+// thread of its own, so a slow or failing receiver never holds a task run. Each attempt
+// is given up TimeoutMs after it starts and a call is tried again at most MaxRetries times;
+// failures are logged at most once per minute.
 class AlarmWebhook final : public QObject
 {
     Q_OBJECT

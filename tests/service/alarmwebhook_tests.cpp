@@ -86,6 +86,22 @@ TEST(AlarmWebhookTest, RetriesAFailingReceiverThreeTimesAndLogsOnce)
     EXPECT_TRUE(log.lines.value(0).contains(QStringLiteral("HTTP 500")));
 }
 
+TEST(AlarmWebhookTest, GivesUpAnAttemptThatDripsAndRetriesIt)
+{
+    WebhookReceiver receiver(WebhookReceiver::Drip);
+    LogLines log;
+    AlarmWebhook webhook(log.sink());
+    ASSERT_EQ(webhook.Start(QString::fromLatin1(receiver.url())), QString());
+    webhook.Post(refusedAlarm());
+    // Each attempt is cut off however the receiver keeps it busy: the call is tried
+    // again three times, then its failure is logged as a time-out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.bodies.size() == 4; }, 90000))
+        << receiver.bodies.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 30000));
+    EXPECT_TRUE(log.lines.value(0).contains(QStringLiteral("秒内未完成")))
+        << log.lines.value(0).toStdString();
+}
+
 TEST(AlarmWebhookTest, RefusesWhatIsNotAnHttpAddress)
 {
     for (const char *url : {"ftp://127.0.0.1/x", "127.0.0.1:80", "http://", "file:///etc/passwd"}) {
