@@ -89,8 +89,8 @@ private:
             ++m_unlogged;
             return;
         }
-        QString line =
-            QStringLiteral("告警 Webhook 调用失败：%1 %2").arg(m_url.toDisplayString(), why);
+        QString line = QStringLiteral("告警 Webhook 调用失败：%1 %2")
+                           .arg(AlarmWebhook::LoggedAddress(m_url), why);
         if (m_unlogged > 0)
             line += QStringLiteral("（此前另有 %1 次失败未记录）").arg(m_unlogged);
         m_unlogged = 0;
@@ -131,7 +131,7 @@ QString AlarmWebhook::Start(const QString &url)
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != u"http" && scheme != u"https") || address.host().isEmpty())
         return QStringLiteral("告警 Webhook 未启用：[ALARM] WEBHOOK=%1 不是 http(s) 地址")
-            .arg(text);
+            .arg(LoggedAddress(address));
     m_sender = new WebhookSender(address, m_log);
     m_sender->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_sender, &QObject::deleteLater);
@@ -148,6 +148,20 @@ void AlarmWebhook::Post(const AlarmEvent &event)
     WebhookSender *sender = m_sender;
     QMetaObject::invokeMethod(
         m_sender, [sender, document] { sender->enqueue(document); }, Qt::QueuedConnection);
+}
+
+QString AlarmWebhook::LoggedAddress(const QUrl &url)
+{
+    const QString omitted = QStringLiteral("（用户名、路径与参数不记入日志）");
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("（地址不记入日志）");
+    const QString scheme = url.scheme().toLower();
+    QUrl address;
+    address.setScheme(scheme);
+    address.setHost(url.host());
+    const int defaultPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+    address.setPort(url.port(defaultPort));
+    return address.toString() + omitted;
 }
 
 QByteArray AlarmWebhook::Document(const AlarmEvent &event)

@@ -102,6 +102,39 @@ TEST(AlarmWebhookTest, GivesUpAnAttemptThatDripsAndRetriesIt)
         << log.lines.value(0).toStdString();
 }
 
+// Chat services put their key in the URL's user, path or query: the log names only the
+// receiver's scheme, host and port.
+TEST(AlarmWebhookTest, TheLogLeavesOutTheSecretPartsOfTheAddress)
+{
+    WebhookReceiver receiver(500);
+    const quint16 port = receiver.port();
+    const QString url =
+        QStringLiteral("http://hookuser:hookpass@127.0.0.1:%1/hooks/secretpath?key=secretkey")
+            .arg(port);
+    const QStringList secrets{QStringLiteral("hookuser"), QStringLiteral("hookpass"),
+                              QStringLiteral("secretpath"), QStringLiteral("secretkey")};
+    LogLines log;
+    {
+        AlarmWebhook webhook(log.sink());
+        ASSERT_EQ(webhook.Start(url), QString());
+        webhook.Post(refusedAlarm());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 60000));
+    }
+    AlarmWebhook refused(nullptr);
+    const QString refusal = refused.Start(QString(url).replace(0, 4, QStringLiteral("ftp")));
+    ASSERT_FALSE(refusal.isEmpty());
+    const QStringList lines{log.lines.value(0), refusal};
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("http://127.0.0.1:%1").arg(port)))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("ftp://127.0.0.1:%1").arg(port)))
+        << lines[1].toStdString();
+    for (const QString &line : lines) {
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret))
+                << line.toStdString() << " shows " << secret.toStdString();
+    }
+}
+
 TEST(AlarmWebhookTest, RefusesWhatIsNotAnHttpAddress)
 {
     for (const char *url : {"ftp://127.0.0.1/x", "127.0.0.1:80", "http://", "file:///etc/passwd"}) {
