@@ -60,3 +60,10 @@ QString AlarmEvents::WhatFailed(const AlarmEvent &event)
         return event.outcome.socketText;
     return event.outcome.pingStatusText;
 }
+
+QString AlarmEvents::LocalTimeText(const QDateTime &time)
+{
+    // Outcomes are stamped in UTC; the reader wants the clock of the monitor's place.
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}

@@ -35,6 +35,8 @@ public:
     static const char *KindName(AlarmEvent::Kind kind);
     // What failed, in the row's own words: the socket's status text or the echo's status.
     static QString WhatFailed(const AlarmEvent &event);
+    // A time as ISO 8601 in local time with its offset ("2026-12-21T14:50:01.123+08:00").
+    static QString LocalTimeText(const QDateTime &time);
 
 private:
     struct Flags

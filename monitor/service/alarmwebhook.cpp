@@ -178,8 +178,7 @@ QByteArray AlarmWebhook::Document(const AlarmEvent &event)
         {QStringLiteral("status"), AlarmEvents::WhatFailed(event)},
         {QStringLiteral("socket_failures"), o.replyErrCount},
         {QStringLiteral("ping_failures"), o.pingErrCount},
-        {QStringLiteral("time"),
-         o.time.toOffsetFromUtc(o.time.offsetFromUtc()).toString(Qt::ISODateWithMs)},
+        {QStringLiteral("time"), AlarmEvents::LocalTimeText(o.time)},
         {QStringLiteral("version"), QorvinVersionText()}};
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTest>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,6 +134,25 @@ TEST(AlarmWebhookTest, TheLogLeavesOutTheSecretPartsOfTheAddress)
             EXPECT_FALSE(line.contains(secret))
                 << line.toStdString() << " shows " << secret.toStdString();
     }
+}
+
+// Outcomes are stamped in UTC; the document gives the local time with its offset.
+TEST(AlarmWebhookTest, TheTimeIsLocalWithItsOffset)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    AlarmEvent event = refusedAlarm();
+    event.outcome.time = QDateTime(QDate(2026, 12, 21), QTime(6, 50, 1, 123), Qt::UTC);
+    const QJsonObject document = QJsonDocument::fromJson(AlarmWebhook::Document(event)).object();
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(document.value(QStringLiteral("time")).toString(),
+              QStringLiteral("2026-12-21T14:50:01.123+08:00"));
 }
 
 TEST(AlarmWebhookTest, RefusesWhatIsNotAnHttpAddress)
