@@ -62,7 +62,7 @@ QString HeadlessMonitor::AlarmLine(const AlarmEvent &event)
     const RowOutcome &o = event.outcome;
     const bool socket = event.probe == AlarmEvent::Probe::Socket;
     return QStringLiteral("%1 %2 %3 id=%4 name=%5 address=%6 port=%7 failures=%8 status=%9")
-        .arg(o.time.toString(Qt::ISODateWithMs),
+        .arg(AlarmEvents::LocalTimeText(o.time),
              QLatin1StringView(AlarmEvents::KindName(event.kind)),
              QLatin1StringView(AlarmEvents::ProbeName(event.probe)), QString::number(o.serverId),
              quoted(o.name), quoted(o.address), QString::number(o.port),

@@ -1,17 +1,38 @@
 #include "service/alarmevents.h"
 
+namespace {
+
+// Whether the outcome shows the probe working again; a row skipped or an echo not sent
+// says nothing either way.
+bool socketSucceeded(const RowOutcome &outcome)
+{
+    return outcome.socket == SocketOutcome::Ok;
+}
+
+bool echoAnswered(const RowOutcome &outcome)
+{
+    return outcome.pingSent && outcome.pingMs.has_value();
+}
+
+} // namespace
+
 void AlarmEvents::rowOutcome(const RowOutcome &outcome)
 {
     Flags &flags = m_inAlarm[outcome.serverId];
-    if (outcome.socketAlarm != flags.socket) {
-        flags.socket = outcome.socketAlarm;
-        emitEvent(flags.socket ? AlarmEvent::Kind::Alarm : AlarmEvent::Kind::Recovery,
-                  AlarmEvent::Probe::Socket, outcome);
-    }
-    if (outcome.pingAlarm != flags.ping) {
-        flags.ping = outcome.pingAlarm;
-        emitEvent(flags.ping ? AlarmEvent::Kind::Alarm : AlarmEvent::Kind::Recovery,
-                  AlarmEvent::Probe::Ping, outcome);
+    update(flags.socket, outcome.socketAlarm, socketSucceeded(outcome), AlarmEvent::Probe::Socket,
+           outcome);
+    update(flags.ping, outcome.pingAlarm, echoAnswered(outcome), AlarmEvent::Probe::Ping, outcome);
+}
+
+void AlarmEvents::update(bool &inAlarm, bool thresholdReached, bool succeeded,
+                         AlarmEvent::Probe probe, const RowOutcome &outcome)
+{
+    if (inAlarm && succeeded) {
+        inAlarm = false;
+        emitEvent(AlarmEvent::Kind::Recovery, probe, outcome);
+    } else if (!inAlarm && thresholdReached && !succeeded) {
+        inAlarm = true;
+        emitEvent(AlarmEvent::Kind::Alarm, probe, outcome);
     }
 }
 
@@ -38,4 +59,11 @@ QString AlarmEvents::WhatFailed(const AlarmEvent &event)
     if (event.probe == AlarmEvent::Probe::Socket)
         return event.outcome.socketText;
     return event.outcome.pingStatusText;
+}
+
+QString AlarmEvents::LocalTimeText(const QDateTime &time)
+{
+    // Outcomes are stamped in UTC; the reader wants the clock of the monitor's place.
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }

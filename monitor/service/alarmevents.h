@@ -18,8 +18,10 @@ struct AlarmEvent
 };
 
 // Turns the run results into alarm and recovery events: an alarm when a server's
-// consecutive failures reach the threshold (once per series of failures), a recovery
-// when a server in alarm gets its first success again.
+// consecutive failures reach the threshold, a recovery when a server in alarm gets its
+// first success again (a correct socket reply, an answered echo). One alarm and one
+// recovery per outage: a count that drops while the server still fails (the list
+// reloaded, a threshold raised) neither ends the alarm nor starts a second one.
 class AlarmEvents final : public RunResults
 {
 public:
@@ -33,6 +35,8 @@ public:
     static const char *KindName(AlarmEvent::Kind kind);
     // What failed, in the row's own words: the socket's status text or the echo's status.
     static QString WhatFailed(const AlarmEvent &event);
+    // A time as ISO 8601 in local time with its offset ("2026-12-21T14:50:01.123+08:00").
+    static QString LocalTimeText(const QDateTime &time);
 
 private:
     struct Flags
@@ -40,6 +44,8 @@ private:
         bool socket = false;
         bool ping = false;
     };
+    void update(bool &inAlarm, bool thresholdReached, bool succeeded, AlarmEvent::Probe probe,
+                const RowOutcome &outcome);
     void emitEvent(AlarmEvent::Kind kind, AlarmEvent::Probe probe, const RowOutcome &outcome);
 
     std::unordered_map<int, Flags> m_inAlarm; // by server ID

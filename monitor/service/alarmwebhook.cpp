@@ -44,8 +44,16 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setHeader(QNetworkRequest::UserAgentHeader,
                           QStringLiteral("qorvinmon/") + QorvinVersionText());
-        request.setTransferTimeout(AlarmWebhook::TimeoutMs);
         QNetworkReply *reply = m_network->post(request, m_queue.front());
+        // The time-out counts from the attempt's start: a receiver that keeps sending a
+        // byte now and then must not hold the call open.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(TimedOutProperty, true);
+            reply->abort();
+        });
+        deadline->start(AlarmWebhook::TimeoutMs);
         connect(reply, &QNetworkReply::finished, this, [this, reply, attempt] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -53,7 +61,7 @@ private:
                 reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
             if (ok || attempt >= AlarmWebhook::MaxRetries) {
                 if (!ok)
-                    fail(status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+                    fail(failureText(*reply, status));
                 m_queue.pop_front();
                 m_busy = false;
                 send(0);
@@ -64,14 +72,25 @@ private:
         });
     }
 
+    static constexpr char TimedOutProperty[] = "qorvinmonTimedOut";
+
+    static QString failureText(const QNetworkReply &reply, int status)
+    {
+        if (reply.property(TimedOutProperty).toBool())
+            return QStringLiteral("%1 秒内未完成").arg(AlarmWebhook::TimeoutMs / 1000);
+        if (status > 0)
+            return QStringLiteral("HTTP %1").arg(status);
+        return reply.errorString();
+    }
+
     void fail(const QString &why)
     {
         if (m_lastLog.isValid() && m_lastLog.elapsed() < AlarmWebhook::LogIntervalMs) {
             ++m_unlogged;
             return;
         }
-        QString line =
-            QStringLiteral("告警 Webhook 调用失败：%1 %2").arg(m_url.toDisplayString(), why);
+        QString line = QStringLiteral("告警 Webhook 调用失败：%1 %2")
+                           .arg(AlarmWebhook::LoggedAddress(m_url), why);
         if (m_unlogged > 0)
             line += QStringLiteral("（此前另有 %1 次失败未记录）").arg(m_unlogged);
         m_unlogged = 0;
@@ -112,7 +131,7 @@ QString AlarmWebhook::Start(const QString &url)
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != u"http" && scheme != u"https") || address.host().isEmpty())
         return QStringLiteral("告警 Webhook 未启用：[ALARM] WEBHOOK=%1 不是 http(s) 地址")
-            .arg(text);
+            .arg(LoggedAddress(address));
     m_sender = new WebhookSender(address, m_log);
     m_sender->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_sender, &QObject::deleteLater);
@@ -131,6 +150,20 @@ void AlarmWebhook::Post(const AlarmEvent &event)
         m_sender, [sender, document] { sender->enqueue(document); }, Qt::QueuedConnection);
 }
 
+QString AlarmWebhook::LoggedAddress(const QUrl &url)
+{
+    const QString omitted = QStringLiteral("（用户名、路径与参数不记入日志）");
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("（地址不记入日志）");
+    const QString scheme = url.scheme().toLower();
+    QUrl address;
+    address.setScheme(scheme);
+    address.setHost(url.host());
+    const int defaultPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+    address.setPort(url.port(defaultPort));
+    return address.toString() + omitted;
+}
+
 QByteArray AlarmWebhook::Document(const AlarmEvent &event)
 {
     const RowOutcome &o = event.outcome;
@@ -145,8 +178,7 @@ QByteArray AlarmWebhook::Document(const AlarmEvent &event)
         {QStringLiteral("status"), AlarmEvents::WhatFailed(event)},
         {QStringLiteral("socket_failures"), o.replyErrCount},
         {QStringLiteral("ping_failures"), o.pingErrCount},
-        {QStringLiteral("time"),
-         o.time.toOffsetFromUtc(o.time.offsetFromUtc()).toString(Qt::ISODateWithMs)},
+        {QStringLiteral("time"), AlarmEvents::LocalTimeText(o.time)},
         {QStringLiteral("version"), QorvinVersionText()}};
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }

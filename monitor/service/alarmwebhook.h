@@ -12,9 +12,10 @@
 class WebhookSender;
 
 // Calls a webhook on each alarm and recovery: a POST of a small JSON document, sent from a
-// thread of its own, so a slow or failing receiver never holds a task run. Each call
-// waits at most TimeoutMs and is tried again at most MaxRetries times; failures are
-// logged at most once per minute.
+// thread of its own, so a slow or failing receiver never holds a task run. Each attempt
+// is given up TimeoutMs after it starts and a call is tried again at most MaxRetries times;
+// failures are logged at most once per minute, naming only the receiver's scheme, host and
+// port (chat services put their key in the user, path or query).
 class AlarmWebhook final : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,10 @@ public:
 
     // Queues the call for the event; returns at once.
     void Post(const AlarmEvent &event);
+
+    // "scheme://host:port" of the URL and a note that the rest is left out; what the log
+    // says of the webhook's address.
+    static QString LoggedAddress(const QUrl &url);
 
     // The JSON document of an event.
     static QByteArray Document(const AlarmEvent &event);

@@ -193,8 +193,9 @@ void MetricsEndpoint::answer(QTcpSocket *socket, const QByteArray &head)
 bool MetricsEndpoint::authorized(const QByteArray &head) const
 {
     const QByteArray value = headerValue(head, "Authorization");
-    const QByteArray scheme = "Bearer ";
-    if (!value.startsWith(scheme))
+    // The scheme's name is case-insensitive ("bearer" is "Bearer"); the token is not.
+    const QByteArray scheme = "bearer ";
+    if (value.left(scheme.size()).toLower() != scheme)
         return false;
     return sameSecret(value.mid(scheme.size()).trimmed(), m_token);
 }

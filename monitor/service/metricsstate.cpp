@@ -6,10 +6,11 @@
 namespace {
 
 // Whether the outcome carries an echo result: an answer or a failure status. A row that
-// its run skipped, or whose echo belonged to an abandoned run, has neither.
+// its run skipped, whose echo belonged to an abandoned run, or whose echo could not be
+// sent (the system refuses ICMP sockets) has neither.
 bool hasEcho(const RowOutcome &outcome)
 {
-    return outcome.pingMs.has_value() || outcome.pingStatus != 0;
+    return outcome.pingSent && (outcome.pingMs.has_value() || outcome.pingStatus != 0);
 }
 
 } // namespace
@@ -42,12 +43,11 @@ void MetricsState::rowOutcome(const RowOutcome &outcome)
         server.last.pingStatus = previous.pingStatus;
         server.last.pingStatusText = previous.pingStatusText;
         server.last.pingSent = previous.pingSent;
+        return;
     }
-    if (hasEcho(outcome)) {
-        ++server.echoes;
-        if (!outcome.pingMs)
-            ++server.echoesFailed;
-    }
+    ++server.echoes;
+    if (!outcome.pingMs)
+        ++server.echoesFailed;
 }
 
 void MetricsState::runFinished(const QDateTime &start, double seconds, int rows)

@@ -27,7 +27,7 @@ private:
     struct ServerState
     {
         RowOutcome last;
-        qint64 echoes = 0;       // outcomes with an echo sent or due
+        qint64 echoes = 0;       // outcomes with an echo sent and its result known
         qint64 echoesFailed = 0; // of those, the unanswered ones
         qint64 lastRun = 0;      // the run number of the last outcome
     };

@@ -45,7 +45,7 @@ TEST_F(FormMainServicesTest, ARefusedEndpointAndWebhookAreShownInAMessageBox)
     auto window = loadedWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.boxes.empty(); }, 5000));
     EXPECT_TRUE(answerer.boxes[0].text.contains(QStringLiteral("ALLOW_REMOTE=1")));
-    EXPECT_TRUE(answerer.boxes[0].text.contains(QStringLiteral("WEBHOOK=ftp://127.0.0.1/")));
+    EXPECT_TRUE(answerer.boxes[0].text.contains(QStringLiteral("WEBHOOK=ftp://127.0.0.1")));
     EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Warning);
 }
 

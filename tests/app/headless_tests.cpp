@@ -66,6 +66,10 @@ TEST_F(HeadlessTest, ServesMetricsLogsAlarmsRefusesASecondInstanceAndStopsOnSigt
                           iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
               QString());
     ChildProgram monitor;
+    // A zone of its own, so the alarm line's local offset is known.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Shanghai"));
+    monitor.process.setProcessEnvironment(environment);
     ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
 
     const std::map<QString, QString> expected{
@@ -93,16 +97,14 @@ TEST_F(HeadlessTest, ServesMetricsLogsAlarmsRefusesASecondInstanceAndStopsOnSigt
         EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
     }
 
-    // The refused server's alarm is one line naming it and its port.
-    const QString refusedAlarm =
-        QStringLiteral(R"(alarm socket id=\d+ name="refused" address="127.0.0.1" port=%1 )")
-            .arg(refusedPort);
+    // The refused server's alarm is one line naming it and its port, stamped in local time.
+    const QRegularExpression refusedAlarm(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+08:00 )"
+                       R"(alarm socket id=\d+ name="refused" address="127.0.0.1" port=%1 )")
+            .arg(refusedPort),
+        QRegularExpression::MultilineOption);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return QString::fromUtf8(monitor.standardError)
-                .contains(QRegularExpression(refusedAlarm));
-        },
-        WaitMs))
+        [&] { return QString::fromUtf8(monitor.standardError).contains(refusedAlarm); }, WaitMs))
         << monitor.standardError.toStdString();
 
     ChildProgram second;

@@ -4,12 +4,17 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 // A loopback HTTP receiver for webhook calls: keeps each request's body and answers every
-// request with one status (0: accept the connection and never answer).
+// request with one status (0: accept the connection and never answer; Drip: send a status
+// line and headers, then one byte of the body every DripIntervalMs, never all of it).
 class WebhookReceiver final : public QObject
 {
 public:
+    static constexpr int Drip = -1;
+    static constexpr int DripIntervalMs = 2000;
+
     explicit WebhookReceiver(int status)
         : m_status(status)
     {
@@ -49,8 +54,21 @@ private:
         socket->setProperty("data", data.mid(end + 4 + length));
         if (m_status == 0)
             return;
+        if (m_status == Drip) {
+            drip(socket);
+            return;
+        }
         socket->write("HTTP/1.1 " + QByteArray::number(m_status)
                       + " Status\r\nContent-Length: 0\r\n\r\n");
+    }
+
+    void drip(QTcpSocket *socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
+        timer->start(DripIntervalMs);
     }
 
     QTcpServer m_server;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTest>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +85,74 @@ TEST(AlarmWebhookTest, RetriesAFailingReceiverThreeTimesAndLogsOnce)
         << receiver.bodies.size();
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 10000));
     EXPECT_TRUE(log.lines.value(0).contains(QStringLiteral("HTTP 500")));
+}
+
+TEST(AlarmWebhookTest, GivesUpAnAttemptThatDripsAndRetriesIt)
+{
+    WebhookReceiver receiver(WebhookReceiver::Drip);
+    LogLines log;
+    AlarmWebhook webhook(log.sink());
+    ASSERT_EQ(webhook.Start(QString::fromLatin1(receiver.url())), QString());
+    webhook.Post(refusedAlarm());
+    // Each attempt is cut off however the receiver keeps it busy: the call is tried
+    // again three times, then its failure is logged as a time-out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.bodies.size() == 4; }, 90000))
+        << receiver.bodies.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 30000));
+    EXPECT_TRUE(log.lines.value(0).contains(QStringLiteral("秒内未完成")))
+        << log.lines.value(0).toStdString();
+}
+
+// Chat services put their key in the URL's user, path or query: the log names only the
+// receiver's scheme, host and port.
+TEST(AlarmWebhookTest, TheLogLeavesOutTheSecretPartsOfTheAddress)
+{
+    WebhookReceiver receiver(500);
+    const quint16 port = receiver.port();
+    const QString url =
+        QStringLiteral("http://hookuser:hookpass@127.0.0.1:%1/hooks/secretpath?key=secretkey")
+            .arg(port);
+    const QStringList secrets{QStringLiteral("hookuser"), QStringLiteral("hookpass"),
+                              QStringLiteral("secretpath"), QStringLiteral("secretkey")};
+    LogLines log;
+    {
+        AlarmWebhook webhook(log.sink());
+        ASSERT_EQ(webhook.Start(url), QString());
+        webhook.Post(refusedAlarm());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 60000));
+    }
+    AlarmWebhook refused(nullptr);
+    const QString refusal = refused.Start(QString(url).replace(0, 4, QStringLiteral("ftp")));
+    ASSERT_FALSE(refusal.isEmpty());
+    const QStringList lines{log.lines.value(0), refusal};
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("http://127.0.0.1:%1").arg(port)))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("ftp://127.0.0.1:%1").arg(port)))
+        << lines[1].toStdString();
+    for (const QString &line : lines) {
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret))
+                << line.toStdString() << " shows " << secret.toStdString();
+    }
+}
+
+// Outcomes are stamped in UTC; the document gives the local time with its offset.
+TEST(AlarmWebhookTest, TheTimeIsLocalWithItsOffset)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    AlarmEvent event = refusedAlarm();
+    event.outcome.time = QDateTime(QDate(2026, 12, 21), QTime(6, 50, 1, 123), Qt::UTC);
+    const QJsonObject document = QJsonDocument::fromJson(AlarmWebhook::Document(event)).object();
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(document.value(QStringLiteral("time")).toString(),
+              QStringLiteral("2026-12-21T14:50:01.123+08:00"));
 }
 
 TEST(AlarmWebhookTest, RefusesWhatIsNotAnHttpAddress)

@@ -189,6 +189,10 @@ TEST(MetricsEndpointTokenTest, RemoteBindingNeedsTheBearerToken)
         {"Authorization: Basic czNjcmV0\r\n", 401},
         {"Authorization: Bearer s3cret\r\n", 200},
         {"authorization:   Bearer s3cret  \r\n", 200},
+        {"Authorization: bearer s3cret\r\n", 200}, // the scheme's case does not matter
+        {"Authorization: BEARER s3cret\r\n", 200},
+        {"Authorization: BEARER S3CRET\r\n", 401}, // the token's does
+        {"Authorization: Bearers3cret\r\n", 401},
     };
     for (const Case &c : cases) {
         const HttpAnswer answer = HttpGet(endpoint.Port(), "/metrics", c.headers);

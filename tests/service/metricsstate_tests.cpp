@@ -90,6 +90,34 @@ TEST_F(MetricsStateTest, ANeverProbedServerHasNoSample)
     EXPECT_TRUE(samplesOf(state.Render(), QStringLiteral("qorvinmon_ping_up")).isEmpty());
 }
 
+// The system refuses ICMP sockets: the echo fails at once and is not sent.
+RowOutcome pingsOff(int id, const QString &name)
+{
+    RowOutcome o = probed(id, name, SocketOutcome::Ok, std::nullopt);
+    o.pingStatus = 11050;
+    o.pingStatusText = QStringLiteral("general failure");
+    o.pingSent = false;
+    return o;
+}
+
+TEST_F(MetricsStateTest, AnEchoNotSentIsNeitherUpNorLost)
+{
+    // Server 1 never had pings; server 2 was answered, then pings went off.
+    run({pingsOff(1, QStringLiteral("off")),
+         probed(2, QStringLiteral("was"), SocketOutcome::Ok, 2.0)});
+    run({pingsOff(1, QStringLiteral("off")), pingsOff(2, QStringLiteral("was"))});
+    run({pingsOff(1, QStringLiteral("off")), pingsOff(2, QStringLiteral("was"))});
+    const QByteArray text = state.Render();
+    const QString was = QStringLiteral(R"({id="2",name="was",address="127.0.0.1",port="8002"})");
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_up")),
+              QStringList({"qorvinmon_ping_up" + was + " 1"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_rtt_seconds")),
+              QStringList({"qorvinmon_ping_rtt_seconds" + was + " 0.002"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
+              QStringList({"qorvinmon_ping_loss_ratio" + was + " 0"}));
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_socket_up")).size(), 2);
+}
+
 TEST_F(MetricsStateTest, ServersLeftOutOfRecentRunsAreDropped)
 {
     run({probed(1, QStringLiteral("gone"), SocketOutcome::Ok, 1.0)});
