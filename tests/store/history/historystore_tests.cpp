@@ -61,6 +61,23 @@ protected:
         return o;
     }
 
+    // A store over the file, which it must set aside at its first run: the name the file
+    // was given (empty, with a failure, when it was not set aside as one file).
+    QString setAsideAtFirstRun(HistoryStore &store)
+    {
+        QSignalSpy setAside(&store, &HistoryStore::fileSetAside);
+        run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, QDateTime::currentDateTime())});
+        if (setAside.count() != 1) {
+            ADD_FAILURE() << "set aside " << setAside.count() << " times";
+            return {};
+        }
+        const QString newName = setAside[0][0].toString();
+        EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")))
+            << newName.toStdString();
+        EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1); // the new file has the run
+        return newName;
+    }
+
     // One run of the store over these outcomes, written before it returns.
     void run(HistoryStore &store, const std::vector<RowOutcome> &outcomes)
     {
@@ -560,16 +577,12 @@ TEST_F(HistoryFileTest, DamagedFileIsSetAsideAndStartedAnew)
         file.write(garbage);
     }
     HistoryStore store(path, listPath, HistoryRetention{});
-    QSignalSpy setAside(&store, &HistoryStore::fileSetAside);
-    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, QDateTime::currentDateTime())});
-    ASSERT_EQ(setAside.count(), 1);
-    const QString newName = setAside[0][0].toString();
-    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    const QString newName = setAsideAtFirstRun(store);
+    ASSERT_FALSE(newName.isEmpty());
     QFile kept(newName);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), garbage);
     EXPECT_TRUE(store.problem().isEmpty());
-    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
 }
 
 TEST_F(HistoryFileTest, AnotherProgramsFileOfThatNameIsSetAsideIntact)
@@ -588,15 +601,11 @@ TEST_F(HistoryFileTest, AnotherProgramsFileOfThatNameIsSetAsideIntact)
         sqlite3_close(db);
     }
     HistoryStore store(path, listPath, HistoryRetention{});
-    QSignalSpy setAside(&store, &HistoryStore::fileSetAside);
-    run(store, {outcome(1, SocketOutcome::Ok, 1, 1.0, QDateTime::currentDateTime())});
-    ASSERT_EQ(setAside.count(), 1);
-    const QString newName = setAside[0][0].toString();
-    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    const QString newName = setAsideAtFirstRun(store);
+    ASSERT_FALSE(newName.isEmpty());
     EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM urls"), 2);
     EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM meta WHERE value = '7'"), 1);
     EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM sqlite_master"), 3); // and its index
-    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
 }
 
 TEST_F(HistoryFileTest, FileDamagedWhereTheRollUpReadsIsSetAsideOnce)
