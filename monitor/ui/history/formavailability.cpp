@@ -93,9 +93,10 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 1);
     resize(860, 480);
+    // The first range is read once: chosen before the choice is watched.
+    m_range->setCurrentIndex(1);
     connect(m_range, &QComboBox::currentIndexChanged, this, &FormAvailability::ShowRange);
     connect(CmdCsv, &QPushButton::clicked, this, &FormAvailability::CmdCsv_Click);
-    m_range->setCurrentIndex(1);
     ShowRange(1);
 }
 
