@@ -142,9 +142,20 @@ QString ImportServers(const ImportPlan &plan)
     const QString begin = ModuleDB::ExecuteSQL({QStringLiteral("begin immediate"), {}});
     if (!begin.isEmpty())
         return begin;
+    // The list may have changed since the plan was made (another import of the same file
+    // meanwhile): servers that are there now are not added again.
+    std::vector<ServerFields> stored;
+    QString error;
+    if (!storedServers(stored, error)) {
+        ModuleDB::ExecuteSQL({QStringLiteral("rollback"), {}});
+        return error;
+    }
+    QSet<QString> present;
+    for (const ServerFields &server : stored)
+        present.insert(identity(server));
     const QString addTime = AddTimeText(QDateTime::currentDateTime());
     for (const ImportLine &line : plan.lines) {
-        if (line.verdict != ImportLine::Verdict::Import)
+        if (line.verdict != ImportLine::Verdict::Import || present.contains(identity(line.fields)))
             continue;
         const QString failed = ModuleDB::ExecuteSQL(InsertServer(line.fields, addTime));
         if (!failed.isEmpty()) {

@@ -169,6 +169,19 @@ TEST_F(ServerListCsvTest, BadLinesAreListedByTheirLineAndSkipped)
                            "last|::1|65535|||0"}));
 }
 
+// Two imports of one file planned before either writes (a preview left open while the
+// command line imports the file) add its servers once.
+TEST_F(ServerListCsvTest, ImportsPlannedSideBySideAddEachServerOnce)
+{
+    const QByteArray file = header + "a,127.0.0.1,80,GET,200,1\r\nb,::1,22,,SSH-,0\r\n";
+    const ImportPlan first = PlanServerImport(file);
+    const ImportPlan second = PlanServerImport(file);
+    ASSERT_EQ(first.Count(ImportLine::Verdict::Import), 2);
+    ASSERT_EQ(ImportServers(first), QString());
+    ASSERT_EQ(ImportServers(second), QString());
+    EXPECT_EQ(storedRows(), QStringList({"a|127.0.0.1|80|GET|200|1", "b|::1|22||SSH-|0"}));
+}
+
 TEST_F(ServerListCsvTest, ReadsAChineseSpreadsheetsGb18030File)
 {
     QStringEncoder toGb18030("GB18030");
