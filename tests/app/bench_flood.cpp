@@ -5,14 +5,13 @@
 
 #include "app/formmain.h"
 #include "loopbacklistener.h"
-#include "platform/apppath.h"
 #include "table/columns.h"
 
 #include "monitorrows.h"
+#include "shownmainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -74,12 +73,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    SetAppFolderForTesting(folder.path());
-    FormMain window;
-    window.SetProcessEnderForTesting([] {});
-    window.Form_Load();
-    window.show();
+    ShownMainWindow shown;
+    FormMain &window = shown.window;
 
     MonitorTable &table = window.Table();
     const int row = AddMonitorRow(window.Engine(), QStringLiteral("127.0.0.1"), port,

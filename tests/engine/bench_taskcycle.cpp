@@ -19,9 +19,9 @@
 #include "engine/colorbands.h"
 #include "engine/monitorengine.h"
 #include "loopbacklistener.h"
-#include "platform/apppath.h"
 #include "platform/tcpclient.h"
 #include "recordingscreen.h"
+#include "shownmainwindow.h"
 #include "table/monitorscreen.h"
 #include "table/timestamp.h"
 #include "ui/resultlist/monitortablemodel.h"
@@ -33,7 +33,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -261,13 +260,8 @@ int answeringRun(int rows, quint16 port)
 // and result list do for each row what a user's window does.
 int windowRun(int rows, quint16 port)
 {
-    QTemporaryDir folder;
-    SetAppFolderForTesting(folder.path());
-    FormMain window;
-    window.SetProcessEnderForTesting([] {});
-    window.Form_Load();
-    window.show();
-    MonitorEngine &engine = window.Engine();
+    ShownMainWindow shown;
+    MonitorEngine &engine = shown.window.Engine();
     prepare(engine);
     for (int r = 0; r < rows; ++r)
         addRow(engine, QStringLiteral("127.0.0.1"), port);
