@@ -6,6 +6,8 @@ target_sources(qorvinmon_core PRIVATE
     table/spacetrim.h table/spacetrim.cpp
     table/crlf.h
     table/timestamp.h table/timestamp.cpp
+    table/clock.h table/clock.cpp
+    table/isotime.h table/isotime.cpp
     table/monitortable.h table/monitortable.cpp
     table/failedservers.h table/failedservers.cpp
     table/runresults.h table/runresults.cpp
