@@ -9,19 +9,20 @@
 # clang-format.
 set -eu
 PACKAGES="cmake make g++ pkg-config libgtest-dev libsqlite3-dev qt6-base-dev
-qt6-multimedia-dev qt6-webengine-dev qt6-translations-l10n fonts-wqy-microhei iproute2
-sqlite3"
+qt6-multimedia-dev qt6-webengine-dev qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
+libcrypt-dev fonts-wqy-microhei iproute2 sqlite3"
 SERVER_PACKAGES=""
 if [ "${1:-}" = "--tests" ]; then
     PACKAGES="$PACKAGES xvfb icewm xdotool x11-utils wmctrl dbus-daemon desktop-file-utils
-libglib2.0-bin xfce4-panel lxqt-panel dunst clang-format"
+libglib2.0-bin xfce4-panel lxqt-panel dunst clang-format nftables fping faketime"
     # The servers the templates are proven against (the real-servers test) and the
-    # Prometheus that scrapes the metrics endpoint (the headless tests). They are started
+    # Prometheus that scrapes the metrics endpoint and the Alertmanager that takes the
+    # alarms (the headless tests). They are started
     # by those tests only; a package that cannot be installed makes its server's
     # check skip.
     SERVER_PACKAGES="redis-server memcached nginx openssh-server vsftpd postfix dovecot-pop3d
 dovecot-imapd mariadb-server postgresql cups inetutils-telnetd inetutils-inetd
-tigervnc-standalone-server tigervnc-tools openssl python3 prometheus"
+tigervnc-standalone-server tigervnc-tools openssl python3 prometheus prometheus-alertmanager"
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
