@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 // How a row's socket probe of one task run ended.
@@ -22,6 +24,11 @@ struct RowOutcome
     int pingStatus = 0;           // 0 when answered, else the echo status code
     QString pingStatusText;       // its text
     bool pingSent = true;         // false when no echo was sent (no ICMP permission, row skipped)
+    // Every echo of the run (one unless several are asked for): how many went out and
+    // came back, and the answered ones' round trips in microseconds, sorted.
+    int echoesSent = 0;
+    int echoesReceived = 0;
+    QList<qint64> echoRoundTripsUs;
     int replyErrCount = 0;        // the list's consecutive socket failures after this outcome
     int pingErrCount = 0;         // the list's consecutive ping failures after this outcome
     bool socketAlarm = false;     // replyErrCount has reached the alarm threshold
