@@ -1,5 +1,7 @@
 #include "service/alarmevents.h"
 
+#include "table/isotime.h"
+
 namespace {
 
 // Whether the outcome shows the probe working again; a row skipped or an echo not sent
@@ -64,6 +66,5 @@ QString AlarmEvents::WhatFailed(const AlarmEvent &event)
 QString AlarmEvents::LocalTimeText(const QDateTime &time)
 {
     // Outcomes are stamped in UTC; the reader wants the clock of the monitor's place.
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return IsoTime::format(time.toLocalTime(), IsoTime::Precision::Milliseconds);
 }

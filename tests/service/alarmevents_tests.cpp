@@ -1,5 +1,6 @@
 #include "service/alarmevents.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -121,6 +122,23 @@ TEST(AlarmEventsTest, NamesWhatFailed)
               o.socketText);
     EXPECT_EQ(AlarmEvents::WhatFailed({AlarmEvent::Kind::Alarm, AlarmEvent::Probe::Ping, o}),
               o.pingStatusText);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AlarmEventsTest, TimesCarryTheNumericOffsetEvenInUtc)
+{
+    // The monitor's zone decides the offset; whichever it is, the text ends in "+hh:mm" or
+    // "-hh:mm" (a UTC machine once wrote "Z" here and "+00:00" in the history files).
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC).addMSecs(7);
+    const QString text = AlarmEvents::LocalTimeText(time);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.007[+-]\d\d:\d\d$)"))
+            .match(text)
+            .hasMatch())
+        << text.toStdString();
 }
 
 } // namespace
