@@ -1,6 +1,7 @@
 #include "app/commandlineverbs.h"
 #include "app/formloading.h"
 #include "app/qttranslations.h"
+#include "config/programtranslation.h"
 #include "platform/apppath.h"
 #include "platform/instancelock.h"
 #include "platform/openfilelimit.h"
@@ -17,10 +18,13 @@ int main(int argc, char **argv)
     // The verbs need no display: they never make a QApplication.
     if (const CommandLineVerb *verb = FindCommandLineVerb(argc, argv)) {
         QCoreApplication app(argc, argv);
+        InstallProgramTranslation(app, ReadProgramLanguage());
         return verb->run(QCoreApplication::arguments());
     }
     QApplication app(argc, argv);
-    LoadQtTranslations(app, QLocale::system());
+    const ProgramLanguage language = ReadProgramLanguage();
+    InstallProgramTranslation(app, language);
+    LoadQtTranslations(app, QLocale::system(), language);
     InstanceLock lock;
     const InstanceLock::Outcome locked = lock.Lock(GetAppPath());
     if (locked == InstanceLock::Outcome::Failed) {

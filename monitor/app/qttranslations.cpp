@@ -15,8 +15,10 @@ bool loadCatalogue(QTranslator &translator, const QLocale &locale)
 
 } // namespace
 
-bool LoadQtTranslations(QCoreApplication &app, const QLocale &locale)
+bool LoadQtTranslations(QCoreApplication &app, const QLocale &locale, ProgramLanguage language)
 {
+    if (language == ProgramLanguage::English)
+        return true;
     auto *translator = new QTranslator(&app);
     const bool english = locale.language() == QLocale::English || locale.language() == QLocale::C;
     const bool loaded =

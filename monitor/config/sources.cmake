@@ -6,4 +6,6 @@ target_sources(qorvinmon_core PRIVATE
     config/settings.h config/settings.cpp
     config/setupsave.h config/setupsave.cpp
     config/servicesettings.h config/servicesettings.cpp
-    config/privatesettingsfile.h config/privatesettingsfile.cpp)
+    config/privatesettingsfile.h config/privatesettingsfile.cpp
+    config/languagesetting.h config/languagesetting.cpp
+    config/programtranslation.h config/programtranslation.cpp)

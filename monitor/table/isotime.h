@@ -28,9 +28,7 @@ std::optional<QDateTime> parse(const QString &text,
 // day across a DST change is 23 or 25 hours long.
 qint64 floorToHourUtc(qint64 unixSeconds);
 qint64 floorToDayUtc(qint64 unixSeconds);
-qint64 floorToHourLocal(qint64 unixSeconds,
-                        const QTimeZone &zone = QTimeZone::systemTimeZone());
-qint64 floorToDayLocal(qint64 unixSeconds,
-                       const QTimeZone &zone = QTimeZone::systemTimeZone());
+qint64 floorToHourLocal(qint64 unixSeconds, const QTimeZone &zone = QTimeZone::systemTimeZone());
+qint64 floorToDayLocal(qint64 unixSeconds, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 } // namespace IsoTime

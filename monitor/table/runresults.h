@@ -29,10 +29,10 @@ struct RowOutcome
     int echoesSent = 0;
     int echoesReceived = 0;
     QList<qint64> echoRoundTripsUs;
-    int replyErrCount = 0;        // the list's consecutive socket failures after this outcome
-    int pingErrCount = 0;         // the list's consecutive ping failures after this outcome
-    bool socketAlarm = false;     // replyErrCount has reached the alarm threshold
-    bool pingAlarm = false;       // pingErrCount has reached the alarm threshold
+    int replyErrCount = 0;    // the list's consecutive socket failures after this outcome
+    int pingErrCount = 0;     // the list's consecutive ping failures after this outcome
+    bool socketAlarm = false; // replyErrCount has reached the alarm threshold
+    bool pingAlarm = false;   // pingErrCount has reached the alarm threshold
 };
 
 // Listeners of a task run's results. Called on the GUI (engine) thread; must return at once

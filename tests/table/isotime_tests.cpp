@@ -66,15 +66,14 @@ TEST(IsoTimeTest, RepeatedLocalHourReadsAsItsFirstPass)
     // (still summer time), with an offset either can be named.
     EXPECT_EQ(IsoTime::parse(QStringLiteral("2026-10-25T02:30"), Berlin)->toSecsSinceEpoch(),
               utc("2026-10-25T00:30:00Z"));
-    EXPECT_EQ(IsoTime::parse(QStringLiteral("2026-10-25T02:30+01:00"), Berlin)
-                  ->toSecsSinceEpoch(),
+    EXPECT_EQ(IsoTime::parse(QStringLiteral("2026-10-25T02:30+01:00"), Berlin)->toSecsSinceEpoch(),
               utc("2026-10-25T01:30:00Z"));
 }
 
 TEST(IsoTimeTest, FormatsWithTheNumericOffsetEverywhere)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(utc("2026-07-01T10:00:00Z"), Qt::UTC)
-                            .addMSecs(42);
+    const QDateTime t =
+        QDateTime::fromSecsSinceEpoch(utc("2026-07-01T10:00:00Z"), Qt::UTC).addMSecs(42);
     EXPECT_EQ(IsoTime::format(t), QStringLiteral("2026-07-01T10:00:00+00:00"));
     EXPECT_EQ(IsoTime::format(t, IsoTime::Precision::Milliseconds),
               QStringLiteral("2026-07-01T10:00:00.042+00:00"));
@@ -86,8 +85,8 @@ TEST(IsoTimeTest, FormatsWithTheNumericOffsetEverywhere)
 
 TEST(IsoTimeTest, FormattedTimesReadBackToTheSameInstant)
 {
-    for (const char *text : {"2026-03-29T01:30:00Z", "2026-10-25T00:30:00Z",
-                             "2026-10-25T01:30:00Z", "1999-12-31T23:59:59Z"}) {
+    for (const char *text : {"2026-03-29T01:30:00Z", "2026-10-25T00:30:00Z", "2026-10-25T01:30:00Z",
+                             "1999-12-31T23:59:59Z"}) {
         SCOPED_TRACE(text);
         const QDateTime t = QDateTime::fromSecsSinceEpoch(utc(text), Berlin);
         EXPECT_EQ(IsoTime::parse(IsoTime::format(t), Berlin)->toSecsSinceEpoch(), utc(text));
