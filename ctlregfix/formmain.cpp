@@ -7,6 +7,7 @@
 #include "toolfolder.h"
 #include "wineprefix.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -15,20 +16,28 @@
 #include <QStandardPaths>
 
 namespace {
-const QString kCaption = QStringLiteral("VB6.0控件注册补丁 FOR WIN7");
-const QString kPatchButton = QStringLiteral("打补丁");
-const QString kAdministratorNote = QStringLiteral("WIN7 系统必须以管理员权限运行本程序");
+// The tool's texts, Chinese in the source and translated where they are shown.
+constexpr const char *kCaption = QT_TRANSLATE_NOOP("CtlRegFix", "VB6.0控件注册补丁 FOR WIN7");
+constexpr const char *kPatchButton = QT_TRANSLATE_NOOP("CtlRegFix", "打补丁");
+constexpr const char *kAdministratorNote =
+    QT_TRANSLATE_NOOP("CtlRegFix", "WIN7 系统必须以管理员权限运行本程序");
 // Shown instead of the note when a pass cannot register anything on this machine.
-const QString kNoPrefixNote = QStringLiteral("未找到Wine前缀:%1");
-const QString kNoWineNote = QStringLiteral("未找到wine程序,控件未能注册");
+constexpr const char *kNoPrefixNote = QT_TRANSLATE_NOOP("CtlRegFix", "未找到Wine前缀:%1");
+constexpr const char *kNoWineNote = QT_TRANSLATE_NOOP("CtlRegFix", "未找到wine程序,控件未能注册");
 
-const QString kCountLine = QStringLiteral("共有: %1个控件需要注册");
-const QString kCopyLine = QStringLiteral("复制文件到系统目录:");
-const QString kSourceLine = QStringLiteral("原路径:");
+constexpr const char *kCountLine = QT_TRANSLATE_NOOP("CtlRegFix", "共有: %1个控件需要注册");
+constexpr const char *kCopyLine = QT_TRANSLATE_NOOP("CtlRegFix", "复制文件到系统目录:");
+constexpr const char *kSourceLine = QT_TRANSLATE_NOOP("CtlRegFix", "原路径:");
 // The folder as the Windows programs in the prefix see it.
-const QString kTargetLine = QStringLiteral("目标路径:C:\\WINDOWS\\system32\\");
-const QString kRegisterLine = QStringLiteral("开始注册:regsvr32 ");
-const QString kEndLine = QStringLiteral("控件注册完成!");
+constexpr const char *kTargetLine =
+    QT_TRANSLATE_NOOP("CtlRegFix", "目标路径:C:\\WINDOWS\\system32\\");
+constexpr const char *kRegisterLine = QT_TRANSLATE_NOOP("CtlRegFix", "开始注册:regsvr32 ");
+constexpr const char *kEndLine = QT_TRANSLATE_NOOP("CtlRegFix", "控件注册完成!");
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("CtlRegFix", source);
+}
 
 constexpr double kTwipsPerInch = 1440.0;
 constexpr qreal kButtonPoints = 36;
@@ -44,9 +53,9 @@ FormMain::FormMain(QWidget *parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setWindowTitle(kCaption);
+    setWindowTitle(text(kCaption));
     FileList = new QListWidget(this);
-    Command1 = new QPushButton(kPatchButton, this);
+    Command1 = new QPushButton(text(kPatchButton), this);
     Command1->setFont(CjkSerifFont(kButtonPoints));
     LstLog = new QListWidget(this);
     LBState = new QLabel(this);
@@ -56,7 +65,7 @@ FormMain::FormMain(QWidget *parent)
     LstLog->setObjectName(QStringLiteral("LstLog"));
     LBState->setObjectName(QStringLiteral("LBState"));
     PlaceControls();
-    ShowState(kAdministratorNote);
+    ShowState(text(kAdministratorNote));
     connect(Command1, &QPushButton::clicked, this, &FormMain::Command1_Click);
 }
 
@@ -107,28 +116,28 @@ void FormMain::Command1_Click()
     // can register. The log reads as usual, the note says why nothing was registered.
     const bool canRegister = prefix.HasSystemFolder() && !wine.isEmpty();
     if (!prefix.HasSystemFolder())
-        ShowState(kNoPrefixNote.arg(prefix.Root()));
+        ShowState(text(kNoPrefixNote).arg(prefix.Root()));
     else if (wine.isEmpty())
-        ShowState(kNoWineNote);
+        ShowState(text(kNoWineNote));
     else
-        ShowState(kAdministratorNote);
+        ShowState(text(kAdministratorNote));
     const Regsvr32Launcher launcher(wine, prefix.Root());
 
     // Events run during the copies: a second click waits for this pass to end.
     Command1->setEnabled(false);
-    AddLog(kCountLine.arg(FileList->count()));
+    AddLog(text(kCountLine).arg(FileList->count()));
     for (int row = 0; row < FileList->count(); ++row) {
         const QString name = FileList->item(row)->text();
         const QString source = m_sourceFolder + name;
-        AddLog(kCopyLine + name);
-        AddLog(kSourceLine + source);
-        AddLog(kTargetLine + name);
+        AddLog(text(kCopyLine) + name);
+        AddLog(text(kSourceLine) + source);
+        AddLog(text(kTargetLine) + name);
         const QString targetFolder = prefix.SystemFolderFor(source);
         CopyControlLettingEventsRun(source, targetFolder + u'/' + name);
-        AddLog(kRegisterLine + name);
+        AddLog(text(kRegisterLine) + name);
         if (canRegister)
             launcher.Start(name, targetFolder);
     }
-    AddLog(kEndLine);
+    AddLog(text(kEndLine));
     Command1->setEnabled(true);
 }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "clippedtexts.h"
@@ -11,9 +12,28 @@
 
 namespace {
 
-TEST(ToolWholeTexts, ButtonAndEveryNote)
+class ToolWholeTexts : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            ASSERT_TRUE(m_english.load(QStringLiteral(":/i18n/ctlregfix_en.qm")));
+            QCoreApplication::installTranslator(&m_english);
+        }
+    }
+    void TearDown() override { QCoreApplication::removeTranslator(&m_english); }
+
+private:
+    QTranslator m_english;
+};
+
+TEST_P(ToolWholeTexts, ButtonAndEveryNote)
 {
     FormMain form;
+    if (GetParam()) {
+        EXPECT_EQ(form.Command1->text(), QStringLiteral("Patch"));
+    }
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(ClippedTexts::Find(&form), QStringList());
@@ -23,5 +43,10 @@ TEST(ToolWholeTexts, ButtonAndEveryNote)
     EXPECT_FALSE(form.LBState->text().isEmpty());
     EXPECT_EQ(ClippedTexts::Find(&form), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToolWholeTexts, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "English" : "Chinese";
+                         });
 
 } // namespace

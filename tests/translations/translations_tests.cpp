@@ -67,6 +67,7 @@ struct Catalogue
 
 const Catalogue Catalogues[] = {
     {"qorvinmon_en.ts", "monitor"},
+    {"ctlregfix_en.ts", "ctlregfix"},
 };
 
 QString catalogueText(const Message &m)
