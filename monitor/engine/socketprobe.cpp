@@ -5,6 +5,7 @@
 #include "engine/requestencoding.h"
 #include "engine/requestsend.h"
 #include "platform/tcpclient.h"
+#include "table/celltexts.h"
 #include "table/monitorscreen.h"
 #include "table/numerictext.h"
 #include "table/timestamp.h"
@@ -18,7 +19,7 @@ void MonitorEngine::WskWeb_Connect(int index)
     const auto request = table.CellText(index, Column::PostData);
     if (client && request)
         SendRequest(*client, EncodeRequest(*request));
-    table.SetCellText(index, Column::Status, QStringLiteral("已发送数据包,等待回应..."));
+    table.SetCellText(index, Column::Status, StoredCellText(CellText::RequestSent));
 }
 
 void MonitorEngine::WskWeb_DataArrival(int index)
@@ -73,14 +74,16 @@ void MonitorEngine::WskWeb_DataArrival(int index)
     const bool correct = expected->isEmpty() ? !received.isEmpty()
                                              : received.contains(*expected, Qt::CaseInsensitive);
     if (correct) {
-        table.SetCellText(index, Column::Status, QStringLiteral("已收到正确的回应包"));
+        table.SetCellText(index, Column::Status, StoredCellText(CellText::CorrectReply));
         table.ClearFailed(index, Column::ReplyErr);
-        table.SetCellToolTip(index, Column::ReplyErr, QStringLiteral("累计错误数:0"));
+        table.SetCellToolTip(index, Column::ReplyErr,
+                             StoredCellText(CellText::ErrorCount, QStringLiteral("0")));
         if (serial)
             m_runReport.replyGraded(*serial, SocketOutcome::Ok, {}, socketMs);
         return;
     }
-    recordReplyFailure(index, QStringLiteral("应答包错误：") + received, ErrorCountTip::Update);
+    recordReplyFailure(index, StoredCellText(CellText::WrongReply, received),
+                       ErrorCountTip::Update);
     if (serial)
         m_runReport.replyGraded(*serial, SocketOutcome::WrongReply, received, socketMs);
 }
@@ -90,7 +93,8 @@ void MonitorEngine::WskWeb_Error(int index, const QString &description)
     // The client stays open and ReplyTime keeps its stamp, so the next task run also
     // records this attempt as timed out.
     const auto serial = table.Serial(index);
-    recordReplyFailure(index, QStringLiteral("SOCKET错误:") + description, ErrorCountTip::Keep);
+    recordReplyFailure(index, StoredCellText(CellText::SocketError, description),
+                       ErrorCountTip::Keep);
     if (serial)
         m_runReport.socketKnown(*serial, SocketOutcome::Error, description);
 }
@@ -102,7 +106,7 @@ void MonitorEngine::recordReplyFailure(int position, const QString &status, Erro
     if (tip == ErrorCountTip::Update) {
         if (const auto count = table.CellText(position, Column::ReplyErr))
             table.SetCellToolTip(position, Column::ReplyErr,
-                                 QStringLiteral("累计错误数:") + *count);
+                                 StoredCellText(CellText::ErrorCount, *count));
     }
     AddToInt16(table.iSockErrCount);
     CheckReplyState(position);

@@ -7,6 +7,7 @@
 #include "engine/pingstats.h"
 #include "engine/whenrunidle.h"
 #include "platform/tcpclient.h"
+#include "table/celltexts.h"
 #include "table/crlf.h"
 #include "table/monitorscreen.h"
 #include "table/numerictext.h"
@@ -170,8 +171,8 @@ bool MonitorEngine::recordTimeout(int position)
     const auto serial = table.Serial(position);
     const QString timeout = QString::number(settings.iTimeOut);
     table.SetCellText(position, Column::ReplyTime,
-                      QStringLiteral("超过") + timeout + QStringLiteral("ms"));
-    const QString status = QStringLiteral("SOCKET超时:") + timeout + QStringLiteral("ms");
+                      StoredCellText(CellText::TimedOutAfter, timeout));
+    const QString status = StoredCellText(CellText::SocketTimeout, timeout);
     recordReplyFailure(position, status, ErrorCountTip::Keep);
     if (serial)
         m_runReport.socketKnown(*serial, SocketOutcome::Timeout, status);
@@ -208,7 +209,7 @@ void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
             if (address && port)
                 client->Connect(*address, NumericValue(*port));
         }
-        table.SetCellText(position, Column::Status, QStringLiteral("正在尝试连接服务器"));
+        table.SetCellText(position, Column::Status, StoredCellText(CellText::Connecting));
         table.SetCellText(position, Column::ReplyTime, NowStamp());
     }
     const auto serial = table.Serial(position);
@@ -286,9 +287,8 @@ void MonitorEngine::recordEcho(int position, const EchoReply &reply)
     if (!haveStats)
         return;
     if (const auto loss = PingLossPercent(stats->iPingFail, table.iRound)) {
-        const QString state = QStringLiteral("平均延时:%1ms  丢包率:%2%")
-                                  .arg(stats->iPingAvg)
-                                  .arg(ShortestDecimal(*loss));
+        const QString state = StoredCellText(
+            CellText::PingSummary, QString::number(stats->iPingAvg), ShortestDecimal(*loss));
         table.SetCellText(position, Column::PingState, state);
     }
     if (const auto state = table.CellText(position, Column::PingState))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -24,12 +25,14 @@ enum class Column : int {
 
 inline constexpr int MonitorColumnCount = 13;
 
-// Key text (also the name of the stored field it shows) and caption of one column.
+// Key text (also the name of the stored field it shows) and caption of one column. The
+// caption is the Chinese source text (UTF-8); ColumnCaption gives it in the program's
+// language.
 struct MonitorColumn
 {
     Column column;
     QStringView key;
-    QStringView caption;
+    const char *caption;
 };
 
 // The columns in display order; the 1-based position of a column is its index + 1.
@@ -47,4 +50,4 @@ std::optional<Column> ColumnAt(int position);
 std::optional<Column> ColumnFromKey(QStringView key);
 
 QStringView ColumnKey(Column column);
-QStringView ColumnCaption(Column column);
+QString ColumnCaption(Column column);

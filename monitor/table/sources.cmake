@@ -6,6 +6,7 @@ target_sources(qorvinmon_core PRIVATE
     table/spacetrim.h table/spacetrim.cpp
     table/crlf.h
     table/timestamp.h table/timestamp.cpp
+    table/celltexts.h table/celltexts.cpp
     table/clock.h table/clock.cpp
     table/isotime.h table/isotime.cpp
     table/monitortable.h table/monitortable.cpp

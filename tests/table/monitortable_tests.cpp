@@ -112,7 +112,7 @@ TEST(MonitorColumnsTest, PositionKeyAndEnumeratorAgree)
         EXPECT_EQ(ColumnAt(int(i) + 1), column);
         EXPECT_EQ(ColumnFromKey(columns[i].key), column);
         EXPECT_EQ(ColumnKey(column), columns[i].key);
-        EXPECT_FALSE(columns[i].caption.isEmpty());
+        EXPECT_FALSE(ColumnCaption(column).isEmpty());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/resultlist/monitortablemodel.h"
 
+#include "table/celltexts.h"
 #include "table/monitortable.h"
 
 #include <QBrush>
@@ -42,6 +43,30 @@ int MonitorTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : MonitorColumnCount;
 }
 
+namespace {
+
+// The columns whose texts and tooltips the engine writes: shown in the program's language.
+// The others hold what the user stored or the server sent, shown as they are.
+bool engineWritten(int column)
+{
+    switch (Column(column)) {
+    case Column::Status:
+    case Column::ReplyTime:
+    case Column::ReplyErr:
+    case Column::PingState:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString shownText(int column, const QString &stored)
+{
+    return engineWritten(column) ? ShownCellText(stored) : stored;
+}
+
+} // namespace
+
 QVariant MonitorTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= MonitorColumnCount)
@@ -52,14 +77,16 @@ QVariant MonitorTableModel::data(const QModelIndex &index, int role) const
     const MonitorCell &cell = row->cells[size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole: {
-        if (cell.text.size() <= MaxDisplayedChars)
-            return cell.text;
+        const QString text = shownText(index.column(), cell.text);
+        if (text.size() <= MaxDisplayedChars)
+            return text;
         // Never half a surrogate pair at the cut.
-        const bool splitsPair = cell.text[MaxDisplayedChars - 1].isHighSurrogate();
-        return cell.text.left(MaxDisplayedChars - (splitsPair ? 1 : 0));
+        const bool splitsPair = text[MaxDisplayedChars - 1].isHighSurrogate();
+        return text.left(MaxDisplayedChars - (splitsPair ? 1 : 0));
     }
     case Qt::ToolTipRole:
-        return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
+        return cell.toolTip.isEmpty() ? QVariant()
+                                      : QVariant(shownText(index.column(), cell.toolTip));
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return row->ticked ? Qt::Checked : Qt::Unchecked;
@@ -96,7 +123,7 @@ QVariant MonitorTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
         || section >= MonitorColumnCount)
         return {};
-    return MonitorColumns()[size_t(section)].caption.toString();
+    return ColumnCaption(MonitorColumns()[size_t(section)].column);
 }
 
 Qt::ItemFlags MonitorTableModel::flags(const QModelIndex &index) const
