@@ -43,6 +43,10 @@
         <source>平均延时:%1ms  丢包率:%2%(%3/%4)</source>
         <translation>Mean delay: %1ms  Loss: %2%(%3/%4)</translation>
     </message>
+    <message>
+        <source>初始化完成</source>
+        <translation>Loaded</translation>
+    </message>
 </context>
 <context>
     <name>Column</name>
@@ -97,6 +101,112 @@
     <message>
         <source>入库时间</source>
         <translation>Added</translation>
+    </message>
+</context>
+<context>
+    <name>ConsoleTools</name>
+    <message>
+        <source>无法打开控制台:服务器地址或端口为空或以“-”开头</source>
+        <translation>Cannot open the console: the server's address or port is empty or starts with "-"</translation>
+    </message>
+    <message>
+        <source>无法打开控制台:找不到 %1 程序</source>
+        <translation>Cannot open the console: the program %1 was not found</translation>
+    </message>
+    <message>
+        <source>无法打开控制台:%1 无法启动</source>
+        <translation>Cannot open the console: %1 could not be started</translation>
+    </message>
+    <message>
+        <source>无法打开控制台:找不到终端程序(如 xterm)</source>
+        <translation>Cannot open the console: no terminal program (such as xterm) was found</translation>
+    </message>
+</context>
+<context>
+    <name>InstanceLock</name>
+    <message>
+        <source>程序已在运行，同一程序文件夹只能运行一个监控程序：</source>
+        <translation>The program is already running; one program folder runs one monitor only: </translation>
+    </message>
+    <message>
+        <source>无法锁定程序文件夹 %1（%2）：程序照常运行，但不能阻止同一文件夹再运行一个监控程序</source>
+        <translation>Cannot lock the program folder %1 (%2): the program runs as usual, but cannot keep a second monitor from running in the same folder</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleDB</name>
+    <message>
+        <source>数据库：连接成功</source>
+        <translation>Database: connected</translation>
+    </message>
+    <message>
+        <source>数据库：连接失败</source>
+        <translation>Database: connection failed</translation>
+    </message>
+    <message>
+        <source>没有找到该服务器的记录(它可能已被删除),没有更改任何数据</source>
+        <translation>No record of this server was found (it may have been deleted); nothing was changed</translation>
+    </message>
+    <message>
+        <source>数据库操作失败:</source>
+        <translation>Database operation failed: </translation>
+    </message>
+    <message>
+        <source>错误描述:</source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>数据库未连接</source>
+        <translation>The database is not connected</translation>
+    </message>
+    <message>
+        <source>端口必须在1到65535之间</source>
+        <translation>The port must be between 1 and 65535</translation>
+    </message>
+</context>
+<context>
+    <name>ResultList</name>
+    <message>
+        <source>对不起,更改状态失败</source>
+        <translation>Sorry, the state could not be changed</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>设置文件 %1 含有 [METRICS] TOKEN 或 [ALARM] WEBHOOK，但无法改为只有本用户可以读写，请自行执行 chmod 600</source>
+        <translation>The settings file %1 holds [METRICS] TOKEN or [ALARM] WEBHOOK but could not be made readable and writable by this user only; run chmod 600 on it yourself</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 含有 [METRICS] TOKEN 或 [ALARM] WEBHOOK，已改为只有本用户可以读写</source>
+        <translation>The settings file %1 holds [METRICS] TOKEN or [ALARM] WEBHOOK; it is now readable and writable by this user only</translation>
+    </message>
+</context>
+<context>
+    <name>SetupSave</name>
+    <message>
+        <source>循环任务间隔</source>
+        <translation>Task interval</translation>
+    </message>
+    <message>
+        <source>POST报警阀值</source>
+        <translation>POST alarm threshold</translation>
+    </message>
+    <message>
+        <source>PING报警阀值</source>
+        <translation>PING alarm threshold</translation>
+    </message>
+    <message>
+        <source>SOCKET超时</source>
+        <translation>SOCKET timeout</translation>
+    </message>
+    <message>
+        <source>类型不匹配：%1“%2”不是一个数字。</source>
+        <translation>Type mismatch: %1 "%2" is not a number.</translation>
+    </message>
+    <message>
+        <source>溢出：%1“%2”超出了允许的范围。</source>
+        <translation>Overflow: %1 "%2" is outside the allowed range.</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "config/servicesettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 QString KeepSettingsFilePrivate(const QString &path, const ServiceSettings &settings, bool &failed)
@@ -17,11 +18,13 @@ QString KeepSettingsFilePrivate(const QString &path, const ServiceSettings &sett
         return {};
     if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         failed = true;
-        return QStringLiteral("设置文件 %1 含有 [METRICS] TOKEN 或 [ALARM] WEBHOOK，"
-                              "但无法改为只有本用户可以读写，请自行执行 chmod 600")
+        return QCoreApplication::translate("SettingsFile",
+                                           "设置文件 %1 含有 [METRICS] TOKEN 或 [ALARM] WEBHOOK，"
+                                           "但无法改为只有本用户可以读写，请自行执行 chmod 600")
             .arg(path);
     }
-    return QStringLiteral("设置文件 %1 含有 [METRICS] TOKEN 或 [ALARM] WEBHOOK，"
-                          "已改为只有本用户可以读写")
+    return QCoreApplication::translate("SettingsFile",
+                                       "设置文件 %1 含有 [METRICS] TOKEN 或 [ALARM] WEBHOOK，"
+                                       "已改为只有本用户可以读写")
         .arg(path);
 }

@@ -3,25 +3,43 @@
 #include "config/moduleini.h"
 #include "table/numerictext.h"
 
+#include <QCoreApplication>
 #include <optional>
 #include <variant>
 
 namespace {
 
 // Names of the fields in the failure descriptions.
-const QString timerNName = QStringLiteral("循环任务间隔");
-const QString replyLimName = QStringLiteral("POST报警阀值");
-const QString pingLimName = QStringLiteral("PING报警阀值");
-const QString timeOutName = QStringLiteral("SOCKET超时");
+QString timerNName()
+{
+    return QCoreApplication::translate("SetupSave", "循环任务间隔");
+}
+
+QString replyLimName()
+{
+    return QCoreApplication::translate("SetupSave", "POST报警阀值");
+}
+
+QString pingLimName()
+{
+    return QCoreApplication::translate("SetupSave", "PING报警阀值");
+}
+
+QString timeOutName()
+{
+    return QCoreApplication::translate("SetupSave", "SOCKET超时");
+}
 
 QString typeMismatch(const QString &field, const QString &text)
 {
-    return QStringLiteral("类型不匹配：%1“%2”不是一个数字。").arg(field, text);
+    return QCoreApplication::translate("SetupSave", "类型不匹配：%1“%2”不是一个数字。")
+        .arg(field, text);
 }
 
 QString overflow(const QString &field, const QString &text)
 {
-    return QStringLiteral("溢出：%1“%2”超出了允许的范围。").arg(field, text);
+    return QCoreApplication::translate("SetupSave", "溢出：%1“%2”超出了允许的范围。")
+        .arg(field, text);
 }
 
 // The whole number a field is stored as: the text must be a number, rounded halves to
@@ -55,12 +73,12 @@ QString SaveSetupFields(const SetupFields &fields, MonitorSettings &running)
     const struct
     {
         const IntSettingKey &key;
-        const QString &name;
+        const QString name;
         const QString &text;
     } wholeNumberKeys[] = {
-        {SettingsKey::TimerN, timerNName, fields.timerN},
-        {SettingsKey::ReplyLim, replyLimName, fields.replyLim},
-        {SettingsKey::PingLim, pingLimName, fields.pingLim},
+        {SettingsKey::TimerN, timerNName(), fields.timerN},
+        {SettingsKey::ReplyLim, replyLimName(), fields.replyLim},
+        {SettingsKey::PingLim, pingLimName(), fields.pingLim},
     };
     for (const auto &entry : wholeNumberKeys) {
         const auto whole = wholeNumber(entry.name, entry.text);
@@ -78,12 +96,12 @@ QString SaveSetupFields(const SetupFields &fields, MonitorSettings &running)
     running.iReplyLim = NumericValue(fields.replyLim);
     const std::optional<qint16> pingLim = RoundToInt16(NumericValue(fields.pingLim));
     if (!pingLim)
-        return overflow(pingLimName, fields.pingLim);
+        return overflow(pingLimName(), fields.pingLim);
     running.iPingLim = *pingLim;
     running.bPlaySnd = fields.playSnd ? 1 : 0;
     const std::optional<qint16> timeOut = RoundToInt16(NumericValue(fields.timeOut));
     if (!timeOut)
-        return overflow(timeOutName, fields.timeOut);
+        return overflow(timeOutName(), fields.timeOut);
     running.iTimeOut = *timeOut;
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/programstarter.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -40,19 +41,22 @@ QString startInTerminal(ProgramStarter &starter, const QString &tool, const QStr
 {
     for (const QString &operand : operands) {
         if (!isOperand(operand))
-            return QStringLiteral("无法打开控制台:服务器地址或端口为空或以“-”开头");
+            return QCoreApplication::translate("ConsoleTools",
+                                               "无法打开控制台:服务器地址或端口为空或以“-”开头");
     }
     if (starter.Find(tool).isEmpty())
-        return QStringLiteral("无法打开控制台:找不到 %1 程序").arg(tool);
+        return QCoreApplication::translate("ConsoleTools", "无法打开控制台:找不到 %1 程序")
+            .arg(tool);
     for (const Terminal &terminal : terminals) {
         const QString program = starter.Find(QString::fromLatin1(terminal.program));
         if (program.isEmpty())
             continue;
         if (!starter.Start(program, terminal.beforeCommand + QStringList{tool} + operands))
-            return QStringLiteral("无法打开控制台:%1 无法启动").arg(program);
+            return QCoreApplication::translate("ConsoleTools", "无法打开控制台:%1 无法启动")
+                .arg(program);
         return {};
     }
-    return QStringLiteral("无法打开控制台:找不到终端程序(如 xterm)");
+    return QCoreApplication::translate("ConsoleTools", "无法打开控制台:找不到终端程序(如 xterm)");
 }
 
 // ping and telnet take an IPv6 literal without the brackets a URL-style address has.

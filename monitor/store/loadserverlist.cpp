@@ -1,6 +1,7 @@
 #include "store/loadserverlist.h"
 
 #include "store/moduledb.h"
+#include "table/celltexts.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
 #include "table/spacetrim.h"
@@ -32,12 +33,15 @@ constexpr StoredCell TextCells[] = {
 struct InitialCell
 {
     Column column;
-    QStringView text;
+    const char *text; // UTF-8
 };
 
 constexpr InitialCell InitialCells[] = {
-    {Column::Status, u"初始化完成"}, {Column::ReplyTime, u"0"}, {Column::ReplyErr, u"0"},
-    {Column::PingTime, u"0"},        {Column::PingErr, u"0"},
+    {Column::Status, CellText::Loaded},
+    {Column::ReplyTime, "0"},
+    {Column::ReplyErr, "0"},
+    {Column::PingTime, "0"},
+    {Column::PingErr, "0"},
 };
 
 void writeStored(MonitorTable &table, int position, const RecordSet &rs, const StoredCell &cell)
@@ -85,7 +89,7 @@ void LoadServerList(MonitorTable &table, ConnectionSlots &connections, const Sql
         for (const StoredCell &cell : NameCells)
             writeStored(table, position, rs, cell);
         for (const InitialCell &cell : InitialCells)
-            table.SetCellText(position, cell.column, cell.text.toString());
+            table.SetCellText(position, cell.column, StoredCellText(cell.text));
         for (const StoredCell &cell : TextCells)
             writeStored(table, position, rs, cell);
         table.SetTicked(position, inUse(rs));

@@ -5,6 +5,8 @@
 #include "store/sqlcommand.h"
 #include "table/monitorscreen.h"
 
+#include <QCoreApplication>
+
 namespace ModuleDB {
 
 QString sDBPath;
@@ -27,9 +29,10 @@ void OpenDB(MonitorScreen &screen)
     if (Conn.State() == DbState::Open)
         Conn.Close();
     Conn.Open(GetConnStr());
-    screen.SetPanelText(DatabasePanel, Conn.State() == DbState::Open
-                                           ? QStringLiteral("数据库：连接成功")
-                                           : QStringLiteral("数据库：连接失败"));
+    screen.SetPanelText(DatabasePanel,
+                        Conn.State() == DbState::Open
+                            ? QCoreApplication::translate("ModuleDB", "数据库：连接成功")
+                            : QCoreApplication::translate("ModuleDB", "数据库：连接失败"));
 }
 
 void CloseDB()
@@ -49,8 +52,8 @@ QString ExecuteSQL(const SqlCommand &command)
     return QString();
 }
 
-const QString NoServerChangedText =
-    QStringLiteral("没有找到该服务器的记录(它可能已被删除),没有更改任何数据");
+const QString NoServerChangedText = QCoreApplication::translate(
+    "ModuleDB", "没有找到该服务器的记录(它可能已被删除),没有更改任何数据");
 
 QString ExecuteChange(const SqlCommand &command)
 {
@@ -64,8 +67,8 @@ QString ExecuteChange(const SqlCommand &command)
 
 QString FailureText(const QString &statement, const QString &description)
 {
-    return QStringLiteral("数据库操作失败:") + statement + CrLf + QStringLiteral("错误描述:")
-           + description;
+    return QCoreApplication::translate("ModuleDB", "数据库操作失败:") + statement + CrLf
+           + QCoreApplication::translate("ModuleDB", "错误描述:") + description;
 }
 
 } // namespace ModuleDB

@@ -4,6 +4,7 @@
 #include "store/sqlcommand.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <memory>
 #include <sqlite3.h>
 
@@ -77,7 +78,7 @@ bool RecordSet::Open(const SqlCommand &command, DbConnection &connection)
     m_error.clear();
     sqlite3 *db = connection.Handle();
     if (!db) {
-        m_error = QStringLiteral("数据库未连接");
+        m_error = QCoreApplication::translate("ModuleDB", "数据库未连接");
         return false;
     }
 

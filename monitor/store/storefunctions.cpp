@@ -2,6 +2,7 @@
 
 #include "store/integertext.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <sqlite3.h>
 
@@ -65,7 +66,7 @@ void portInRangeFunction(sqlite3_context *context, int argc, sqlite3_value **arg
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         const double port = sqlite3_value_double(value);
         if (!(port >= MinPort && port <= MaxPort)) {
-            const QByteArray message = PortRangeText.toUtf8();
+            const QByteArray message = PortRangeText().toUtf8();
             sqlite3_result_error(context, message.constData(), int(message.size()));
             return;
         }
@@ -75,7 +76,10 @@ void portInRangeFunction(sqlite3_context *context, int argc, sqlite3_value **arg
 
 } // namespace
 
-const QString PortRangeText = QStringLiteral("端口必须在1到65535之间");
+QString PortRangeText()
+{
+    return QCoreApplication::translate("ModuleDB", "端口必须在1到65535之间");
+}
 
 bool RegisterStoreFunctions(sqlite3 *db)
 {

@@ -7,7 +7,7 @@ struct sqlite3;
 // The ports a server may be stored with, and why any other is refused.
 inline constexpr int MinPort = 1;
 inline constexpr int MaxPort = 65535;
-extern const QString PortRangeText;
+QString PortRangeText();
 
 // SQL functions that the statements of this program rely on, registered on a connection:
 //

@@ -37,7 +37,7 @@ const std::vector<Form> &forms()
     static const std::vector<Form> all = [] {
         std::vector<Form> list;
         for (const char *source :
-             {CellText::RequestSent, CellText::CorrectReply, CellText::Connecting,
+             {CellText::Loaded, CellText::RequestSent, CellText::CorrectReply, CellText::Connecting,
               CellText::WrongReply, CellText::SocketError, CellText::SocketTimeout,
               CellText::TimedOutAfter, CellText::ErrorCount, CellText::PingSummaryTip,
               CellText::PingSummary})

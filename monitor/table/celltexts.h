@@ -7,6 +7,7 @@
 // that what other programs read is the same in every language; ShownCellText puts a
 // stored text into the program's language where a cell is shown.
 namespace CellText {
+inline constexpr const char *Loaded = QT_TRANSLATE_NOOP("CellText", "初始化完成");
 inline constexpr const char *RequestSent =
     QT_TRANSLATE_NOOP("CellText", "已发送数据包,等待回应...");
 inline constexpr const char *CorrectReply = QT_TRANSLATE_NOOP("CellText", "已收到正确的回应包");

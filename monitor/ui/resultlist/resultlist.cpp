@@ -10,6 +10,7 @@
 #include "ui/resultlist/onelinecelldelegate.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,7 +19,11 @@
 #include <algorithm>
 
 namespace {
-const QString tickFailedTitle = QStringLiteral("对不起,更改状态失败");
+QString tickFailedTitle()
+{
+    return QCoreApplication::translate("ResultList", "对不起,更改状态失败");
+}
+
 } // namespace
 
 ResultList::ResultList(MonitorTable &table, MonitorTableModel &model, QWidget *parent)
@@ -147,7 +152,7 @@ void ResultList::LstResult_ItemCheck(int position, bool ticked)
     if (failure.isEmpty())
         return;
     // The box keeps the state the user gave it.
-    ShowMessageBox(this, QMessageBox::Critical, tickFailedTitle, failure);
+    ShowMessageBox(this, QMessageBox::Critical, tickFailedTitle(), failure);
 }
 
 void ResultList::LstResult_DblClick()
