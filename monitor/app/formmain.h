@@ -1,31 +1,28 @@
 #pragma once
 
+#include "app/mainlayout.h"
+#include "app/maintray.h"
+#include "app/serverdialogs.h"
+#include "app/statuspanels.h"
 #include "engine/monitorengine.h"
-#include "service/servicelisteners.h"
 #include "table/monitorscreen.h"
 #include "ui/notice/noticeprogram.h"
-#include "ui/tray/moduleplaysnd.h"
-#include "ui/tray/moduletrayicon.h"
 
 #include <QMainWindow>
-#include <QTimer>
-#include <array>
 #include <functional>
 #include <memory>
-#include <vector>
 
-class QAction;
-class QLabel;
-class QMenu;
-class QPushButton;
+class CommandButtons;
+class FormSetup;
+class MainHookups;
+class MainMenus;
 class MonitorTableModel;
 class ResultList;
-class FormSetup;
-class HistoryHookup;
-struct SqlCommand;
 
-// The main window: the result list over the monitor table, the command buttons, the
-// status panels, the notification-area menu, and the start-up and shut-down steps.
+// The main window: the result list over the monitor table, the start-up and shut-down
+// steps, and the window's commands. Its rooms do the rest: the command buttons, the menus,
+// the status panels, the notification area, the window's measures, the server dialogs,
+// and the hook-up of the database, the history and the services.
 class FormMain final : public QMainWindow, public MonitorScreen
 {
     Q_OBJECT
@@ -41,22 +38,22 @@ public:
     MonitorEngine &Engine() { return m_engine; }
     MonitorTable &Table() { return m_engine.Table(); }
     MonitorTableModel &Model() { return *m_model; }
-    ModuleTrayIcon &Tray() { return m_tray; }
-    ModulePlaySnd &Sound() { return m_sound; }
+    ModuleTrayIcon &Tray() { return m_tray->icon(); }
+    ModulePlaySnd &Sound() { return m_tray->sound(); }
     // The hidden settings dialog that owns the notification-area icon.
     FormSetup *Setup() const { return m_setup; }
     // The notice window's program.
     NoticeProgram &Notice() { return m_notice; }
 
     // MonitorScreen
-    void SetPanelText(int panel, const QString &text) override;
+    void SetPanelText(int panel, const QString &text) override { m_panels->setText(panel, text); }
     void SetCaption(const QString &text) override;
     void SetTrayTip(const QString &text) override;
     void SetStartCaption(const QString &text) override;
     void ShowMsg(const QString &text, const QString &title) override;
     void SetColor() override;
 
-    QString PanelText(int panel) const;
+    QString PanelText(int panel) const { return m_panels->text(panel); }
 
     void loadINI();
     void SaveINI();
@@ -88,26 +85,20 @@ public:
     // The server dialogs, each shown modally once no task run is in progress. Positions
     // are 1-based table positions; the dialogs get copies of that row's texts, taken
     // when asked for, so the table may change under them.
-    void ShowAddServer();
-    void ShowFind();
-    void ShowServerInfo(int position);
-    void ShowServerEdit(int position);
+    void ShowAddServer() { m_dialogs->showAddServer(); }
+    void ShowFind() { m_dialogs->showFind(); }
+    void ShowServerInfo(int position) { m_dialogs->showServerInfo(position); }
+    void ShowServerEdit(int position) { m_dialogs->showServerEdit(position); }
     // The server list to and from a CSV file: the menu entries ask for the file, then
     // call these. The import shows its preview first; false when nothing was written.
-    bool ExportServersTo(const QString &path);
-    bool ImportServersFrom(const QString &path);
+    bool ExportServersTo(const QString &path) { return m_dialogs->exportServersTo(path); }
+    bool ImportServersFrom(const QString &path) { return m_dialogs->importServersFrom(path); }
 
     // Column widths in twips as last loaded or resized.
-    double ColumnTwips(int column) const { return m_columnTwips[size_t(column - 1)]; }
+    double ColumnTwips(int column) const { return m_layout->columnTwips(column); }
 
     // The last step of the exit: ends the process at once. Tests replace it.
     void SetProcessEnderForTesting(std::function<void()> ender) { m_endProcess = std::move(ender); }
-
-    bool bExitApp = false;
-    bool bShowHideTip = false;
-    bool bTrayFlash = false;
-
-    QTimer TimerTrayFlash;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,94 +106,29 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildButtons();
-    void buildResultList();
-    void buildStatusBar();
-    void showPanelTexts();
-    void buildMenus();
-    void buildServerMenu();
-    // Enables the server menu's row items while the list has a current row.
-    void updateRowItems();
-    void buildHelpMenu();
-    void connectDialogCommands();
-    static QAction *addMenuAction(QMenu *menu, QAction *&action, const char16_t *name,
-                                  const char16_t *caption);
-    // Commands of the server dialogs and the notice window.
-    void LstResult_DblClick();
-    void Menu_InfoServer_Click();
-    void Menu_History_Click();
-    void Menu_AddServer_Click();
-    void Menu_EditServer_Click();
-    void Menu_Find_Click();
-    void Menu_Check_Click();
-    void Menu_HelpWeb_Click();
-    void Menu_About_Click();
-    void Menu_ExportServers_Click();
-    void Menu_ImportServers_Click();
-    void buildThemeMenu();
-    double twipsPerPixelX() const;
-    // A result-list column's design width in pixels.
-    int defaultColumnPixels() const;
-    double twipsPerPixelY() const;
     void onActivated();
     void onResized();
-    void fitResultList();
     void tearDown();
-    // Reloads the table with one statement, for the dialogs that change or search it.
-    void loadServerList(const SqlCommand &command);
-
-    // The named controls; each also carries its name as objectName, for skins and tests.
-    QPushButton *CmdLoad = nullptr;
-    QPushButton *CmdListErr = nullptr;
-    QPushButton *CmdFind = nullptr;
-    QPushButton *CmdStart = nullptr;
-    QPushButton *CmdSetup = nullptr;
-    QPushButton *CmdExit = nullptr;
-    QPushButton *CmdServer = nullptr;
-    ResultList *LstResult = nullptr;
-    QMenu *Menu_System = nullptr;
-    QAction *Menu_Start = nullptr;
-    QAction *Menu_Setup = nullptr;
-    QAction *Menu_Exit = nullptr;
-    QMenu *Menu_Right = nullptr;
-    QAction *Menu_InUse = nullptr;
-    QAction *Menu_All = nullptr;
-    QAction *Menu_NoUse = nullptr;
-    QAction *Menu_InfoServer = nullptr;
-    QAction *Menu_History = nullptr;
-    QAction *Menu_Availability = nullptr;
-    QAction *Menu_AddServer = nullptr;
-    QAction *Menu_EditServer = nullptr;
-    QAction *Menu_Find = nullptr;
-    QAction *Menu_TelnetTest = nullptr;
-    QAction *Menu_PingTest = nullptr;
-    QAction *Menu_ExportServers = nullptr;
-    QAction *Menu_ImportServers = nullptr;
-    QMenu *Menu_Help = nullptr;
-    QAction *Menu_HelpWeb = nullptr;
-    QAction *Menu_Check = nullptr;
-    QAction *Menu_About = nullptr;
-    QAction *Menu_Tips = nullptr;
-    QMenu *Menu_Theme = nullptr;
-    std::vector<QAction *> Menu_ListThemes;
-    QStringList m_themeFiles; // the file each theme entry stands for, by index
 
     MonitorEngine m_engine;
-    // The metrics endpoint and the alarm webhook, when the settings file asks for them.
-    ServiceListeners m_services;
-    // Made at the start, after the settings; goes before the engine it listens to.
-    std::unique_ptr<HistoryHookup> m_history;
-    ModuleTrayIcon m_tray;
-    ModulePlaySnd m_sound;
-    FormSetup *m_setup = nullptr;
+    // The database, the history and the services; go before the engine they listen to.
+    std::unique_ptr<MainHookups> m_hookups;
+    std::unique_ptr<MainTray> m_tray;
     NoticeProgram m_notice;
     MonitorTableModel *m_model = nullptr;
-    std::array<QLabel *, 5> m_panels{};
-    std::array<QString, 5> m_panelTexts; // the texts given; the labels follow at a pace
-    QTimer m_panelPace;
-    bool m_panelsBehind = false;
-    std::array<double, 13> m_columnTwips{};
-    double m_heightTwips = 0;
-    double m_widthTwips = 0;
+    ResultList *LstResult = nullptr; // its objectName is its name, for skins and tests
+    std::unique_ptr<CommandButtons> m_buttons;
+    std::unique_ptr<MainLayout> m_layout;
+    std::unique_ptr<StatusPanels> m_panels;
+    std::unique_ptr<ServerDialogs> m_dialogs;
+    std::unique_ptr<MainMenus> m_menus;
+    FormSetup *m_setup = nullptr;
     std::function<void()> m_endProcess;
+
+public:
+    bool bExitApp = false;
+    bool bShowHideTip = false;
+    // The blink after an alert; kept by the notification-area room.
+    QTimer &TimerTrayFlash;
+    bool &bTrayFlash;
 };

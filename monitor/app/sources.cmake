@@ -3,6 +3,14 @@
 # makes the executable.
 target_sources(qorvinmon_ui PRIVATE
     app/formmain.h app/formmain.cpp
+    app/commandbuttons.h app/commandbuttons.cpp
+    app/mainhookups.h app/mainhookups.cpp
+    app/mainlayout.h app/mainlayout.cpp
+    app/mainmenus.h app/mainmenus.cpp
+    app/maintray.h app/maintray.cpp
+    app/serverdialogs.h app/serverdialogs.cpp
+    app/statuspanels.h app/statuspanels.cpp
+    app/thememenu.h app/thememenu.cpp
     app/formloading.h app/formloading.cpp
     app/qttranslations.h app/qttranslations.cpp
     app/repaintpacer.h app/repaintpacer.cpp

@@ -1,0 +1,72 @@
+#include "app/thememenu.h"
+
+#include "config/settings.h"
+#include "table/programmercheck.h"
+#include "ui/skin/moduleskin.h"
+#include "ui/skin/skinfolder.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+// The only entry while the skin folder holds no file.
+const QString themeListCaption = QStringLiteral("主题列表");
+
+} // namespace
+
+ThemeMenu::ThemeMenu(QMenuBar &menuBar)
+{
+    Menu_Theme = menuBar.addMenu(QStringLiteral("主题(&T)"));
+    Menu_Theme->setObjectName(QStringLiteral("Menu_Theme"));
+    QAction *first = Menu_Theme->addAction(themeListCaption);
+    first->setObjectName(QStringLiteral("Menu_ListThemes"));
+    first->setEnabled(false);
+    Menu_ListThemes.push_back(first);
+}
+
+void ThemeMenu::SkinList()
+{
+    m_themeFiles = SkinFileNames();
+    // Entry 0 stays, as the placeholder when there is no file; the rest are made anew.
+    while (Menu_ListThemes.size() > 1) {
+        delete Menu_ListThemes.back();
+        Menu_ListThemes.pop_back();
+    }
+    // A file name is shown as it is: an ampersand in it marks no shortcut key.
+    const auto caption = [](QString name) { return name.replace(u'&', QStringLiteral("&&")); };
+    QAction *first = Menu_ListThemes.front();
+    first->setText(m_themeFiles.isEmpty() ? themeListCaption : caption(m_themeFiles.front()));
+    first->setEnabled(!m_themeFiles.isEmpty());
+    for (qsizetype i = 1; i < m_themeFiles.size(); ++i) {
+        QAction *entry = Menu_Theme->addAction(caption(m_themeFiles[i]));
+        entry->setObjectName(QStringLiteral("Menu_ListThemes"));
+        Menu_ListThemes.push_back(entry);
+    }
+    for (size_t i = 0; i < Menu_ListThemes.size(); ++i) {
+        QAction *entry = Menu_ListThemes[i];
+        disconnect(entry, &QAction::triggered, this, nullptr);
+        connect(entry, &QAction::triggered, this, [this, i] { Menu_ListThemes_Click(int(i)); });
+    }
+}
+
+QStringList ThemeMenu::captions() const
+{
+    QStringList captions;
+    for (const QAction *entry : Menu_ListThemes)
+        captions << entry->text();
+    return captions;
+}
+
+void ThemeMenu::Menu_ListThemes_Click(int index)
+{
+    if (!QORVIN_EXPECT(index >= 0 && size_t(index) < Menu_ListThemes.size()))
+        return;
+    // The placeholder of an empty skin folder names no file.
+    if (index >= m_themeFiles.size())
+        return;
+    const QString &fileName = m_themeFiles[index];
+    AttachSkinFile(fileName);
+    WriteSkinName(fileName);
+}
