@@ -190,7 +190,8 @@ struct EchoBatch::State
             return;
         }
         echo.reply.Status = IpSuccess;
-        echo.reply.RoundTripTime = quint32(std::max<qint64>(0, elapsedUs / 1000));
+        echo.reply.RoundTripUs = quint32(std::max<qint64>(0, elapsedUs));
+        echo.reply.RoundTripTime = echo.reply.RoundTripUs / 1000;
         const size_t kept = std::min(heard.dataSize, sizeof echo.reply.EchoData);
         std::memcpy(echo.reply.EchoData, heard.data, kept);
         echo.reply.DataSize = quint16(kept);
