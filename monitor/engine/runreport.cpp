@@ -154,8 +154,12 @@ void RunReport::echoKnown(int serial, const EchoReply &reply)
         outcome.pingStatus = int(reply.Status);
         outcome.pingStatusText = EchoStatusText(reply.Status);
         outcome.pingSent = !(reply.Status == IpGeneralFailure && IcmpSocketsRefused());
+        outcome.echoesSent = outcome.pingSent ? 1 : 0;
     } else {
         outcome.pingMs = double(reply.RoundTripTime);
+        outcome.echoesSent = 1;
+        outcome.echoesReceived = 1;
+        outcome.echoRoundTripsUs = {qint64(reply.RoundTripUs)};
     }
     pending.echoDone = true;
     finish(rows, serial, pending);

@@ -30,6 +30,9 @@ struct EchoReply
     quint8 Address6[16] = {};
     quint32 ScopeId6 = 0;
     bool Address6Valid = false;
+    // The round trip of an answered echo in microseconds (RoundTripTime is it in whole
+    // milliseconds, rounded down); 0 when no reply came.
+    quint32 RoundTripUs = 0;
 };
 
 // RoundTripTime written when no reply came; above the 10000 ms that marks a failed echo.

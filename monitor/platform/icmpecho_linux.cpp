@@ -72,6 +72,56 @@ void setNoReply(EchoReply &reply, quint32 status)
     reply.RoundTripTime = NoReplyRoundTripTime;
 }
 
+// Why a request is settled before anything is sent, if it is.
+std::optional<quint32> refusalOf(const EchoTarget &target, const char *payload, int payloadSize)
+{
+    if (payloadSize < 0 || (payloadSize > 0 && !payload))
+        return IpBadReq;
+    if (payloadSize > EchoDataSize)
+        return IpBufTooSmall;
+    // The local host would answer an echo to 0.0.0.0 or :: itself.
+    if (isUnspecified(target))
+        return IpBadDestination;
+    return std::nullopt;
+}
+
+// The echo request message: header with identifier and sequence (network byte order),
+// then the payload. Returns its size.
+size_t buildRequest(unsigned char (&request)[IcmpHeaderSize + EchoDataSize], bool ipv6,
+                    quint16 identifier, quint16 sequence, const char *payload, int payloadSize)
+{
+    std::memset(request, 0, sizeof request);
+    request[0] = ipv6 ? Icmp6EchoRequest : IcmpEchoRequest;
+    std::memcpy(request + 4, &identifier, 2);
+    std::memcpy(request + 6, &sequence, 2);
+    if (payloadSize > 0)
+        std::memcpy(request + IcmpHeaderSize, payload, size_t(payloadSize));
+    const size_t size = IcmpHeaderSize + size_t(payloadSize);
+    // The kernel writes the ICMPv6 checksum itself (it covers the addresses).
+    if (!ipv6) {
+        const quint16 checksum = htons(InternetChecksum(request, size));
+        std::memcpy(request + 2, &checksum, 2);
+    }
+    return size;
+}
+
+// The socket address of a target; returns its size.
+socklen_t destinationOf(const EchoTarget &target, sockaddr_storage &to)
+{
+    to = {};
+    if (isIPv6(target)) {
+        auto &to6 = reinterpret_cast<sockaddr_in6 &>(to);
+        to6.sin6_family = AF_INET6;
+        std::memcpy(&to6.sin6_addr, target.ipv6.data(), target.ipv6.size());
+        to6.sin6_scope_id = target.scopeId;
+        return sizeof to6;
+    }
+    auto &to4 = reinterpret_cast<sockaddr_in &>(to);
+    to4.sin_family = AF_INET;
+    to4.sin_addr.s_addr = target.ipv4;
+    return sizeof to4;
+}
+
 qint64 realTimeUs()
 {
     timespec now{};
@@ -165,6 +215,63 @@ struct EchoBatch::State
         settle(echo, 0);
     }
 
+    void startClock(Echo &echo)
+    {
+        echo.sentUs = realTimeUs();
+        echo.deadline = now() + std::chrono::milliseconds(echo.timeoutMs);
+    }
+
+    // The identifier and sequence of the channel's next echo (network byte order): a raw
+    // socket's are the program's own, a datagram socket numbers its echoes and the kernel
+    // puts in its identifier.
+    std::pair<quint16, quint16> identityFor(Channel &channel)
+    {
+        const quint32 number = channel.sent++;
+        if (channel.kind == SocketKind::Raw)
+            return nextIdentity();
+        return {channel.identifier, htons(quint16(number))};
+    }
+
+    // The kernel bound a datagram socket at its first send and put its identifier into
+    // every request.
+    static void learnIdentifier(Channel &channel)
+    {
+        if (channel.kind != SocketKind::Datagram || channel.identified)
+            return;
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(channel.fd, reinterpret_cast<sockaddr *>(&local), &length) != 0)
+            return;
+        channel.identifier = channel.ipv6 ? reinterpret_cast<sockaddr_in6 &>(local).sin6_port
+                                          : reinterpret_cast<sockaddr_in &>(local).sin_port;
+        channel.identified = true;
+    }
+
+    // Sends the echo of a ticket over a channel and waits for its reply by identity.
+    void transmit(Ticket ticket, size_t channelIndex, const char *payload, int payloadSize)
+    {
+        Echo &echo = echoes[ticket];
+        Channel &channel = channels[channelIndex];
+        const bool ipv6 = isIPv6(echo.target);
+        const auto [identifier, sequence] = identityFor(channel);
+        unsigned char request[IcmpHeaderSize + EchoDataSize];
+        const size_t size = buildRequest(request, ipv6, identifier, sequence, payload, payloadSize);
+        sockaddr_storage to;
+        const socklen_t toSize = destinationOf(echo.target, to);
+        startClock(echo);
+        if (sendRequest(channel.fd, request, size, reinterpret_cast<const sockaddr *>(&to), toSize)
+            < 0) {
+            fail(echo, statusOfErrno(errno));
+            return;
+        }
+        learnIdentifier(channel);
+        const quint16 heardIdentifier =
+            channel.kind == SocketKind::Datagram ? channel.identifier : identifier;
+        echo.key = keyOf(channelIndex, heardIdentifier, sequence);
+        echo.waiting = true;
+        waiting[echo.key] = ticket;
+    }
+
     void take(size_t channelIndex, const Heard &heard, std::optional<qint64> stampUs)
     {
         if (heard.kind == Heard::Kind::Nothing)
@@ -190,7 +297,8 @@ struct EchoBatch::State
             return;
         }
         echo.reply.Status = IpSuccess;
-        echo.reply.RoundTripTime = quint32(std::max<qint64>(0, elapsedUs / 1000));
+        echo.reply.RoundTripUs = quint32(std::max<qint64>(0, elapsedUs));
+        echo.reply.RoundTripTime = echo.reply.RoundTripUs / 1000;
         const size_t kept = std::min(heard.dataSize, sizeof echo.reply.EchoData);
         std::memcpy(echo.reply.EchoData, heard.data, kept);
         echo.reply.DataSize = quint16(kept);
@@ -241,89 +349,17 @@ EchoBatch::Ticket EchoBatch::Send(const EchoTarget &target, const char *payload,
     State::Echo &echo = d->echoes.emplace_back();
     echo.target = target;
     echo.timeoutMs = std::max(0, timeoutMs);
-    echo.sentUs = realTimeUs();
-    echo.deadline = d->now() + std::chrono::milliseconds(echo.timeoutMs);
-
-    if (payloadSize < 0 || (payloadSize > 0 && !payload)) {
-        d->fail(echo, IpBadReq);
+    d->startClock(echo);
+    if (const std::optional<quint32> refused = refusalOf(target, payload, payloadSize)) {
+        d->fail(echo, *refused);
         return ticket;
     }
-    if (payloadSize > EchoDataSize) {
-        d->fail(echo, IpBufTooSmall);
-        return ticket;
-    }
-    // The local host would answer an echo to 0.0.0.0 or :: itself.
-    if (isUnspecified(target)) {
-        d->fail(echo, IpBadDestination);
-        return ticket;
-    }
-    const bool ipv6 = isIPv6(target);
-    const int channelIndex = d->channelFor(ipv6);
+    const int channelIndex = d->channelFor(isIPv6(target));
     if (channelIndex < 0) {
         d->fail(echo, IpGeneralFailure);
         return ticket;
     }
-    Channel &channel = d->channels[size_t(channelIndex)];
-
-    quint16 identifier = 0;
-    quint16 sequence = 0;
-    if (channel.kind == SocketKind::Raw)
-        std::tie(identifier, sequence) = nextIdentity();
-    else
-        sequence = htons(quint16(channel.sent));
-    ++channel.sent;
-
-    unsigned char request[IcmpHeaderSize + EchoDataSize] = {};
-    request[0] = ipv6 ? Icmp6EchoRequest : IcmpEchoRequest;
-    std::memcpy(request + 4, &identifier, 2);
-    std::memcpy(request + 6, &sequence, 2);
-    if (payloadSize > 0)
-        std::memcpy(request + IcmpHeaderSize, payload, size_t(payloadSize));
-    const size_t requestSize = IcmpHeaderSize + size_t(payloadSize);
-    // The kernel writes the ICMPv6 checksum itself (it covers the addresses).
-    if (!ipv6) {
-        const quint16 checksum = htons(InternetChecksum(request, requestSize));
-        std::memcpy(request + 2, &checksum, 2);
-    }
-
-    sockaddr_storage to{};
-    socklen_t toSize = 0;
-    if (ipv6) {
-        auto &to6 = reinterpret_cast<sockaddr_in6 &>(to);
-        to6.sin6_family = AF_INET6;
-        std::memcpy(&to6.sin6_addr, target.ipv6.data(), target.ipv6.size());
-        to6.sin6_scope_id = target.scopeId;
-        toSize = sizeof to6;
-    } else {
-        auto &to4 = reinterpret_cast<sockaddr_in &>(to);
-        to4.sin_family = AF_INET;
-        to4.sin_addr.s_addr = target.ipv4;
-        toSize = sizeof to4;
-    }
-
-    echo.sentUs = realTimeUs();
-    echo.deadline = d->now() + std::chrono::milliseconds(echo.timeoutMs);
-    if (sendRequest(channel.fd, request, requestSize, reinterpret_cast<const sockaddr *>(&to),
-                    toSize)
-        < 0) {
-        d->fail(echo, statusOfErrno(errno));
-        return ticket;
-    }
-    if (channel.kind == SocketKind::Datagram && !channel.identified) {
-        // The kernel bound the socket at its first send and put its identifier into
-        // every request.
-        sockaddr_storage local{};
-        socklen_t length = sizeof local;
-        if (::getsockname(channel.fd, reinterpret_cast<sockaddr *>(&local), &length) == 0) {
-            channel.identifier = ipv6 ? reinterpret_cast<sockaddr_in6 &>(local).sin6_port
-                                      : reinterpret_cast<sockaddr_in &>(local).sin_port;
-            channel.identified = true;
-        }
-    }
-    identifier = channel.kind == SocketKind::Datagram ? channel.identifier : identifier;
-    echo.key = State::keyOf(size_t(channelIndex), identifier, sequence);
-    echo.waiting = true;
-    d->waiting[echo.key] = ticket;
+    d->transmit(ticket, size_t(channelIndex), payload, payloadSize);
     return ticket;
 }
 

@@ -115,6 +115,15 @@ TEST_F(RunResultsTest, EachRowIsReportedOncePerRunWithItsKind)
             EXPECT_EQ(o.pingSent, pinged);
             if (echoes) {
                 EXPECT_EQ(o.pingMs.has_value(), pinged);
+                // One echo per run, its round trip to the microsecond: a loopback echo
+                // takes some microseconds, far less than the millisecond shown.
+                EXPECT_EQ(o.echoesSent, pinged ? 1 : 0);
+                EXPECT_EQ(o.echoesReceived, pinged ? 1 : 0);
+                ASSERT_EQ(o.echoRoundTripsUs.size(), pinged ? 1 : 0);
+                if (pinged) {
+                    EXPECT_GT(o.echoRoundTripsUs[0], 0);
+                    EXPECT_EQ(*o.pingMs, double(o.echoRoundTripsUs[0] / 1000));
+                }
             }
         }
     }

@@ -45,6 +45,9 @@ void expectLoopbackEcho(int returned, const EchoReply &reply, const QByteArray &
     else
         EXPECT_TRUE(isLoopback6(reply));
     EXPECT_LT(reply.RoundTripTime, 10000u); // the monitor's mark of a failed echo
+    // Measured to the microsecond: a loopback echo takes some, never none.
+    EXPECT_GT(reply.RoundTripUs, 0u);
+    EXPECT_EQ(reply.RoundTripTime, reply.RoundTripUs / 1000);
     EXPECT_GT(reply.Ttl, 0);
     ASSERT_EQ(reply.DataSize, payload.size());
     EXPECT_EQ(QByteArray(reply.EchoData, reply.DataSize), payload);
@@ -363,12 +366,14 @@ TEST_P(EchoBatchReadLate, JudgesEachReplyByWhenItArrived)
     if (test.returned == 0) {
         EXPECT_EQ(reply.Status, IpReqTimedOut);
         EXPECT_EQ(reply.RoundTripTime, NoReplyRoundTripTime);
+        EXPECT_EQ(reply.RoundTripUs, 0u);
         return;
     }
     EXPECT_EQ(reply.Status, 0u);
     // Measured to the reply's arrival, not to the read 450 ms after the send.
     EXPECT_GE(reply.RoundTripTime, quint32(test.delayMs) - 1);
     EXPECT_LT(reply.RoundTripTime, quint32(TimeoutMs));
+    EXPECT_EQ(reply.RoundTripTime, reply.RoundTripUs / 1000);
     EXPECT_EQ(QByteArray(reply.EchoData, reply.DataSize), Payload);
 }
 
