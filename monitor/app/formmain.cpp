@@ -421,6 +421,7 @@ void FormMain::Form_Load()
     m_tray.SetStatusNotifierMenu(Menu_System);
     m_tray.SetTrayTip(m_setup, m_engine.Tips());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
+    m_services.setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
     m_engine.Table().iReplyCount = 0;
     const ServiceSettings services = ReadServiceSettings();
     QStringList refused = m_services.Start(services);
