@@ -11,7 +11,9 @@
 #include "store/statements.h"
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -70,6 +72,11 @@ QString HeadlessMonitor::AlarmLine(const AlarmEvent &event)
              quoted(AlarmEvents::WhatFailed(event)));
 }
 
+QString HeadlessMonitor::ShardRefusedText(const QString &given)
+{
+    return QStringLiteral("分片无效：%1（应为 K/N，1 ≤ K ≤ N ≤ %2）").arg(given).arg(MaxShardCount);
+}
+
 void HeadlessMonitor::Start()
 {
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
@@ -79,9 +86,20 @@ void HeadlessMonitor::Start()
     m_history = std::make_unique<HistoryRecording>(m_engine);
     connect(m_history.get(), &HistoryRecording::problemFound, this, logLine);
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
-    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
-    m_engine.Table().iReplyCount = 0;
     const ServiceSettings services = ReadServiceSettings();
+    if (!m_shard && !services.metricsShard.isEmpty()) {
+        m_shard = ParseServerShard(services.metricsShard);
+        if (!m_shard) {
+            logLine(ShardRefusedText(QStringLiteral("[METRICS] SHARD=") + services.metricsShard));
+            QTimer::singleShot(0, [] { QCoreApplication::exit(2); });
+            return;
+        }
+    }
+    const ServerShard shard = m_shard.value_or(ServerShard{});
+    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers(shard));
+    m_services.setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
+    m_services.setShard(shard.index, shard.count);
+    m_engine.Table().iReplyCount = 0;
     for (const QString &refused : m_services.Start(services))
         logLine(refused);
     bool notPrivate = false;

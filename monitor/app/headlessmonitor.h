@@ -2,6 +2,7 @@
 
 #include "engine/monitorengine.h"
 #include "service/servicelisteners.h"
+#include "store/servershard.h"
 #include "table/monitorscreen.h"
 
 #include <QObject>
@@ -25,6 +26,8 @@ public:
     ~HeadlessMonitor() override;
 
     MonitorEngine &Engine() { return m_engine; }
+    // The shard given on the command line; without one, [METRICS] SHARD= decides.
+    void setShard(const ServerShard &shard) { m_shard = shard; }
 
     // Opens the database, loads the monitored servers, starts the history, the metrics
     // endpoint and the webhook when configured and starts the task timer.
@@ -43,9 +46,12 @@ public:
 
     // "TIME alarm|recovery socket|ping id=… name="…" address=… port=… failures=… status="…"".
     static QString AlarmLine(const AlarmEvent &event);
+    // The line of a shard that is not "K/N".
+    static QString ShardRefusedText(const QString &given);
 
 private:
     MonitorEngine m_engine;
     ServiceListeners m_services;
     std::unique_ptr<HistoryRecording> m_history;
+    std::optional<ServerShard> m_shard;
 };

@@ -14,6 +14,7 @@ ServiceSettings ReadServiceSettings()
     settings.metricsAllowRemote =
         file.readInt(ServiceKey::MetricsSection, ServiceKey::AllowRemote, 0) == 1;
     settings.metricsToken = text(ServiceKey::MetricsSection, ServiceKey::Token);
+    settings.metricsShard = text(ServiceKey::MetricsSection, ServiceKey::Shard);
     settings.alarmWebhook = text(ServiceKey::AlarmSection, ServiceKey::Webhook);
     return settings;
 }

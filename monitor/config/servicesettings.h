@@ -10,6 +10,7 @@ inline constexpr QStringView MetricsSection = u"METRICS";
 inline constexpr QStringView Listen = u"LISTEN";            // host:port, empty = off
 inline constexpr QStringView AllowRemote = u"ALLOW_REMOTE"; // 1: a non-loopback host
 inline constexpr QStringView Token = u"TOKEN";              // bearer token of requests
+inline constexpr QStringView Shard = u"SHARD";              // K/N: headless probes shard K of N
 inline constexpr QStringView AlarmSection = u"ALARM";
 inline constexpr QStringView Webhook = u"WEBHOOK"; // http(s) URL, empty = off
 // Longer values are cut; a URL or token is far shorter.
@@ -21,6 +22,7 @@ struct ServiceSettings
     QString metricsListen;
     bool metricsAllowRemote = false;
     QString metricsToken;
+    QString metricsShard;
     QString alarmWebhook;
 };
 

@@ -3,6 +3,8 @@
 #include "config/servicesettings.h"
 #include "service/prometheustext.h"
 
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -10,6 +12,10 @@
 namespace {
 
 const char metricsPath[] = "/metrics";
+
+const char landingPage[] = "<!DOCTYPE html>\n<html><head><title>qorvinmon</title></head><body>\n"
+                           "<h1>qorvinmon</h1>\n<p><a href=\"/metrics\">Metrics</a></p>\n"
+                           "</body></html>\n";
 
 QString notServing(const QString &why)
 {
@@ -72,9 +78,13 @@ MetricsEndpoint::MetricsEndpoint(Body body, QObject *parent)
     , m_body(std::move(body))
 {}
 
+MetricsEndpoint::MetricsEndpoint(std::function<QByteArray()> body, QObject *parent)
+    : MetricsEndpoint(Body([body = std::move(body)](const Reply &reply) { reply(body()); }), parent)
+{}
+
 MetricsEndpoint::~MetricsEndpoint() = default;
 
-QString MetricsEndpoint::Start(const ServiceSettings &settings)
+QString MetricsEndpoint::start(const ServiceSettings &settings)
 {
     if (settings.metricsListen.trimmed().isEmpty())
         return {};
@@ -93,7 +103,6 @@ QString MetricsEndpoint::Start(const ServiceSettings &settings)
     }
     m_token = settings.metricsToken.toUtf8();
     m_server = new QTcpServer(this);
-    m_server->setMaxPendingConnections(MaxOpenConnections);
     if (!m_server->listen(address->host, address->port)) {
         const QString error = m_server->errorString();
         delete m_server;
@@ -104,12 +113,12 @@ QString MetricsEndpoint::Start(const ServiceSettings &settings)
     return {};
 }
 
-bool MetricsEndpoint::IsListening() const
+bool MetricsEndpoint::isListening() const
 {
     return m_server && m_server->isListening();
 }
 
-quint16 MetricsEndpoint::Port() const
+quint16 MetricsEndpoint::port() const
 {
     return m_server ? m_server->serverPort() : 0;
 }
@@ -117,47 +126,96 @@ quint16 MetricsEndpoint::Port() const
 void MetricsEndpoint::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_open >= MaxOpenConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++m_open;
-        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        // A client that sends too slowly or never reads its answer is cut off.
-        QTimer::singleShot(ConnectionDeadlineMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        socket->setParent(this);
+        makeRoom(socket->peerAddress());
+        track(socket);
         if (socket->bytesAvailable() > 0)
             readRequest(socket);
     }
 }
 
+// Each connection has one deadline at a time: its first byte, then its whole head, then
+// its answer written. Missing it closes the connection.
+void MetricsEndpoint::track(QTcpSocket *socket)
+{
+    Connection &connection = m_connections[socket];
+    connection.serial = ++m_accepted;
+    connection.peer = socket->peerAddress();
+    connection.deadline = new QTimer(socket);
+    connection.deadline->setSingleShot(true);
+    connection.headBy = QDeadlineTimer(m_limits.headMs);
+    connect(connection.deadline, &QTimer::timeout, socket, [this, socket] { drop(socket); });
+    connection.deadline->start(m_limits.firstByteMs);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+}
+
+// At a cap, the oldest connection still without a whole head gives way (the peer's own
+// at the peer's cap); when every one has sent its head, the oldest one does.
+void MetricsEndpoint::makeRoom(const QHostAddress &peer)
+{
+    const auto oldest = [this](const auto &counts) {
+        auto found = m_connections.end();
+        bool foundWaiting = false;
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+            if (!counts(it->second))
+                continue;
+            const bool waiting = !it->second.headDone;
+            if (found == m_connections.end() || (waiting && !foundWaiting)
+                || (waiting == foundWaiting && it->second.serial < found->second.serial)) {
+                found = it;
+                foundWaiting = waiting;
+            }
+        }
+        return found;
+    };
+    const auto samePeer = [&peer](const Connection &c) { return c.peer == peer; };
+    const auto anyPeer = [](const Connection &) { return true; };
+    while (!m_connections.empty()
+           && std::count_if(m_connections.begin(), m_connections.end(), [&](const auto &entry) {
+                  return samePeer(entry.second);
+              }) >= std::max(1, m_limits.maxConnectionsPerPeer))
+        drop(oldest(samePeer)->first);
+    while (!m_connections.empty() && int(m_connections.size()) >= m_limits.maxConnections)
+        drop(oldest(anyPeer)->first);
+}
+
+void MetricsEndpoint::drop(QTcpSocket *socket)
+{
+    if (m_connections.erase(socket) == 0)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void MetricsEndpoint::readRequest(QTcpSocket *socket)
 {
-    if (socket->property("answered").toBool()) {
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    Connection &connection = found->second;
+    if (connection.headDone) {
         socket->readAll(); // nothing after the head is read
         return;
     }
-    QByteArray head = socket->property("head").toByteArray();
-    head += socket->read(MaxRequestHeadBytes + 1 - head.size());
-    qsizetype end = head.indexOf("\r\n\r\n");
+    if (connection.head.isEmpty())
+        connection.deadline->start(int(std::max<qint64>(0, connection.headBy.remainingTime())));
+    connection.head += socket->read(MaxRequestHeadBytes + 1 - connection.head.size());
+    qsizetype end = connection.head.indexOf("\r\n\r\n");
     if (end < 0)
-        end = head.indexOf("\n\n");
+        end = connection.head.indexOf("\n\n");
+    if (end < 0 && connection.head.size() <= MaxRequestHeadBytes)
+        return;
+    connection.headDone = true;
+    connection.deadline->start(m_limits.answerMs);
     if (end < 0) {
-        if (head.size() > MaxRequestHeadBytes) {
-            socket->setProperty("answered", true);
-            respond(socket, 431, "Request Header Fields Too Large", "text/plain", "too large\n");
-            return;
-        }
-        socket->setProperty("head", head);
+        respond(socket, 431, "Request Header Fields Too Large", "text/plain", "too large\n");
         return;
     }
-    socket->setProperty("answered", true);
-    answer(socket, head.left(end));
+    const QByteArray head = connection.head.left(end);
+    connection.head.clear();
+    answer(socket, head);
 }
 
 void MetricsEndpoint::answer(QTcpSocket *socket, const QByteArray &head)
@@ -178,16 +236,34 @@ void MetricsEndpoint::answer(QTcpSocket *socket, const QByteArray &head)
                 "WWW-Authenticate: Bearer realm=\"qorvinmon\"\r\n");
         return;
     }
-    if (path != metricsPath) {
-        respond(socket, 404, "Not Found", "text/plain", "not found\n");
-        return;
-    }
-    if (method != "GET") {
+    if (method != "GET" && method != "HEAD") {
         respond(socket, 405, "Method Not Allowed", "text/plain", "method not allowed\n",
-                "Allow: GET\r\n");
+                "Allow: GET, HEAD\r\n");
         return;
     }
-    respond(socket, 200, "OK", PrometheusText::ContentType, m_body());
+    answerPath(socket, path, method == "GET");
+}
+
+void MetricsEndpoint::answerPath(QTcpSocket *socket, const QByteArray &path, bool withBody)
+{
+    if (path == "/") {
+        respond(socket, 200, "OK", "text/html; charset=utf-8", landingPage, {}, withBody);
+    } else if (path == "/-/healthy") {
+        respond(socket, 200, "OK", "text/plain", "qorvinmon is healthy.\n", {}, withBody);
+    } else if (path == "/-/ready") {
+        if (!m_ready || m_ready())
+            respond(socket, 200, "OK", "text/plain", "qorvinmon is ready.\n", {}, withBody);
+        else
+            respond(socket, 503, "Service Unavailable", "text/plain",
+                    "qorvinmon is not ready: the server list is not loaded.\n", {}, withBody);
+    } else if (path == metricsPath) {
+        m_body([this, socket = QPointer<QTcpSocket>(socket), withBody](const QByteArray &text) {
+            if (socket && m_connections.count(socket.data()))
+                respond(socket, 200, "OK", PrometheusText::ContentType, text, {}, withBody);
+        });
+    } else {
+        respond(socket, 404, "Not Found", "text/plain", "not found\n", {}, withBody);
+    }
 }
 
 bool MetricsEndpoint::authorized(const QByteArray &head) const
@@ -202,14 +278,15 @@ bool MetricsEndpoint::authorized(const QByteArray &head) const
 
 void MetricsEndpoint::respond(QTcpSocket *socket, int status, const QByteArray &reason,
                               const QByteArray &contentType, const QByteArray &body,
-                              const QByteArray &extraHeaders)
+                              const QByteArray &extraHeaders, bool withBody)
 {
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-    response += "Content-Type: " + contentType + "\r\n";
-    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    response += extraHeaders;
-    response += "Connection: close\r\n\r\n";
-    response += body;
-    socket->write(response);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    head += "Content-Type: " + contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += extraHeaders;
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (withBody)
+        socket->write(body); // shares the text instead of copying it
     socket->disconnectFromHost();
 }

@@ -6,9 +6,12 @@
 ServiceListeners::ServiceListeners(MonitorEngine &engine, AlarmWebhook::Log log, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
-    , m_endpoint([this] { return m_metrics.Render(); })
+    , m_renderer(m_metrics)
+    , m_endpoint(MetricsEndpoint::Body(
+          [this](const MetricsEndpoint::Reply &reply) { m_renderer.render(reply); }))
     , m_webhook(std::move(log))
 {
+    m_endpoint.setReady([this] { return m_metrics.serverListLoaded(); });
     m_alarms.AddListener([this](const AlarmEvent &event) { m_webhook.Post(event); });
     m_engine.addRunResults(&m_alarms);
     m_engine.addRunResults(&m_metrics);
@@ -24,7 +27,7 @@ QStringList ServiceListeners::Start(const ServiceSettings &settings)
 {
     QStringList refused;
     for (const QString &message :
-         {m_endpoint.Start(settings), m_webhook.Start(settings.alarmWebhook)}) {
+         {m_endpoint.start(settings), m_webhook.Start(settings.alarmWebhook)}) {
         if (!message.isEmpty())
             refused << message;
     }

@@ -3,6 +3,7 @@
 #include "service/alarmevents.h"
 #include "service/alarmwebhook.h"
 #include "service/metricsendpoint.h"
+#include "service/metricsrenderer.h"
 #include "service/metricsstate.h"
 
 #include <QObject>
@@ -28,6 +29,11 @@ public:
     // Starts what the settings ask for; the messages of what refuses to start.
     QStringList Start(const ServiceSettings &settings);
 
+    // Whether the server list has been read (qorvinmon_serverlist_loaded, /-/ready).
+    void setServerListLoaded(bool loaded) { m_metrics.setServerListLoaded(loaded); }
+    // The shard of the server list this monitor probes (qorvinmon_shard_info).
+    void setShard(int index, int count) { m_metrics.setShard(index, count); }
+
     AlarmEvents &Alarms() { return m_alarms; }
     const MetricsEndpoint &Endpoint() const { return m_endpoint; }
 
@@ -35,6 +41,7 @@ private:
     MonitorEngine &m_engine;
     AlarmEvents m_alarms;
     MetricsState m_metrics;
+    MetricsRenderer m_renderer;
     MetricsEndpoint m_endpoint;
     AlarmWebhook m_webhook;
 };

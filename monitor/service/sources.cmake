@@ -2,7 +2,9 @@
 # widgets, between the engine and app/.
 target_sources(qorvinmon_service PRIVATE
     service/prometheustext.h service/prometheustext.cpp
+    service/metricssnapshot.h service/metricssnapshot.cpp
     service/metricsstate.h service/metricsstate.cpp
+    service/metricsrenderer.h service/metricsrenderer.cpp
     service/metricsendpoint.h service/metricsendpoint.cpp
     service/alarmevents.h service/alarmevents.cpp
     service/alarmwebhook.h service/alarmwebhook.cpp

@@ -10,5 +10,6 @@ target_sources(qorvinmon_core PRIVATE
     store/statements.h store/statements.cpp
     store/modulegetpostdata.h store/modulegetpostdata.cpp
     store/loadserverlist.h store/loadserverlist.cpp
+    store/servershard.h store/servershard.cpp
     store/csvrecords.h store/csvrecords.cpp
     store/serverlistcsv.h store/serverlistcsv.cpp)
