@@ -197,6 +197,10 @@ TEST(HistoryChartRuns, RunsNotProbedAfterAFailureAreMarkedAndCounted)
         const int x = int(chart->xOf(batch[k].t)) + 1;
         EXPECT_EQ(columnsWith(image, chart->stripArea(), x, x, Colors::Failed), 1) << k;
     }
+    // Six runs over five minutes of the hour.
+    const QString line = form.SummaryText().split(u'\n').value(0);
+    EXPECT_TRUE(line.contains(QStringLiteral("（6 次运行）"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("数据仅覆盖 5 分钟"))) << line.toStdString();
 }
 
 } // namespace
