@@ -12,22 +12,36 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
-// The availability and echo loss of a range, and the period actually counted when a
-// bucket at an end of the range counts whole.
-QString summaryLine(const QString &caption, const HistoryCover &cover, const HistoryPeriod &range)
+// "可用率 99.50%（120 次运行），Ping丢失率 2.50%（120 个Ping）": each share with what it counts.
+QString sharesText(const HistoryCover &cover)
 {
     HistorySummary summary;
-    for (const HistoryBucket &b : cover.records)
+    int runs = 0;
+    for (const HistoryBucket &b : cover.records) {
         summary.add(b);
-    QString line =
-        QStringLiteral("%1：可用率 %2，Ping丢失率 %3")
-            .arg(caption, PercentText(summary.availability()), PercentText(summary.echoLoss()));
-    if (cover.period != range)
-        line += QStringLiteral("（实际统计时段 %1）").arg(PeriodText(cover.period));
-    return line;
+        runs += b.probed() + b.skipped;
+    }
+    return QStringLiteral("可用率 %1（%2 次运行），Ping丢失率 %3（%4 个Ping）")
+        .arg(PercentText(summary.availability()))
+        .arg(runs)
+        .arg(PercentText(summary.echoLoss()))
+        .arg(summary.pinged);
+}
+
+// What part of the range the data covers: all of it, or how much and since when.
+QString coveredText(const HistoryDataCover &data, const HistoryPeriod &range, qint64 interval)
+{
+    if (data.seconds == 0)
+        return QStringLiteral("暂无数据");
+    if (data.seconds >= range.to - range.from - 2 * interval)
+        return QStringLiteral("数据覆盖整个时段");
+    const QString since = QDateTime::fromSecsSinceEpoch(data.period.from)
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return QStringLiteral("数据仅覆盖 %1，最早 %2").arg(DurationText(data.seconds), since);
 }
 
 } // namespace
@@ -44,7 +58,30 @@ FormHistory::FormHistory(const QString &historyPath, int serverId, const QString
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("lbServer"));
     layout->addWidget(m_title);
+    layout->addLayout(rangeButtons());
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("lbProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setStyleSheet(QStringLiteral("color: #d62728;"));
+    layout->addWidget(m_problem);
+    m_chart = new HistoryChart(this);
+    layout->addWidget(m_chart, 1);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lbSummary"));
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summary->setWordWrap(true);
+    layout->addWidget(m_summary);
+    resize(820, 560);
 
+    openHistory(problem);
+    connect(m_ranges, &QButtonGroup::idClicked, this, &FormHistory::ShowRange);
+    connect(CmdCsv, &QPushButton::clicked, this, &FormHistory::CmdCsv_Click);
+    ShowRange(0);
+}
+
+// A button per range, then "导出CSV" at the right.
+QHBoxLayout *FormHistory::rangeButtons()
+{
     auto *buttons = new QHBoxLayout;
     m_ranges = new QButtonGroup(this);
     for (size_t i = 0; i < HistoryRanges.size(); ++i) {
@@ -58,38 +95,25 @@ FormHistory::FormHistory(const QString &historyPath, int serverId, const QString
     CmdCsv = new QPushButton(QStringLiteral("导出CSV"), this);
     CmdCsv->setObjectName(QStringLiteral("CmdCsv"));
     buttons->addWidget(CmdCsv);
-    layout->addLayout(buttons);
+    return buttons;
+}
 
-    m_problem = new QLabel(this);
-    m_problem->setObjectName(QStringLiteral("lbProblem"));
-    m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("color: #d62728;"));
-    layout->addWidget(m_problem);
-    m_chart = new HistoryChart(this);
-    layout->addWidget(m_chart, 1);
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("lbSummary"));
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_summary);
-    resize(820, 520);
-
+// Opens the file for reading and names the server, or says why it cannot.
+void FormHistory::openHistory(const QString &problem)
+{
     m_readable = m_reader.open(m_path);
     QString problems = problem;
     if (!m_readable)
         problems = QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, m_reader.error());
     m_problem->setText(problems);
     m_problem->setVisible(!problems.isEmpty());
-    const auto server = m_readable ? m_reader.server(serverId) : std::nullopt;
+    const auto server = m_readable ? m_reader.server(m_serverId) : std::nullopt;
     m_title->setText(server ? QStringLiteral("服务器 %1：%2  %3:%4")
                                   .arg(server->id)
                                   .arg(server->name, server->address)
                                   .arg(server->port)
-                            : QStringLiteral("服务器 %1：尚无历史记录").arg(serverId));
+                            : QStringLiteral("服务器 %1：尚无历史记录").arg(m_serverId));
     CmdCsv->setEnabled(m_readable);
-
-    connect(m_ranges, &QButtonGroup::idClicked, this, &FormHistory::ShowRange);
-    connect(CmdCsv, &QPushButton::clicked, this, &FormHistory::CmdCsv_Click);
-    ShowRange(0);
 }
 
 void FormHistory::ShowRange(int index)
@@ -110,13 +134,10 @@ void FormHistory::ShowRange(int index)
     m_chart->setData(series.period.from, series.period.to, series.records,
                      m_reader.changes(m_serverId, series.period.from, series.period.to));
     QStringList lines;
-    lines << summaryLine(QStringLiteral("所选范围"), m_reader.coarse(m_serverId, m_from, m_to),
-                         {m_from, m_to});
-    for (size_t k = 1; k <= 3; ++k) {
-        const qint64 from = m_to - HistoryRanges[k].seconds;
+    lines << summaryLine(QStringLiteral("所选范围"), m_from);
+    for (size_t k = 1; k <= 3; ++k)
         lines << summaryLine(QStringLiteral("最近") + QString::fromUtf16(HistoryRanges[k].caption),
-                             m_reader.coarse(m_serverId, from, m_to), {from, m_to});
-    }
+                             m_to - HistoryRanges[k].seconds);
     if (m_reader.readFailed()) {
         // A damaged part of the file: what was read without it would mislead.
         m_chart->setData(m_from, m_to, {}, {});
@@ -128,6 +149,35 @@ void FormHistory::ShowRange(int index)
         return;
     }
     m_summary->setText(lines.join(u'\n'));
+}
+
+// The shares of [from, m_to), the runs they count and the period the data covers, with
+// the period counted where a bucket at an end of the range counts whole.
+QString FormHistory::summaryLine(const QString &caption, qint64 from) const
+{
+    const HistoryCover cover = m_reader.coarse(m_serverId, from, m_to);
+    QString line = caption + u'：' + sharesText(cover);
+    if (cover.period != HistoryPeriod{from, m_to})
+        line += QStringLiteral("（实际统计时段 %1）").arg(PeriodText(cover.period));
+    return line + u'；'
+           + coveredText(dataCover(cover), cover.period, TypicalInterval(cover.records));
+}
+
+// The period the records of a range cover. Where the first is a bucket, its own results
+// tell when within it the data starts, as long as they are kept.
+HistoryDataCover FormHistory::dataCover(const HistoryCover &cover) const
+{
+    HistoryDataCover data = DataCover(cover.records, cover.period);
+    if (!cover.records.empty() && cover.records.front().span > 0) {
+        const HistoryBucket &first = cover.records.front();
+        const HistoryCover inside = m_reader.series(m_serverId, first.t, first.t + first.span);
+        const qint64 start = inside.records.empty() ? first.t : inside.records.front().t;
+        if (start > data.period.from) {
+            data.seconds -= std::min(data.seconds, start - data.period.from);
+            data.period.from = start;
+        }
+    }
+    return data;
 }
 
 QString FormHistory::SummaryText() const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "store/history/historyreader.h"
+#include "ui/history/historyranges.h"
 
 #include <QDialog>
 
 class HistoryChart;
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -32,6 +34,10 @@ public:
 
 private:
     void CmdCsv_Click();
+    QHBoxLayout *rangeButtons();
+    void openHistory(const QString &problem);
+    QString summaryLine(const QString &caption, qint64 from) const;
+    HistoryDataCover dataCover(const HistoryCover &cover) const;
 
     QString m_path;
     int m_serverId = 0;

@@ -1,24 +1,35 @@
 #include "ui/history/historychart.h"
 
+#include "ui/history/historyranges.h"
+
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QToolTip>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int LeftMargin = 56;
 constexpr int RightMargin = 12;
-constexpr int TopMargin = 22;
+constexpr int LegendRowHeight = 20;
 constexpr int BottomMargin = 40;
-constexpr int MarkHeight = 6;
+constexpr int StripGap = 3;
+constexpr int StripHeight = 10;
+// A run at least this wide in pixels gets a mark of its own, apart from its neighbours.
+constexpr double OwnMarkWidth = 4;
+// A failed run is marked at least this wide, so a short outage shows at a glance.
+constexpr int FailedMarkWidth = 3;
 
-const QColor EchoColor(0x1f, 0x77, 0xd4);
-const QColor SocketColor(0x2c, 0xa0, 0x2c);
-const QColor FailColor(0xd6, 0x27, 0x28);
-const QColor LostColor(0xff, 0x8c, 0x00);
+namespace Colors = HistoryChartColors;
+
+// Results this far apart or closer are neighbours, joined by the lines: a run missed,
+// with some slack for runs that took a while.
+qint64 reach(qint64 length)
+{
+    return 2 * length + length / 4;
+}
 
 QString msText(const std::optional<qint64> &value)
 {
@@ -28,10 +39,71 @@ QString msText(const std::optional<qint64> &value)
 QString timeText(qint64 t, qint64 range)
 {
     const QDateTime time = QDateTime::fromSecsSinceEpoch(t);
-    return time.toString(range <= 86400 ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm"));
+    if (range <= 86400)
+        return time.toString(QStringLiteral("HH:mm"));
+    return time.toString(range <= 31 * 86400 ? QStringLiteral("MM-dd HH:mm")
+                                             : QStringLiteral("yyyy-MM-dd"));
+}
+
+QColor outageColor()
+{
+    QColor outage = Colors::Failed;
+    outage.setAlpha(55);
+    return outage;
+}
+
+QBrush gapBrush(const QPalette &palette)
+{
+    QColor hatch = palette.color(QPalette::WindowText);
+    hatch.setAlpha(70);
+    return QBrush(hatch, Qt::BDiagPattern);
+}
+
+struct LegendEntry
+{
+    QBrush brush;
+    QString caption;
+};
+
+std::vector<LegendEntry> legendEntries(const QPalette &palette)
+{
+    return {
+        {Colors::Echo, QStringLiteral("Ping往返时间")},
+        {Colors::Socket, QStringLiteral("Socket时间")},
+        {Colors::Answered, QStringLiteral("正确回应")},
+        {Colors::Failed, QStringLiteral("Socket失败")},
+        {Colors::Lost, QStringLiteral("Ping丢失")},
+        {outageColor(), QStringLiteral("故障期间")},
+        {gapBrush(palette), QStringLiteral("暂无数据")},
+    };
+}
+
+int legendWidth(const QFontMetrics &metrics, const LegendEntry &entry)
+{
+    return 20 + metrics.horizontalAdvance(entry.caption) + 12;
 }
 
 } // namespace
+
+// A series drawn as a median line in its band: the socket time or the echo round trip.
+struct HistoryChart::Line
+{
+    size_t index;
+    QColor color;
+    std::optional<qint64> HistoryBucket::*min;
+    std::optional<qint64> HistoryBucket::*med;
+    std::optional<qint64> HistoryBucket::*max;
+};
+
+// The socket time first, so the echo line is drawn over it.
+const HistoryChart::Line *HistoryChart::lineTable()
+{
+    static const Line lines[] = {
+        {0, Colors::Socket, &HistoryBucket::sMin, &HistoryBucket::sMed, &HistoryBucket::sMax},
+        {1, Colors::Echo, &HistoryBucket::pMin, &HistoryBucket::pMed, &HistoryBucket::pMax},
+    };
+    return lines;
+}
 
 HistoryChart::HistoryChart(QWidget *parent)
     : QWidget(parent)
@@ -49,13 +121,48 @@ void HistoryChart::setData(qint64 from, qint64 to, const std::vector<HistoryBuck
     m_to = std::max(to, from + 1);
     m_series = series;
     m_changes = changes;
+    m_interval = TypicalInterval(m_series);
+    findGaps();
     rebin();
     update();
 }
 
-QRect HistoryChart::plotRect() const
+int HistoryChart::columnCount() const
 {
-    return rect().adjusted(LeftMargin, TopMargin, -RightMargin, -BottomMargin);
+    return int(std::count_if(m_columns.begin(), m_columns.end(),
+                             [](const std::optional<Column> &c) { return c.has_value(); }));
+}
+
+int HistoryChart::legendRows() const
+{
+    int total = 0;
+    for (const LegendEntry &entry : legendEntries(palette()))
+        total += legendWidth(fontMetrics(), entry);
+    return total <= width() - LeftMargin - RightMargin ? 1 : 2;
+}
+
+QRect HistoryChart::plotArea() const
+{
+    return rect().adjusted(LeftMargin, LegendRowHeight * legendRows() + 2, -RightMargin,
+                           -BottomMargin);
+}
+
+QRect HistoryChart::stripArea() const
+{
+    const QRect plot = plotArea();
+    return QRect(plot.left(), plot.bottom() + 1 + StripGap, plot.width(), StripHeight);
+}
+
+double HistoryChart::xOf(qint64 t) const
+{
+    const QRect plot = plotArea();
+    return plot.left() + double(t - m_from) * plot.width() / double(m_to - m_from);
+}
+
+double HistoryChart::yOf(qint64 ms) const
+{
+    const QRect plot = plotArea();
+    return plot.bottom() - double(ms) / double(m_top) * plot.height();
 }
 
 void HistoryChart::resizeEvent(QResizeEvent *event)
@@ -64,28 +171,67 @@ void HistoryChart::resizeEvent(QResizeEvent *event)
     rebin();
 }
 
-// Sums the series per column of pixels, so a year of results draws as fast as an hour.
+// The periods of the range without results: where the next result comes later than a
+// neighbour would, from the end of the time the last one stands for.
+void HistoryChart::findGaps()
+{
+    m_gaps.clear();
+    qint64 previous = m_from, covered = m_from, length = 0;
+    for (const HistoryBucket &b : m_series) {
+        const qint64 own = RecordLength(b, m_interval);
+        if (b.t - previous > reach(std::max(length, own)) && b.t > covered)
+            m_gaps.push_back({std::max(covered, m_from), std::min(b.t, m_to)});
+        previous = b.t;
+        length = own;
+        covered = std::max(covered, b.t + own);
+    }
+    if (m_to - previous > reach(std::max(length, m_interval)) && m_to > covered)
+        m_gaps.push_back({std::max(covered, m_from), m_to});
+}
+
+// Sums the series per column of pixels, so a year of results draws as fast as an hour; a
+// bucket falls in the column of its middle.
 void HistoryChart::rebin()
 {
-    const int width = std::max(1, plotRect().width());
+    const int width = std::max(1, plotArea().width());
     std::vector<BucketBuilder> builders(static_cast<size_t>(width));
-    const double perColumn = double(m_to - m_from) / width;
-    for (const HistoryBucket &b : m_series) {
-        const int column = int((b.t - m_from) / perColumn);
-        if (column >= 0 && column < width)
-            builders[size_t(column)].add(b);
-    }
     m_columns.assign(size_t(width), std::nullopt);
-    m_top = 1;
-    for (int c = 0; c < width; ++c) {
-        if (builders[size_t(c)].empty())
+    const double perColumn = double(m_to - m_from) / width;
+    const Line *lines = lineTable();
+    for (const HistoryBucket &b : m_series) {
+        const int c = int(std::floor(double(b.t + b.span / 2 - m_from) / perColumn));
+        if (c < 0 || c >= width)
             continue;
-        HistoryBucket b = builders[size_t(c)].finish();
-        b.t = m_from + qint64(c * perColumn);
-        m_top = std::max({m_top, b.sMax.value_or(0), b.pMax.value_or(0)});
-        m_columns[size_t(c)] = b;
+        builders[size_t(c)].add(b);
+        std::optional<Column> &column = m_columns[size_t(c)];
+        if (!column) {
+            column = Column{{}, b.t, b.t, 0, {}, {}};
+            column->valueFirst.fill(std::numeric_limits<qint64>::max());
+            column->valueLast.fill(std::numeric_limits<qint64>::min());
+        }
+        column->last = std::max(column->last, b.t + b.span);
+        column->length = std::max(column->length, RecordLength(b, m_interval));
+        for (size_t k = 0; k < 2; ++k)
+            if (b.*lines[k].med) {
+                column->valueFirst[k] = std::min(column->valueFirst[k], b.t);
+                column->valueLast[k] = std::max(column->valueLast[k], b.t);
+            }
     }
-    // A round top of the scale: 1, 2 or 5 times a power of ten.
+    m_top = 1;
+    for (size_t c = 0; c < size_t(width); ++c) {
+        if (!m_columns[c])
+            continue;
+        m_columns[c]->sum = builders[c].finish();
+        m_columns[c]->sum.t = m_columns[c]->first;
+        m_top = std::max(
+            {m_top, m_columns[c]->sum.sMax.value_or(0), m_columns[c]->sum.pMax.value_or(0)});
+    }
+    roundTop();
+}
+
+// A round top of the scale: 1, 2, 4 or 5 times a power of ten.
+void HistoryChart::roundTop()
+{
     qint64 step = 1;
     while (step * 10 < m_top)
         step *= 10;
@@ -96,45 +242,79 @@ void HistoryChart::rebin()
         }
 }
 
-int HistoryChart::columnAt(int x) const
+bool HistoryChart::joined(const Column &a, const Column &b, size_t line) const
 {
-    const QRect plot = plotRect();
-    const int column = x - plot.left();
-    return column >= 0 && column < int(m_columns.size()) ? column : -1;
+    return b.valueFirst[line] - a.valueLast[line] <= reach(std::max(a.length, b.length));
+}
+
+int HistoryChart::nearestColumn(int x) const
+{
+    const int count = int(m_columns.size());
+    const int start = std::clamp(x - plotArea().left(), 0, count - 1);
+    for (int distance = 0; distance < count; ++distance)
+        for (const int c : {start - distance, start + distance})
+            if (c >= 0 && c < count && m_columns[size_t(c)])
+                return c;
+    return -1;
 }
 
 QString HistoryChart::textAt(const QPoint &point) const
 {
-    const int column = columnAt(point.x());
-    if (column < 0 || !m_columns[size_t(column)])
+    const QRect plot = plotArea();
+    if (point.x() < plot.left() || point.x() > plot.right() || point.y() < plot.top()
+        || point.y() > stripArea().bottom())
         return {};
-    const HistoryBucket &b = *m_columns[size_t(column)];
-    QString text =
-        QDateTime::fromSecsSinceEpoch(b.t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const int c = nearestColumn(point.x());
+    if (c < 0)
+        return {};
+    const Column &column = *m_columns[size_t(c)];
+    const HistoryBucket &b = column.sum;
+    const auto time = [](qint64 t) {
+        return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    QString text = time(column.first);
+    if (column.last != column.first)
+        text += QStringLiteral(" 至 ") + time(column.last);
     text +=
         QStringLiteral("\nPing: %1 (%2 – %3)").arg(msText(b.pMed), msText(b.pMin), msText(b.pMax));
     text += QStringLiteral("\nSocket: %1 (%2 – %3)")
                 .arg(msText(b.sMed), msText(b.sMin), msText(b.sMax));
     text += QStringLiteral("\n正确回应 %1/%2，Ping丢失 %3/%4")
                 .arg(b.ok)
-                .arg(b.probed())
+                .arg(b.probed() + b.skipped)
                 .arg(b.lost)
                 .arg(b.pinged);
     return text;
 }
 
+QRectF HistoryChart::boxFor(const QString &text, const QPoint &at) const
+{
+    constexpr int Offset = 14, Padding = 5;
+    const QSize size = fontMetrics().size(0, text) + QSize(2 * Padding, 2 * Padding);
+    // Beside the pointer, on the side with room, and never past the widget's edges.
+    int x = at.x() + Offset;
+    if (x + size.width() > width() - 1)
+        x = at.x() - Offset - size.width();
+    int y = at.y() + Offset;
+    if (y + size.height() > height() - 1)
+        y = at.y() - Offset - size.height();
+    x = std::clamp(x, 0, std::max(0, width() - 1 - size.width()));
+    y = std::clamp(y, 0, std::max(0, height() - 1 - size.height()));
+    return QRectF(QPointF(x, y), size);
+}
+
+QRect HistoryChart::hoverBox() const
+{
+    if (m_hover < 0)
+        return {};
+    return boxFor(textAt(m_pointer), m_pointer).toAlignedRect();
+}
+
 void HistoryChart::mouseMoveEvent(QMouseEvent *event)
 {
-    const int column = columnAt(event->position().toPoint().x());
-    if (column != m_hover) {
-        m_hover = column;
-        update();
-    }
-    const QString text = textAt(event->position().toPoint());
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+    m_pointer = event->position().toPoint();
+    m_hover = textAt(m_pointer).isEmpty() ? -1 : nearestColumn(m_pointer.x());
+    update();
 }
 
 void HistoryChart::leaveEvent(QEvent *event)
@@ -148,7 +328,20 @@ void HistoryChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QRect plot = plotRect();
+    paintFrame(painter);
+    paintOutages(painter);
+    paintGaps(painter);
+    for (size_t k = 0; k < 2; ++k)
+        paintLine(painter, lineTable()[k]);
+    paintStrip(painter);
+    paintLegend(painter);
+    paintHover(painter);
+}
+
+// The tinted plot and strip, the scale lines and the captions of both axes.
+void HistoryChart::paintFrame(QPainter &painter) const
+{
+    const QRect plot = plotArea();
     const QColor text = palette().color(QPalette::WindowText);
     QColor grid = text;
     grid.setAlpha(50);
@@ -156,14 +349,30 @@ void HistoryChart::paintEvent(QPaintEvent *)
     QColor tint = text;
     tint.setAlpha(12);
     painter.fillRect(plot, tint);
+    painter.fillRect(stripArea(), tint);
+    for (int k = 0; k <= 4; ++k) {
+        const double y = plot.bottom() - k * plot.height() / 4.0;
+        painter.setPen(grid);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(text);
+        painter.drawText(QRectF(0, y - 8, LeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("%1 ms").arg(double(m_top) * k / 4, 0, 'g', 4));
+    }
+    const qint64 range = m_to - m_from;
+    const double captionTop = stripArea().bottom() + 4;
+    for (int k = 0; k <= 4; ++k) {
+        const qint64 t = m_from + range * k / 4;
+        // The captions at both ends stay inside the widget.
+        const double left = std::clamp(xOf(t) - 50, 0.0, double(width() - 100));
+        painter.drawText(QRectF(left, captionTop, 100, 16), Qt::AlignCenter, timeText(t, range));
+    }
+    painter.drawRect(plot);
+}
 
-    const double perColumn = double(m_to - m_from) / std::max(1, plot.width());
-    const auto xOf = [&](qint64 t) { return plot.left() + (t - m_from) / perColumn; };
-    const auto yOf = [&](qint64 ms) { return plot.bottom() - double(ms) / m_top * plot.height(); };
-
-    // Outages: from a change to failing until the next change to healthy.
-    QColor outage = FailColor;
-    outage.setAlpha(55);
+// Outages: from a change to failing until the next change to healthy.
+void HistoryChart::paintOutages(QPainter &painter) const
+{
+    const QRect plot = plotArea();
     for (size_t k = 0; k < m_changes.size(); ++k) {
         if (!m_changes[k].failing)
             continue;
@@ -171,99 +380,172 @@ void HistoryChart::paintEvent(QPaintEvent *)
         const double left = std::max<double>(plot.left(), xOf(m_changes[k].t));
         const double right = std::min<double>(plot.right(), xOf(end));
         if (right > left)
-            painter.fillRect(QRectF(left, plot.top(), right - left, plot.height()), outage);
+            painter.fillRect(QRectF(left, plot.top(), right - left, plot.height()), outageColor());
     }
+}
 
-    // Scale lines and captions.
-    painter.setPen(grid);
-    for (int k = 0; k <= 4; ++k) {
-        const double y = plot.bottom() - k * plot.height() / 4.0;
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    }
+// Time without results, hatched over the plot and the strip, named where there is room.
+void HistoryChart::paintGaps(QPainter &painter) const
+{
+    const QRect plot = plotArea();
+    const QString caption = QStringLiteral("暂无数据");
+    const int captionWidth = fontMetrics().horizontalAdvance(caption) + 8;
+    QColor text = palette().color(QPalette::WindowText);
+    text.setAlpha(170);
     painter.setPen(text);
-    for (int k = 0; k <= 4; ++k) {
-        const double y = plot.bottom() - k * plot.height() / 4.0;
-        painter.drawText(QRectF(0, y - 8, LeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("%1 ms").arg(double(m_top) * k / 4, 0, 'g', 4));
-    }
-    const qint64 range = m_to - m_from;
-    for (int k = 0; k <= 4; ++k) {
-        const qint64 t = m_from + range * k / 4;
-        // The captions at both ends stay inside the widget.
-        const double left = std::clamp(xOf(t) - 50, 0.0, double(width() - 100));
-        painter.drawText(QRectF(left, plot.bottom() + MarkHeight + 4, 100, 16), Qt::AlignCenter,
-                         timeText(t, range));
-    }
-    painter.drawRect(plot);
-
-    // Bands, then median lines, of each series.
-    struct Line
-    {
-        QColor color;
-        std::optional<qint64> HistoryBucket::*min;
-        std::optional<qint64> HistoryBucket::*med;
-        std::optional<qint64> HistoryBucket::*max;
-    };
-    const Line lines[] = {
-        {SocketColor, &HistoryBucket::sMin, &HistoryBucket::sMed, &HistoryBucket::sMax},
-        {EchoColor, &HistoryBucket::pMin, &HistoryBucket::pMed, &HistoryBucket::pMax},
-    };
-    for (const Line &line : lines) {
-        QColor band = line.color;
-        band.setAlpha(60);
-        QPainterPath median;
-        bool drawing = false;
-        for (size_t c = 0; c < m_columns.size(); ++c) {
-            const auto &b = m_columns[c];
-            if (!b || !((*b).*line.med)) {
-                drawing = false;
-                continue;
-            }
-            const double x = plot.left() + double(c);
-            const double top = yOf(((*b).*line.max).value_or(0));
-            const double bottom = yOf(((*b).*line.min).value_or(0));
-            painter.fillRect(QRectF(x, top, 1.0, std::max(1.0, bottom - top)), band);
-            const QPointF point(x, yOf(*((*b).*line.med)));
-            if (drawing)
-                median.lineTo(point);
-            else
-                median.moveTo(point);
-            drawing = true;
-        }
-        painter.setPen(QPen(line.color, 1.5));
-        painter.drawPath(median);
-    }
-
-    // Failed probes below the axis, lost echoes beneath them.
-    for (size_t c = 0; c < m_columns.size(); ++c) {
-        const auto &b = m_columns[c];
-        if (!b)
+    for (const HistoryPeriod &gap : m_gaps) {
+        const double left = std::max<double>(plot.left(), xOf(gap.from));
+        const double right = std::min<double>(plot.right() + 1, xOf(gap.to));
+        if (right <= left)
             continue;
-        const double x = plot.left() + double(c);
-        if (b->failed() > 0)
-            painter.fillRect(QRectF(x, plot.bottom() + 1, 1.0, MarkHeight / 2.0), FailColor);
-        if (b->lost > 0)
-            painter.fillRect(QRectF(x, plot.bottom() + 1 + MarkHeight / 2.0, 1.0, MarkHeight / 2.0),
-                             LostColor);
+        const QRectF area(left, plot.top(), right - left, stripArea().bottom() + 1 - plot.top());
+        painter.fillRect(area, gapBrush(palette()));
+        if (right - left >= captionWidth)
+            painter.drawText(QRectF(left, plot.top(), right - left, plot.height()), Qt::AlignCenter,
+                             caption);
     }
+}
 
-    if (m_hover >= 0) {
-        painter.setPen(QPen(text, 1, Qt::DashLine));
-        const double x = plot.left() + m_hover;
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+void HistoryChart::paintLine(QPainter &painter, const Line &line) const
+{
+    std::vector<size_t> part;
+    const Column *previous = nullptr;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const std::optional<Column> &column = m_columns[c];
+        if (!column || !(column->sum.*line.med))
+            continue;
+        if (previous && !joined(*previous, *column, line.index)) {
+            paintSegment(painter, line, part);
+            part.clear();
+        }
+        part.push_back(c);
+        previous = &*column;
     }
+    paintSegment(painter, line, part);
+}
 
-    // Legend.
-    int x = plot.left();
-    const auto legend = [&](const QColor &color, const QString &caption) {
-        painter.fillRect(QRect(x, 6, 12, 10), color);
+// Neighbouring columns of one line: the band from min to max, the median over it; a
+// result without neighbours as a dot.
+void HistoryChart::paintSegment(QPainter &painter, const Line &line,
+                                const std::vector<size_t> &part) const
+{
+    if (part.empty())
+        return;
+    const double left = plotArea().left() + 0.5;
+    QPolygonF band, median;
+    for (const size_t c : part) {
+        const HistoryBucket &b = m_columns[c]->sum;
+        band << QPointF(left + double(c), yOf((b.*line.max).value_or(0)));
+        median << QPointF(left + double(c), yOf(*(b.*line.med)));
+    }
+    for (auto c = part.rbegin(); c != part.rend(); ++c)
+        band << QPointF(left + double(*c), yOf((m_columns[*c]->sum.*line.min).value_or(0)));
+    QColor fill = line.color;
+    fill.setAlpha(60);
+    painter.setPen(part.size() == 1 ? QPen(fill, 2) : QPen(Qt::NoPen));
+    painter.setBrush(fill);
+    painter.drawPolygon(band);
+    painter.setBrush(Qt::NoBrush);
+    if (part.size() == 1) {
+        painter.setPen(QPen(line.color, 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoint(median.front());
+        return;
+    }
+    painter.setPen(QPen(line.color, 1.5));
+    painter.drawPolyline(median);
+}
+
+// How a record is marked: failed when its probe failed or was not made, lost when an echo
+// went unanswered, else answered.
+HistoryChart::Beat HistoryChart::beatOf(const HistoryBucket &b)
+{
+    if (b.failed() > 0 || b.skipped > 0)
+        return Beat::Failed;
+    if (b.lost > 0)
+        return Beat::Lost;
+    return b.ok > 0 || b.pinged > 0 ? Beat::Ok : Beat::None;
+}
+
+// The worst mark of the records too narrow for a mark of their own, per column.
+std::vector<HistoryChart::Beat> HistoryChart::beatsPerColumn() const
+{
+    const int left = plotArea().left();
+    std::vector<Beat> beats(m_columns.size(), Beat::None);
+    for (const HistoryBucket &b : m_series) {
+        const double x0 = xOf(b.t) - left, x1 = xOf(b.t + RecordLength(b, m_interval)) - left;
+        if (x1 - x0 >= OwnMarkWidth)
+            continue;
+        const int first = std::max(0, int(std::floor(x0)));
+        const int last = std::min(int(beats.size()), std::max(first + 1, int(std::ceil(x1))));
+        for (int c = first; c < last; ++c)
+            beats[size_t(c)] = std::max(beats[size_t(c)], beatOf(b));
+    }
+    return beats;
+}
+
+// The heartbeat strip: a mark per run where runs are wide enough, else per column, each
+// in the colour of its worst run; failures widened so that a short one still shows.
+void HistoryChart::paintStrip(QPainter &painter) const
+{
+    const QRect strip = stripArea();
+    const QColor colors[] = {Qt::transparent, Colors::Answered, Colors::Lost, Colors::Failed};
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const HistoryBucket &b : m_series) {
+        const double x0 = xOf(b.t), x1 = xOf(b.t + RecordLength(b, m_interval));
+        const double left = std::max(x0, double(strip.left())),
+                     right = std::min(x1, strip.right() + 1.0);
+        if (x1 - x0 >= OwnMarkWidth && right > left)
+            painter.fillRect(QRect(int(std::lround(left)), strip.top(),
+                                   std::max(1, int(std::lround(right - left)) - 1), strip.height()),
+                             colors[int(beatOf(b))]);
+    }
+    const std::vector<Beat> beats = beatsPerColumn();
+    for (const Beat level : {Beat::Ok, Beat::Lost, Beat::Failed}) {
+        const int wide = level == Beat::Failed ? FailedMarkWidth : 1;
+        for (size_t c = 0; c < beats.size(); ++c) {
+            if (beats[c] != level)
+                continue;
+            const int x = std::clamp(strip.left() + int(c) - wide / 2, strip.left(),
+                                     strip.right() + 1 - wide);
+            painter.fillRect(QRect(x, strip.top(), wide, strip.height()), colors[int(level)]);
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void HistoryChart::paintHover(QPainter &painter) const
+{
+    if (m_hover < 0)
+        return;
+    const QRect plot = plotArea();
+    const QPalette &colors = palette();
+    painter.setPen(QPen(colors.color(QPalette::WindowText), 1, Qt::DashLine));
+    const double x = plot.left() + m_hover + 0.5;
+    painter.drawLine(QPointF(x, plot.top()), QPointF(x, stripArea().bottom()));
+    const QString text = textAt(m_pointer);
+    const QRectF box = boxFor(text, m_pointer);
+    painter.setPen(colors.color(QPalette::ToolTipText));
+    painter.setBrush(colors.color(QPalette::ToolTipBase));
+    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawText(box.adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.setBrush(Qt::NoBrush);
+}
+
+// The legend above the plot, on two rows where one is too narrow.
+void HistoryChart::paintLegend(QPainter &painter) const
+{
+    const QColor text = palette().color(QPalette::WindowText);
+    int x = LeftMargin, y = 2;
+    for (const LegendEntry &entry : legendEntries(palette())) {
+        const int advance = legendWidth(fontMetrics(), entry);
+        if (x > LeftMargin && x + advance > width() - RightMargin) {
+            x = LeftMargin;
+            y += LegendRowHeight;
+        }
+        painter.fillRect(QRect(x, y + 4, 12, 10), entry.brush);
         painter.setPen(text);
-        painter.drawText(QRect(x + 16, 2, 150, 18), Qt::AlignLeft | Qt::AlignVCenter, caption);
-        x += 20 + painter.fontMetrics().horizontalAdvance(caption) + 12;
-    };
-    legend(EchoColor, QStringLiteral("Ping往返时间"));
-    legend(SocketColor, QStringLiteral("Socket时间"));
-    legend(FailColor, QStringLiteral("Socket失败"));
-    legend(LostColor, QStringLiteral("Ping丢失"));
-    legend(outage, QStringLiteral("故障期间"));
+        painter.drawText(QRect(x + 16, y, advance, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         entry.caption);
+        x += advance;
+    }
 }

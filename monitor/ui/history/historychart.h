@@ -3,13 +3,29 @@
 #include "store/history/historybucket.h"
 #include "store/history/historyreader.h"
 
+#include <QColor>
 #include <QWidget>
+#include <array>
 #include <vector>
 
+class QPainter;
+
+// The colours of the chart's series and marks.
+namespace HistoryChartColors {
+inline const QColor Echo{0x1f, 0x77, 0xd4};
+inline const QColor Socket{0x2c, 0xa0, 0x2c};
+inline const QColor Answered{0x7c, 0xc8, 0x6e};
+inline const QColor Failed{0xd6, 0x27, 0x28};
+inline const QColor Lost{0xff, 0x8c, 0x00};
+} // namespace HistoryChartColors
+
 // The chart of the history window: echo round trip and socket time over a range, each as
-// a median line inside its min–max band, failed probes and lost echoes marked along the
-// time axis, outages (alarm raised until cleared) shaded. Hovering shows the values at
-// that time. Painted by hand in the window's palette, so it follows the skin.
+// a median line inside its min–max band, and under the time axis a strip with a mark per
+// run (or bucket): green when answered, orange when echoes were lost, red when the probe
+// failed. Outages (alarm raised until cleared) are shaded; time without results is
+// hatched and says "暂无数据", so it is never taken for a healthy stretch. Hovering shows
+// the run nearest to the pointer in a box kept inside the widget. Painted by hand in the
+// window's palette, so it follows the skin.
 class HistoryChart final : public QWidget
 {
     Q_OBJECT
@@ -18,12 +34,23 @@ class HistoryChart final : public QWidget
 public:
     explicit HistoryChart(QWidget *parent = nullptr);
 
+    // Records in time order.
     void setData(qint64 from, qint64 to, const std::vector<HistoryBucket> &series,
                  const std::vector<HistoryChange> &changes);
-    // Columns drawn: the series summed per column of pixels.
-    int columnCount() const { return int(m_columns.size()); }
-    // The hover text at a point of the widget; empty outside the plot.
+    // Columns of pixels that hold results.
+    int columnCount() const;
+    // The hover text at a point of the widget (the run nearest to it); empty outside the
+    // plot or without results.
     QString textAt(const QPoint &point) const;
+    // Where the lines are drawn, and the strip of marks under them.
+    QRect plotArea() const;
+    QRect stripArea() const;
+    // The x of a time: the left edge of its column of pixels.
+    double xOf(qint64 t) const;
+    // Where the hover box is drawn now; empty when none is shown.
+    QRect hoverBox() const;
+    // The periods without results, drawn as such.
+    const std::vector<HistoryPeriod> &gaps() const { return m_gaps; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -32,14 +59,47 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRect plotRect() const;
+    // The records whose middle falls in one column of pixels, summed.
+    struct Column
+    {
+        HistoryBucket sum;
+        qint64 first = 0, last = 0; // times of the first and last record
+        qint64 length = 0;          // the longest time a record of it stands for
+        // Per line (socket, echo): the first and last time with a value.
+        std::array<qint64, 2> valueFirst{}, valueLast{};
+    };
+    // How a stretch of the strip is marked, mildest first.
+    enum class Beat { None, Ok, Lost, Failed };
+    static Beat beatOf(const HistoryBucket &b);
+    struct Line;
+    static const Line *lineTable();
+
     void rebin();
-    int columnAt(int x) const;
+    void findGaps();
+    void roundTop();
+    int nearestColumn(int x) const;
+    QRectF boxFor(const QString &text, const QPoint &at) const;
+    double yOf(qint64 ms) const;
+    int legendRows() const;
+    bool joined(const Column &a, const Column &b, size_t line) const;
+    std::vector<Beat> beatsPerColumn() const;
+
+    void paintFrame(QPainter &painter) const;
+    void paintGaps(QPainter &painter) const;
+    void paintOutages(QPainter &painter) const;
+    void paintLine(QPainter &painter, const Line &line) const;
+    void paintSegment(QPainter &painter, const Line &line, const std::vector<size_t> &part) const;
+    void paintStrip(QPainter &painter) const;
+    void paintHover(QPainter &painter) const;
+    void paintLegend(QPainter &painter) const;
 
     qint64 m_from = 0, m_to = 1;
+    qint64 m_interval = 30; // the usual time between the server's runs
     std::vector<HistoryBucket> m_series;
     std::vector<HistoryChange> m_changes;
-    std::vector<std::optional<HistoryBucket>> m_columns;
+    std::vector<std::optional<Column>> m_columns;
+    std::vector<HistoryPeriod> m_gaps;
     qint64 m_top = 1; // ms at the top of the plot
-    int m_hover = -1;
+    int m_hover = -1; // the column hovered, -1 for none
+    QPoint m_pointer; // where the pointer is while hovering
 };

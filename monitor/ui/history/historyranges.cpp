@@ -1,6 +1,7 @@
 #include "ui/history/historyranges.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 QString PercentText(const std::optional<double> &percent)
 {
@@ -13,4 +14,61 @@ QString PeriodText(const HistoryPeriod &period)
         return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     };
     return QStringLiteral("%1 至 %2").arg(local(period.from), local(period.to));
+}
+
+QString DurationText(qint64 seconds)
+{
+    struct Unit
+    {
+        qint64 seconds;
+        const char16_t *name;
+    };
+    static constexpr Unit Units[] = {{86400, u"天"}, {3600, u"小时"}, {60, u"分钟"}, {1, u"秒"}};
+    seconds = std::max<qint64>(seconds, 0);
+    for (size_t k = 0; k < std::size(Units); ++k) {
+        const qint64 count = seconds / Units[k].seconds;
+        if (count == 0 && Units[k].seconds > 1)
+            continue;
+        QString text = QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf16(Units[k].name));
+        const qint64 rest =
+            k + 1 < std::size(Units) ? seconds % Units[k].seconds / Units[k + 1].seconds : 0;
+        if (rest > 0 && Units[k].seconds > 60)
+            text += QStringLiteral(" %1 %2").arg(rest).arg(QString::fromUtf16(Units[k + 1].name));
+        return text;
+    }
+    return {};
+}
+
+qint64 TypicalInterval(const std::vector<HistoryBucket> &records)
+{
+    std::vector<qint64> gaps;
+    const HistoryBucket *previous = nullptr;
+    for (const HistoryBucket &record : records) {
+        if (record.span != 0)
+            continue;
+        // Results stamped with one time (a clock set back) say nothing of the interval.
+        if (previous && record.t > previous->t)
+            gaps.push_back(record.t - previous->t);
+        previous = &record;
+    }
+    if (gaps.empty())
+        return DefaultInterval;
+    const auto middle = gaps.begin() + std::ptrdiff_t(gaps.size() / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end());
+    return *middle;
+}
+
+HistoryDataCover DataCover(const std::vector<HistoryBucket> &records, const HistoryPeriod &range)
+{
+    if (records.empty())
+        return {{range.to, range.to}, 0};
+    const qint64 interval = TypicalInterval(records);
+    HistoryDataCover cover{{std::max(range.from, records.front().t), range.from}, 0};
+    for (const HistoryBucket &record : records) {
+        const qint64 from = std::max(cover.period.to, std::max(range.from, record.t));
+        const qint64 to = std::min(range.to, record.t + RecordLength(record, interval));
+        cover.seconds += std::max<qint64>(0, to - from);
+        cover.period.to = std::max(cover.period.to, to);
+    }
+    return cover;
 }

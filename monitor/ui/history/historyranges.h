@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 // The ranges the history windows offer, shortest first.
 struct HistoryRange
@@ -21,8 +22,34 @@ inline constexpr std::array<HistoryRange, 5> HistoryRanges{{
     {u"1年", 365 * 86400},
 }};
 
+// The interval taken when the records do not show one: the default task interval.
+inline constexpr qint64 DefaultInterval = 30;
+
 // "99.5%", or "-" without any probe.
 QString PercentText(const std::optional<double> &percent);
 
 // "2026-12-21 08:00 至 2026-12-21 09:00", in local time.
 QString PeriodText(const HistoryPeriod &period);
+
+// "45 秒", "10 分钟", "3 小时 20 分钟", "2 天 4 小时": the two largest units.
+QString DurationText(qint64 seconds);
+
+// The usual time between a server's runs: the median gap between its consecutive single
+// results (records in time order), or DefaultInterval when fewer than two are given.
+qint64 TypicalInterval(const std::vector<HistoryBucket> &records);
+
+// The time a record stands for: a bucket its span, a single result one interval.
+inline qint64 RecordLength(const HistoryBucket &record, qint64 interval)
+{
+    return record.span > 0 ? record.span : interval;
+}
+
+// The time within `range` that records stand for: the period from the first one's start to
+// the last one's end (empty, from == to, without records) and the seconds of it that some
+// record covers. Records in time order.
+struct HistoryDataCover
+{
+    HistoryPeriod period;
+    qint64 seconds = 0;
+};
+HistoryDataCover DataCover(const std::vector<HistoryBucket> &records, const HistoryPeriod &range);

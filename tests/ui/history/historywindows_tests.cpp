@@ -58,9 +58,14 @@ TEST_F(HistoryWindowsTest, HistoryWindowDrawsTheServersResultsAndSums)
     EXPECT_TRUE(hover.contains(QStringLiteral("Ping:"))) << hover.toStdString();
     EXPECT_TRUE(hover.contains(QStringLiteral("Socket:")));
     const QString summary = form.SummaryText();
-    EXPECT_TRUE(summary.contains(QStringLiteral("所选范围：可用率 100.00%，Ping丢失率 25.00%")))
+    // Each share with the runs it counts; a day over ten minutes of data says so.
+    EXPECT_TRUE(summary.contains(QStringLiteral("所选范围：可用率 100.00%（20 次运行），Ping丢失率 "
+                                                "25.00%（20 个Ping）；数据仅覆盖 10 分钟")))
         << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QStringLiteral("最近30天：可用率 100.00%")));
+    EXPECT_TRUE(
+        summary.contains(QStringLiteral("最近24小时：可用率 100.00%（20 次运行），"
+                                        "Ping丢失率 25.00%（20 个Ping）；数据仅覆盖 10 分钟")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("最近30天：可用率 100.00%（20 次运行）")));
     EXPECT_TRUE(form.ProblemText().isEmpty());
 
     for (int range = 0; range < 5; ++range) {
@@ -170,13 +175,12 @@ TEST_F(HistoryWindowsTest, BucketAtTheStartOfARangeCountsWholeAndTheWindowsSaySo
         const qint64 to = shownAt + 1, from = to - 7 * 86400;
         const qint64 hourStart = from - from % 3600;
         if (hourStart == from) // on an hour's edge: nothing to widen
-            return std::pair{QStringLiteral("统计时段：%1").arg(PeriodText({from, to})),
-                             QStringLiteral("%")};
+            return std::pair{QStringLiteral("统计时段：%1").arg(PeriodText({from, to})), QString()};
         const QString period = PeriodText({hourStart, to});
         return std::pair{QStringLiteral("实际统计时段：%1（所选范围的一端落在只剩汇总记录的"
                                         "时段内，该时段整段计入）")
                              .arg(period),
-                         QStringLiteral("%（实际统计时段 %1）").arg(period)};
+                         QStringLiteral("个Ping）（实际统计时段 %1）；").arg(period)};
     };
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     FormAvailability report(weekPath);
@@ -189,7 +193,9 @@ TEST_F(HistoryWindowsTest, BucketAtTheStartOfARangeCountsWholeAndTheWindowsSaySo
     for (qint64 second = before; second <= after; ++second) {
         const auto [reportText, rangeEnd] = texts(second);
         reportSaid = reportSaid || report.CoveredText() == reportText;
-        windowSaid = windowSaid || range.endsWith(rangeEnd);
+        windowSaid = windowSaid
+                     || (rangeEnd.isEmpty() ? !range.contains(QStringLiteral("实际统计时段"))
+                                            : range.contains(rangeEnd));
     }
     EXPECT_TRUE(reportSaid) << report.CoveredText().toStdString();
     EXPECT_TRUE(windowSaid) << range.toStdString();
