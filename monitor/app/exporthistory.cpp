@@ -3,6 +3,7 @@
 #include "store/history/historycsv.h"
 #include "store/history/historyfile.h"
 #include "store/history/historyreader.h"
+#include "table/isotime.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,25 +14,26 @@ namespace {
 
 const QString Usage =
     QStringLiteral("用法：qorvinmon --export-history [--server ID] [--from 时间] [--to 时间]\n"
-                   "时间为 ISO 8601，例如 2026-12-21 或 2026-12-21T08:00:00+08:00。\n");
+                   "时间为日期（当天本地零点）或 ISO 8601 日期时间，例如 2026-12-21、\n"
+                   "2026-12-21T08:00、2026-12-21T08:00:00+08:00。\n");
 
 void say(const QString &text)
 {
     QTextStream(stderr) << text;
 }
 
-// An ISO 8601 date or date and time; without an offset it is local time.
+// A bare date (the start of that local day) or an ISO 8601 date and time with optional
+// seconds and offset; anything else, a time the local zone skips included, is refused.
 std::optional<qint64> parseTime(const QString &text)
 {
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid()) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (date.isValid())
-            time = date.startOfDay();
-    }
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toSecsSinceEpoch();
+    const auto time = IsoTime::parse(text);
+    return time ? std::optional<qint64>(time->toSecsSinceEpoch()) : std::nullopt;
+}
+
+bool takesValue(const QString &option)
+{
+    return option == QLatin1String("--server") || option == QLatin1String("--from")
+           || option == QLatin1String("--to");
 }
 
 // Where an end of the range falls inside a bucket written whole, says how far the lines
@@ -40,10 +42,10 @@ void sayWidened(const HistoryCsvFilter &filter, const HistoryPeriod &covered)
 {
     if (covered.from < filter.from)
         say(QStringLiteral("注意：--from 落在只剩汇总记录的时段内，该时段整段导出，自 %1 起。\n")
-                .arg(IsoLocalTime(covered.from)));
+                .arg(IsoTime::formatLocal(covered.from)));
     if (covered.to > filter.to)
         say(QStringLiteral("注意：--to 落在只剩汇总记录的时段内，该时段整段导出，至 %1 止。\n")
-                .arg(IsoLocalTime(covered.to)));
+                .arg(IsoTime::formatLocal(covered.to)));
 }
 
 } // namespace
@@ -53,6 +55,10 @@ int ExportHistoryVerb(const QStringList &arguments)
     HistoryCsvFilter filter;
     for (qsizetype i = 0; i < arguments.size(); i += 2) {
         const QString &option = arguments[i];
+        if (!takesValue(option)) {
+            say(QStringLiteral("未知的参数：%1\n").arg(option) + Usage);
+            return 2;
+        }
         if (i + 1 >= arguments.size()) {
             say(QStringLiteral("%1 后面缺少值。\n").arg(option) + Usage);
             return 2;
@@ -66,16 +72,13 @@ int ExportHistoryVerb(const QStringList &arguments)
                 return 2;
             }
             filter.server = id;
-        } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
+        } else {
             const auto time = parseTime(value);
             if (!time) {
                 say(QStringLiteral("无法识别的时间：%1\n").arg(value) + Usage);
                 return 2;
             }
             (option == QLatin1String("--from") ? filter.from : filter.to) = *time;
-        } else {
-            say(QStringLiteral("未知的参数：%1\n").arg(option) + Usage);
-            return 2;
         }
     }
 

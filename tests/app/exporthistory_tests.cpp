@@ -3,6 +3,7 @@
 
 #include "historyfiles.h"
 #include "store/history/historycsv.h"
+#include "table/isotime.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -32,10 +33,13 @@ protected:
         }
     }
 
-    Exported run(const QStringList &arguments)
+    // Runs the program; `zone` sets its local time zone (TZ) when given.
+    Exported run(const QStringList &arguments, const QString &zone = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!zone.isEmpty())
+            environment.insert(QStringLiteral("TZ"), zone);
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -71,13 +75,14 @@ TEST_F(ExportHistoryTest, WritesChosenServersAndTimes)
     const QString from = QDateTime::fromSecsSinceEpoch(t + 30).toString(Qt::ISODate);
     const QString to = QDateTime::fromSecsSinceEpoch(t + 90).toString(Qt::ISODate);
     const QString header = QString::fromLatin1(HistoryCsvHeader) + QStringLiteral("\r\n");
-    const QString one = IsoLocalTime(t) + QStringLiteral(",1,server 1,127.0.0.1,7001,ok,5,1,0\r\n");
+    const QString one =
+        IsoTime::formatLocal(t) + QStringLiteral(",1,server 1,127.0.0.1,7001,ok,5,1,0\r\n");
     const QString two =
-        IsoLocalTime(t + 60) + QStringLiteral(",1,server 1,127.0.0.1,7001,ok,6,1,0\r\n");
+        IsoTime::formatLocal(t + 60) + QStringLiteral(",1,server 1,127.0.0.1,7001,ok,6,1,0\r\n");
     const QString three =
-        IsoLocalTime(t) + QStringLiteral(",2,server 2,127.0.0.2,7002,error,,2,0\r\n");
-    const QString four =
-        IsoLocalTime(t + 60) + QStringLiteral(",2,server 2,127.0.0.2,7002,timeout,,,11010\r\n");
+        IsoTime::formatLocal(t) + QStringLiteral(",2,server 2,127.0.0.2,7002,error,,2,0\r\n");
+    const QString four = IsoTime::formatLocal(t + 60)
+                         + QStringLiteral(",2,server 2,127.0.0.2,7002,timeout,,,11010\r\n");
     const struct
     {
         QStringList arguments;
@@ -123,16 +128,16 @@ TEST_F(ExportHistoryTest, EndsInsideABucketWriteItWholeAndSaySo)
     };
     const QString header = QString::fromLatin1(HistoryCsvHeader) + QStringLiteral("\r\n");
     const QString six =
-        IsoLocalTime(h6) + QStringLiteral(",1,server 1,127.0.0.1,7001,ok,5,1,0\r\n");
+        IsoTime::formatLocal(h6) + QStringLiteral(",1,server 1,127.0.0.1,7001,ok,5,1,0\r\n");
     const QString seven =
-        IsoLocalTime(h7) + QStringLiteral(",1,server 1,127.0.0.1,7001,error,,2,0\r\n");
+        IsoTime::formatLocal(h7) + QStringLiteral(",1,server 1,127.0.0.1,7001,error,,2,0\r\n");
     const auto since = [](qint64 t) {
         return QStringLiteral("注意：--from 落在只剩汇总记录的时段内，该时段整段导出，自 %1 起。\n")
-            .arg(IsoLocalTime(t));
+            .arg(IsoTime::formatLocal(t));
     };
     const auto until = [](qint64 t) {
         return QStringLiteral("注意：--to 落在只剩汇总记录的时段内，该时段整段导出，至 %1 止。\n")
-            .arg(IsoLocalTime(t));
+            .arg(IsoTime::formatLocal(t));
     };
     const struct
     {
@@ -195,16 +200,75 @@ TEST_F(ExportHistoryTest, DamagedPageSaysSoAndFails)
 
 TEST_F(ExportHistoryTest, ArgumentsItDoesNotKnowAreRefused)
 {
-    for (const QStringList &arguments :
-         {QStringList{QStringLiteral("--server")},
-          QStringList{QStringLiteral("--server"), QStringLiteral("x")},
-          QStringList{QStringLiteral("--from"), QStringLiteral("yesterday")},
-          QStringList{QStringLiteral("--colour"), QStringLiteral("red")}}) {
-        const Exported refused = run(arguments);
-        EXPECT_EQ(refused.status, 2) << arguments.join(u' ').toStdString();
+    const struct
+    {
+        QStringList arguments;
+        QString says;
+    } cases[] = {
+        {{QStringLiteral("--server")}, QStringLiteral("--server 后面缺少值")},
+        {{QStringLiteral("--server"), QStringLiteral("x")}, QStringLiteral("服务器ID不是整数：x")},
+        {{QStringLiteral("--colour"), QStringLiteral("red")},
+         QStringLiteral("未知的参数：--colour")},
+        // An unknown option alone is unknown, not an option that lacks its value.
+        {{QStringLiteral("--bogus")}, QStringLiteral("未知的参数：--bogus")},
+        {{QStringLiteral("--server"), QStringLiteral("1"), QStringLiteral("--bogus")},
+         QStringLiteral("未知的参数：--bogus")},
+    };
+    for (const auto &c : cases) {
+        const Exported refused = run(c.arguments);
+        EXPECT_EQ(refused.status, 2) << c.arguments.join(u' ').toStdString();
+        EXPECT_TRUE(refused.err.contains(c.says)) << refused.err.toStdString();
         EXPECT_TRUE(refused.err.contains(QStringLiteral("用法："))) << refused.err.toStdString();
         EXPECT_TRUE(refused.out.isEmpty());
     }
+}
+
+TEST_F(ExportHistoryTest, TimesAreReadStrictlyOrRefusedWithTheirText)
+{
+    const qint64 t = QDateTime::currentSecsSinceEpoch() - 600;
+    writeHistory({Result(1, t, SocketOutcome::Ok, 5, 1)});
+    // Berlin skips 02:00-03:00 on 2026-03-29.
+    const QString zone = QStringLiteral("Europe/Berlin");
+    for (const QString &bad :
+         {QStringLiteral("2026-03-29Tnonsense"), QStringLiteral("2026-03-29T25:00:00"),
+          QStringLiteral("2026-03-29T8:00"), QStringLiteral("2026-03-29 02:45:00"),
+          QStringLiteral("2026-03-29T02:30"), QStringLiteral("yesterday"),
+          QStringLiteral("2026-02-30")}) {
+        for (const QString &option : {QStringLiteral("--from"), QStringLiteral("--to")}) {
+            const Exported refused = run({option, bad}, zone);
+            EXPECT_EQ(refused.status, 2) << option.toStdString() << ' ' << bad.toStdString();
+            EXPECT_TRUE(refused.err.contains(QStringLiteral("无法识别的时间：") + bad))
+                << refused.err.toStdString();
+            EXPECT_TRUE(refused.out.isEmpty());
+        }
+    }
+    const QString header = QString::fromLatin1(HistoryCsvHeader) + QStringLiteral("\r\n");
+    for (const QString &good :
+         {QStringLiteral("2026-03-29"), QStringLiteral("2026-03-29T03:30"),
+          QStringLiteral("2026-03-29T01:59:59"), QStringLiteral("2026-03-29T02:30:00+02:00"),
+          QStringLiteral("2026-03-29T00:30:00Z")}) {
+        const Exported accepted = run({QStringLiteral("--to"), good}, zone);
+        EXPECT_EQ(accepted.status, 0) << good.toStdString() << accepted.err.toStdString();
+        EXPECT_EQ(accepted.out, header); // the result is later than each of them
+    }
+    // A bare date is the start of that local day.
+    const QString today = QDateTime::fromSecsSinceEpoch(t).date().toString(Qt::ISODate);
+    const Exported fromToday = run({QStringLiteral("--from"), today});
+    EXPECT_EQ(fromToday.status, 0);
+    EXPECT_EQ(fromToday.out.count(QStringLiteral("\r\n")), 2) << fromToday.out.toStdString();
+}
+
+TEST_F(ExportHistoryTest, TimesAreWrittenWithTheirNumericOffset)
+{
+    const qint64 t = QDateTime::currentSecsSinceEpoch() - 600;
+    writeHistory({Result(1, t, SocketOutcome::Ok, 5, 1)});
+    const Exported utc = run({}, QStringLiteral("UTC"));
+    const QString stamp = QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(Qt::ISODate);
+    ASSERT_EQ(utc.status, 0);
+    // "+00:00" in UTC as everywhere else, never "Z".
+    EXPECT_TRUE(utc.out.contains(stamp.chopped(1) + QStringLiteral("+00:00,1,")))
+        << utc.out.toStdString();
+    EXPECT_FALSE(utc.out.contains(QStringLiteral("Z,")));
 }
 
 } // namespace

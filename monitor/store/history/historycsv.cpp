@@ -1,8 +1,8 @@
 #include "store/history/historycsv.h"
 
-#include <QDateTime>
+#include "table/isotime.h"
+
 #include <QStringList>
-#include <cstdlib>
 
 namespace {
 
@@ -24,7 +24,7 @@ std::optional<qint64> bucketPingStatus(const HistoryBucket &b)
 QByteArray line(const HistoryServer &server, const HistoryBucket &b)
 {
     const QStringList fields = {
-        IsoLocalTime(b.t),
+        IsoTime::formatLocal(b.t),
         QString::number(server.id),
         CsvField(server.name),
         CsvField(server.address),
@@ -38,18 +38,6 @@ QByteArray line(const HistoryServer &server, const HistoryBucket &b)
 }
 
 } // namespace
-
-QString IsoLocalTime(qint64 unixSeconds)
-{
-    // Written out by hand: Qt writes a zero offset as "Z", which is not the local offset.
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(unixSeconds);
-    const int offset = local.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+')
-           + QStringLiteral("%1:%2")
-                 .arg(minutes / 60, 2, 10, QChar(u'0'))
-                 .arg(minutes % 60, 2, 10, QChar(u'0'));
-}
 
 std::optional<HistoryPeriod> WriteHistoryCsv(const HistoryReader &reader,
                                              const HistoryCsvFilter &filter, QIODevice &out)

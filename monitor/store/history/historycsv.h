@@ -15,9 +15,6 @@
 inline constexpr char HistoryCsvHeader[] =
     "time,server_id,name,address,port,socket_result,socket_ms,ping_ms,ping_status";
 
-// ISO 8601 with the local offset, e.g. 2026-12-21T14:30:00+01:00.
-QString IsoLocalTime(qint64 unixSeconds);
-
 struct HistoryCsvFilter
 {
     std::optional<int> server;

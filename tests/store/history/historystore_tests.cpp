@@ -6,6 +6,7 @@
 #include "store/history/historycsv.h"
 #include "store/history/historyreader.h"
 #include "store/history/historystore.h"
+#include "table/isotime.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -144,7 +145,7 @@ TEST_F(HistoryFileTest, CsvHasOneQuotedLinePerResult)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     ASSERT_TRUE(WriteHistoryCsv(reader, {}, out));
-    const QString time = IsoLocalTime(t);
+    const QString time = IsoTime::formatLocal(t);
     EXPECT_EQ(
         QString::fromUtf8(out.data()),
         QStringLiteral("time,server_id,name,address,port,socket_result,socket_ms,ping_ms,"
@@ -181,7 +182,6 @@ TEST(HistoryCsvTest, FieldsAreQuotedOnlyWhenTheyMustBe)
     };
     for (const auto &c : cases)
         EXPECT_EQ(CsvField(c.text), c.field) << c.text.toStdString();
-    EXPECT_TRUE(IsoLocalTime(0).contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$"))));
 }
 
 TEST_F(HistoryFileTest, FinishedHoursAndDaysRollIntoBucketsAndExpire)
