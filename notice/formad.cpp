@@ -1,6 +1,7 @@
 #include "formad.h"
 
 #include "config/twips.h"
+#include "noticepage.h"
 #include "webpane.h"
 
 #include <QGuiApplication>
@@ -33,9 +34,10 @@ QRect screenGeometry()
 
 } // namespace
 
-FormAD::FormAD(const QUrl &page, const QString &versionText, QWidget *parent)
+FormAD::FormAD(const QUrl &page, const QString &versionText, const Clock &clock, QWidget *parent)
     : QWidget(parent,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_clock(clock)
     , m_caption(captionBase + versionText)
 {
     setObjectName(QStringLiteral("FormAD"));
@@ -47,6 +49,10 @@ FormAD::FormAD(const QUrl &page, const QString &versionText, QWidget *parent)
                  TwipsToPixels(clientHeightTwips, twipsPerPixelY()));
     WebAD = new WebPane(this);
     WebAD->setObjectName(QStringLiteral("WebAD"));
+    connect(WebAD, &WebPane::LoadFinished, this, &FormAD::onPageFinished);
+    m_ownPage = new NoticePage(versionText, this);
+    m_ownPage->setGeometry(rect());
+    m_ownPage->hide();
 
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setTimerType(Qt::PreciseTimer);
@@ -64,6 +70,7 @@ FormAD::FormAD(const QUrl &page, const QString &versionText, QWidget *parent)
     const double tppX = twipsPerPixelX();
     WebAD->setGeometry(0, 0, frameGeometry().width() + TwipsToPixels(pageExtraWidthTwips, tppX),
                        frameGeometry().height() + TwipsToPixels(pageExtraHeightTwips, tppY));
+    m_askedAtMs = m_clock.monotonicMs();
     WebAD->Navigate(page);
     raise();
     iCloseCount = 20;
@@ -99,8 +106,33 @@ void FormAD::BringForward()
     raise();
 }
 
+bool FormAD::ShowsOwnPage() const
+{
+    return !m_ownPage->isHidden();
+}
+
+void FormAD::onPageFinished(bool ok)
+{
+    m_pageLoaded = ok;
+    showOwnPage(!ok);
+}
+
+// Read at every tick of the slide and the countdown, which run for as long as the window.
+void FormAD::checkPageWait()
+{
+    if (!m_pageLoaded && !ShowsOwnPage() && m_clock.monotonicMs() - m_askedAtMs >= PageWaitMs)
+        showOwnPage(true);
+}
+
+void FormAD::showOwnPage(bool own)
+{
+    m_ownPage->setVisible(own);
+    WebAD->setVisible(!own);
+}
+
 void FormAD::Timer2_Timer()
 {
+    checkPageWait();
     m_topTwips -= slideStepTwips;
     placeWindow();
     if (m_topTwips < iStopTop) {
@@ -111,6 +143,7 @@ void FormAD::Timer2_Timer()
 
 void FormAD::Timer1_Timer()
 {
+    checkPageWait();
     if (iCloseCount != 0) {
         --iCloseCount;
         setWindowTitle(m_caption + u'[' + QString::number(iCloseCount)

@@ -1,10 +1,11 @@
 // The notice program: shows the notice window of the monitor that starts it, and ends
 // when the window closes or the monitor ends.
 //
-//   qorvinmon_notice PAGE VERSION
+//   qorvinmon_notice PAGE VERSION [SKIN]
 
 #include "formad.h"
 #include "monitorchannel.h"
+#include "noticeskin.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,10 +26,15 @@ int main(int argc, char **argv)
                                  QStringLiteral("The address of the notice page."));
     parser.addPositionalArgument(QStringLiteral("version"),
                                  QStringLiteral("The version shown in the window's title."));
+    parser.addPositionalArgument(
+        QStringLiteral("skin"),
+        QStringLiteral("The monitor's skin file (none: the built-in look)."),
+        QStringLiteral("[skin]"));
     parser.process(app);
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2)
+    if (arguments.size() != 2 && arguments.size() != 3)
         parser.showHelp(2);
+    AttachNoticeSkin(arguments.value(2));
 
     // A tool window does not end the application when it closes; its end does.
     QPointer<FormAD> notice = new FormAD(QUrl(arguments[0]), arguments[1]);

@@ -1,14 +1,23 @@
 #include "app/commandlineverbs.h"
 #include "app/formloading.h"
+#include "app/formmain.h"
 #include "app/qttranslations.h"
 #include "config/programtranslation.h"
 #include "platform/apppath.h"
+#include "platform/desktophandover.h"
 #include "platform/instancelock.h"
 #include "platform/openfilelimit.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+
+namespace {
+
+// How long a second start waits for the running monitor to take its request.
+constexpr int handoverTimeoutMs = 2000;
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,6 +42,9 @@ int main(int argc, char **argv)
                      qPrintable(InstanceUnlockedText(GetAppPath(), lock.FailureReason())));
     }
     if (locked == InstanceLock::Outcome::HeldElsewhere) {
+        // A desktop monitor runs there: it brings its window forward, and this start is done.
+        if (DesktopHandover::HandOver(GetAppPath(), handoverTimeoutMs))
+            return 0;
         std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
         QMessageBox::warning(nullptr, QStringLiteral("Qorvin服务器监控"),
                              InstanceRunningText(GetAppPath()));
@@ -41,7 +53,19 @@ int main(int argc, char **argv)
     // The main window lives hidden in the notification area, and the exit command
     // ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    DesktopHandover handover;
+    if (locked == InstanceLock::Outcome::Locked && !handover.Listen(GetAppPath()))
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("A second start cannot reach this monitor: %1")
+                                    .arg(DesktopHandover::SocketPath(GetAppPath()))));
     auto *splash = new FormLoading;
+    FormMain *window = splash->MainWindow();
+    QObject::connect(&handover, &DesktopHandover::ShowRequested, window, [window] {
+        // Mapped while still marked minimised, the window would be iconified again at once.
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->RestoreFromTray();
+        window->raise();
+    });
     // The login entry starts the program with --tray: it loads without showing a window.
     if (QApplication::arguments().contains(QStringLiteral("--tray")))
         splash->SetStartInTray(true);

@@ -7,6 +7,7 @@ target_sources(qorvinmon_core PRIVATE
     platform/pendingconnects.h
     platform/openfilelimit.h platform/openfilelimit.cpp
     platform/instancelock.h platform/instancelock.cpp
+    platform/desktophandover.h platform/desktophandover.cpp
     platform/stopsignals.h
     platform/hostlookup.h platform/hostlookup.cpp
     platform/programstarter.h platform/programstarter.cpp

@@ -1,18 +1,26 @@
 #include "config/twips.h"
 #include "formad.h"
+#include "noticepage.h"
+#include "noticeskin.h"
+#include "ui/skin/defaultskin.h"
 #include "webpane.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "manualclock.h"
 #include "namedchild.h"
 
 namespace {
@@ -111,35 +119,143 @@ TEST_F(NoticeTest, RisesFromTheBottomRightThenCountsDownAndCloses)
     EXPECT_TRUE(notice.isNull());
 }
 
-TEST_F(NoticeTest, APageThatFailsOrNeverLoadsHoldsNothingUp)
+// The maker's site on loopback: accepts a request and answers it with a page only when
+// told to, so a test decides when (or whether) the page arrives.
+class SlowSite
 {
-    // Accepts the connection and never answers.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const QUrl never(QStringLiteral("http://127.0.0.1:%1/ads/ads.asp").arg(silent.serverPort()));
-    QSignalSpy asked(&silent, &QTcpServer::newConnection);
-    const QUrl refused = closedPortPage();
-
-    for (const QUrl &address : {refused, never}) {
-        SCOPED_TRACE(address.toString().toStdString());
-        QPointer<FormAD> notice = new FormAD(address, version);
-        WebPane *page = Named<WebPane>(*notice, "WebAD");
-        EXPECT_EQ(page->RequestedUrl(), address);
-        QSignalSpy finished(page, &WebPane::LoadFinished);
-        notice->show();
-        if (address == refused) {
-            ASSERT_TRUE(finished.wait(60000)) << "the engine reports the failed page";
-            EXPECT_FALSE(finished.at(0).at(0).toBool());
-        } else {
-            ASSERT_TRUE(asked.wait(60000)) << "the page was asked for";
-            EXPECT_EQ(finished.count(), 0);
+public:
+    SlowSite()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                m_waiting << socket;
+        });
+    }
+    QUrl page() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/ads/ads.asp").arg(m_server.serverPort()));
+    }
+    bool asked() const { return !m_waiting.isEmpty(); }
+    void answer()
+    {
+        const QByteArray body = "<html><body>notice</body></html>";
+        for (QTcpSocket *socket : std::as_const(m_waiting)) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                          "Content-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
         }
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_waiting;
+};
+
+// Without the maker's page the window shows its own, never the engine's error page: at
+// once when the page fails, after PageWaitMs on the window's clock when it does not come;
+// a page that arrives later still takes its place. The slide and countdown go on as ever.
+TEST_F(NoticeTest, WithoutTheMakersPageItShowsItsOwn)
+{
+    // Refused at once.
+    {
+        QPointer<FormAD> notice = new FormAD(closedPortPage(), version);
+        WebPane *page = Named<WebPane>(*notice, "WebAD");
+        QSignalSpy finished(page, &WebPane::LoadFinished);
+        EXPECT_FALSE(notice->ShowsOwnPage());
+        notice->show();
+        ASSERT_TRUE(finished.wait(60000)) << "the engine reports the failed page";
+        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        EXPECT_TRUE(notice->ShowsOwnPage());
+        EXPECT_FALSE(page->isVisible());
+        const NoticePage *own = Named<NoticePage>(*notice, "NoticePage");
+        EXPECT_TRUE(own->isVisible());
+        EXPECT_EQ(own->geometry(), notice->rect()) << "the whole window, not the page's overhang";
+        ASSERT_FALSE(own->Texts().isEmpty());
+        EXPECT_TRUE(own->Texts().front().contains(version));
         slideToTheEnd(*notice);
         for (int tick = 0; tick <= 20; ++tick)
             notice->Timer1_Timer();
         deleteClosedWindows();
-        EXPECT_TRUE(notice.isNull());
+        EXPECT_TRUE(notice.isNull()) << "the countdown still closes it";
     }
+
+    // Accepted and not answered, then answered late.
+    SlowSite site;
+    ManualClock clock;
+    QPointer<FormAD> notice = new FormAD(site.page(), version, clock);
+    WebPane *page = Named<WebPane>(*notice, "WebAD");
+    QSignalSpy finished(page, &WebPane::LoadFinished);
+    notice->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.asked(); }, 60000)) << "the page was asked for";
+    clock.advanceMs(FormAD::PageWaitMs - 1);
+    notice->Timer2_Timer();
+    EXPECT_FALSE(notice->ShowsOwnPage()) << "still within the wait";
+    clock.advanceMs(1);
+    notice->Timer2_Timer();
+    EXPECT_TRUE(notice->ShowsOwnPage());
+    EXPECT_EQ(finished.count(), 0);
+
+    site.answer();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_FALSE(notice->ShowsOwnPage()) << "the maker's page came after all";
+    EXPECT_TRUE(page->isVisible());
+    clock.advanceMs(60000);
+    notice->Timer1_Timer();
+    EXPECT_FALSE(notice->ShowsOwnPage()) << "a loaded page stays";
+    notice->close();
+}
+
+// The notice takes the monitor's skin: the file handed over, else the built-in look.
+TEST_F(NoticeTest, ItsOwnPageWearsTheMonitorsSkin)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QByteArray darkSheet = "/* qorvinmon skin: test */\n"
+                                 "QWidget { color: #e3e7eb; }\n"
+                                 "FormAD { background-color: #23272c; }\n";
+    const QString dark = write(QStringLiteral("dark.she"), darkSheet);
+    const QString notSkin = write(QStringLiteral("plain.css"), "FormAD { color: red; }\n");
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QString sheet;
+    };
+    const Case cases[] = {
+        {"the skin in use", dark, QString::fromUtf8(darkSheet)},
+        {"the built-in look", QString(), DefaultSkinStyleSheet()},
+        {"a file that is not a skin", notSkin, DefaultSkinStyleSheet()},
+        {"a file that is gone", folder.filePath(QStringLiteral("gone.she")),
+         DefaultSkinStyleSheet()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AttachNoticeSkin(c.path);
+        EXPECT_EQ(qApp->styleSheet(), c.sheet);
+    }
+
+    AttachNoticeSkin(dark);
+    QPointer<FormAD> notice = new FormAD(closedPortPage(), version);
+    WebPane *page = Named<WebPane>(*notice, "WebAD");
+    QSignalSpy finished(page, &WebPane::LoadFinished);
+    notice->show();
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(notice->ShowsOwnPage());
+    const QImage shot = notice->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, shot.height() - 3), QColor(0x23, 0x27, 0x2c)) << "the background";
+    const QLabel *heading = Named<QLabel>(*notice, "NoticeHeading");
+    EXPECT_EQ(heading->palette().color(heading->foregroundRole()), QColor(0xe3, 0xe7, 0xeb));
+    notice->close();
+    qApp->setStyleSheet(QString());
 }
 
 // "检查更新" while the window is open: it comes forward, and neither the slide nor the

@@ -206,6 +206,21 @@ sleep 1
 app_alive || fail "the close box ended the program"
 echo "close box: window hidden, program running"
 
+# A second start from the same folder (from the menu, say) hands over to the running
+# monitor: that one brings its window back, and the second ends with 0 and no message box.
+second_status=0
+(cd "$WORK/program" && QT_QPA_PLATFORM=xcb timeout 10 ./qorvinmon) >"$WORK/second.log" 2>&1 \
+    || second_status=$?
+[ "$second_status" -eq 0 ] || fail "a second start ended with $second_status: $(cat "$WORK/second.log")"
+main_shown() {
+    viewable "$main"
+}
+wait_for 2 "a second start did not bring the window back within 2 s" main_shown
+app_alive || fail "a second start ended the running monitor"
+echo "second start: handed over, window shown again"
+wmctrl -i -c "$main"
+wait_for 5 "the close box did not hide the main window again" main_hidden
+
 # The settings dialog, made at start-up, stores the default skin name; the column widths
 # are stored only by the exit.
 grep -q '^SKIN=skinh.she' "$WORK/program/VivUrireConfig.ini" 2>/dev/null \

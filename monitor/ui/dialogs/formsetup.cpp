@@ -97,16 +97,19 @@ void FormSetup::buildControls()
         const char16_t *name;
         const char16_t *designText;
         int top;
+        const char16_t *unitTip; // the box's unit, which its label does not name
     };
     const Field fields[] = {
-        {&TextTimerN, u"TextTimerN", u"30", 360},
-        {&TextReplyLim, u"TextReplyLim", u"5", 840},
-        {&TextPingLim, u"TextPingLim", u"3", 1320},
-        {&TextTimeOut, u"TextTimeOut", u"1000", 1800},
+        {&TextTimerN, u"TextTimerN", u"30", 360,
+         u"单位：秒。一次任务结束后倒计时的秒数；两次任务开始相隔约为此值加 1 秒。"},
+        {&TextReplyLim, u"TextReplyLim", u"5", 840, u"单位：次。SOCKET 连续失败达到此次数时报警。"},
+        {&TextPingLim, u"TextPingLim", u"3", 1320, u"单位：次。PING 连续失败达到此次数时报警。"},
+        {&TextTimeOut, u"TextTimeOut", u"1000", 1800, u"单位：毫秒。等待服务器回应的最长时间。"},
     };
     for (const Field &field : fields) {
         auto *edit = new QLineEdit(QString::fromUtf16(field.designText), Frame1);
         edit->setObjectName(QString::fromUtf16(field.name));
+        edit->setToolTip(QString::fromUtf16(field.unitTip));
         setTwipsGeometry(edit, fieldLeft, field.top - frameTop, fieldWidth, rowHeight);
         *field.edit = edit;
     }

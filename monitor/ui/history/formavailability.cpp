@@ -4,6 +4,7 @@
 #include "store/history/historyreader.h"
 #include "ui/history/csvsave.h"
 #include "ui/history/historyranges.h"
+#include "ui/resultlist/onelinecelldelegate.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -87,6 +88,8 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     m_table = new QTableWidget(0, int(Captions.size()), this);
     m_table->setObjectName(QStringLiteral("tblReport"));
     m_table->setHorizontalHeaderLabels(Captions);
+    // A name or address the column cuts short shows whole in its tooltip.
+    m_table->setItemDelegate(new OneLineCellDelegate(m_table));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();

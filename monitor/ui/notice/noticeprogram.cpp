@@ -1,6 +1,7 @@
 #include "ui/notice/noticeprogram.h"
 
 #include "platform/apppath.h"
+#include "ui/skin/moduleskin.h"
 
 #include <QLoggingCategory>
 
@@ -59,7 +60,11 @@ void NoticeProgram::Show(const QString &page, const QString &versionText)
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     connect(m_process.get(), &QProcess::finished, this, &NoticeProgram::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &NoticeProgram::onErrorOccurred);
-    m_process->start(ProgramPath(), {page, versionText});
+    // The notice takes the monitor's look: the skin file in use, or none for the built-in one.
+    QStringList arguments{page, versionText};
+    if (const QString skin = AttachedSkinPath(); !skin.isEmpty())
+        arguments << skin;
+    m_process->start(ProgramPath(), arguments);
 }
 
 void NoticeProgram::onFinished(int exitCode, QProcess::ExitStatus status)

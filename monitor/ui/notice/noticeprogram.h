@@ -23,8 +23,8 @@ public:
     // Ends a notice still open (End), waiting a moment for it.
     ~NoticeProgram() override;
 
-    // Starts the notice program with the page and the version for the title, or brings
-    // the open window forward.
+    // Starts the notice program with the page, the version for the title and the skin file
+    // in use (AttachedSkinPath), or brings the open window forward.
     void Show(const QString &page, const QString &versionText);
 
     // Ends a notice still open as the monitor's end does: the notice program sees the end

@@ -1,5 +1,11 @@
 #include "ui/resultlist/onelinecelldelegate.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolTip>
+
 namespace {
 constexpr QChar lineBreakMark = QChar(0x21B5); // ↵
 } // namespace
@@ -29,4 +35,39 @@ QString OneLineCellDelegate::displayText(const QVariant &value, const QLocale &l
     if (value.typeId() == QMetaType::QString)
         return OneLine(value.toString());
     return QStyledItemDelegate::displayText(value, locale);
+}
+
+QString OneLineCellDelegate::ElidedTextToolTip(const QStyleOptionViewItem &option,
+                                               const QModelIndex &index, const QWidget *view) const
+{
+    if (!index.data(Qt::ToolTipRole).isNull())
+        return {};
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QString text = displayText(index.data(Qt::DisplayRole), cell.locale);
+    if (text.isEmpty())
+        return {};
+    const QStyle *style = view ? view->style() : QApplication::style();
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+    // The style keeps a small margin on each side of the text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    if (cell.fontMetrics.horizontalAdvance(text) <= room.width() - 2 * margin)
+        return {};
+    // Rich text, so that a long text wraps instead of running off the screen.
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped()
+           + QStringLiteral("</p>");
+}
+
+bool OneLineCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                    const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.data(Qt::ToolTipRole).isNull())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = ElidedTextToolTip(option, index, view);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }

@@ -9,9 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+QString g_attachedPath;
+
+} // namespace
+
 void SkinH_Attach()
 {
     qApp->setStyleSheet(DefaultSkinStyleSheet());
+    g_attachedPath.clear();
 }
 
 bool SkinH_AttachEx(const QString &path)
@@ -24,7 +31,13 @@ bool SkinH_AttachEx(const QString &path)
     if (!sheet)
         return false;
     qApp->setStyleSheet(*sheet);
+    g_attachedPath = QFileInfo(path).absoluteFilePath();
     return true;
+}
+
+QString AttachedSkinPath()
+{
+    return g_attachedPath;
 }
 
 bool AttachSkinFile(const QString &fileName)

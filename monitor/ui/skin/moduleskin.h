@@ -17,5 +17,8 @@ bool SkinH_AttachEx(const QString &path);
 // would leave the folder attaches nothing.
 bool AttachSkinFile(const QString &fileName);
 
+// The file of the skin in use: the one last attached, empty while the built-in look is.
+QString AttachedSkinPath();
+
 // The start-up step: the default look, then the stored skin when its file exists.
 void AttachStartupSkin();

@@ -134,6 +134,14 @@ TEST_F(FormSetupOpenTest, ControlsCaptionsGeometryAndTabOrder)
                                                                 {"Label5", u"SOCKET超时:"}};
     for (const auto &[name, caption] : labels)
         EXPECT_EQ(Named<QLabel>(dialog, name)->text(), QString::fromUtf16(caption)) << name;
+    // The labels name no unit: each box's tooltip does.
+    const std::pair<const char *, const char16_t *> units[] = {{"TextTimerN", u"单位：秒"},
+                                                               {"TextReplyLim", u"单位：次"},
+                                                               {"TextPingLim", u"单位：次"},
+                                                               {"TextTimeOut", u"单位：毫秒"}};
+    for (const auto &[name, unit] : units)
+        EXPECT_TRUE(Named<QLineEdit>(dialog, name)->toolTip().startsWith(QString::fromUtf16(unit)))
+            << name;
     EXPECT_EQ(Named<QCheckBox>(dialog, "CheckSnd")->text(), QStringLiteral("新消息播放提示音"));
     EXPECT_EQ(Named<QPushButton>(dialog, "CmdSave")->text(), QStringLiteral("保存"));
     EXPECT_EQ(Named<QPushButton>(dialog, "CmdCancel")->text(), QStringLiteral("取消"));

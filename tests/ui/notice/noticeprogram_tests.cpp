@@ -178,6 +178,12 @@ TEST_F(NoticeProgramTest, TheSplashAndTheHelpMenuShowTheNotice)
     const qint64 first = main->Notice().ProcessId();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !site.paths.isEmpty(); }, 60000));
     EXPECT_EQ(site.paths, QStringList{QStringLiteral("/ads/ads.asp")});
+    // The notice wears the skin in use: it is handed the skin's file.
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(first));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+    ASSERT_GE(arguments.size(), 4);
+    EXPECT_TRUE(arguments[3].endsWith("/Skin/b.she")) << arguments[3].toStdString();
 
     splash->show();
     splash->Timer1_Timer();
