@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "engine/whenrunidle.h"
 #include "store/loadserverlist.h"
+#include "store/moduledb.h"
 #include "store/statements.h"
 #include "table/crlf.h"
 #include "table/failedservers.h"
@@ -100,7 +101,7 @@ void FormMain::Form_Load()
     m_tray->attach(*m_setup, *m_menus->Menu_System, m_engine.Caption(), m_engine.Tips(),
                    [this] { RestoreFromTray(); });
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
-    m_services.setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
+    m_hookups->setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
     m_engine.Table().iReplyCount = 0;
     m_hookups->startServices(*this, designCaption);
     bShowHideTip = true;

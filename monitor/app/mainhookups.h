@@ -28,6 +28,8 @@ public:
     // Starts the services. What refused to start, and a settings file that could not be
     // kept private, is shown over `window` under `title` once the window is up.
     void startServices(QWidget &window, const QString &title);
+    // Tells the services whether the server list has been read (readiness, metrics).
+    void setServerListLoaded(bool loaded) { m_services.setServerListLoaded(loaded); }
     // Writes what the last runs left to the history, then closes the database.
     void closeStores();
 
