@@ -165,6 +165,69 @@
     </message>
 </context>
 <context>
+    <name>MonitorEngine</name>
+    <message>
+        <source>SOCKET回应:%1/%2[%3%]</source>
+        <translation>SOCKET replies: %1/%2[%3%]</translation>
+    </message>
+    <message>
+        <source>Ping已停用:系统不允许本程序发送ICMP</source>
+        <translation>Ping off: the system does not allow this program to send ICMP</translation>
+    </message>
+    <message>
+        <source>停止监控</source>
+        <translation>Stop monitoring</translation>
+    </message>
+    <message>
+        <source>正在监控...</source>
+        <translation>Monitoring...</translation>
+    </message>
+    <message>
+        <source>开始监控</source>
+        <translation>Start monitoring</translation>
+    </message>
+    <message>
+        <source>任务等待开始</source>
+        <translation>Waiting to start</translation>
+    </message>
+    <message>
+        <source>[等待开始任务]</source>
+        <translation>[Waiting to start]</translation>
+    </message>
+    <message>
+        <source>等待开始任务...</source>
+        <translation>Waiting to start...</translation>
+    </message>
+    <message>
+        <source>Socket异常:%1</source>
+        <translation>Socket failures: %1</translation>
+    </message>
+    <message>
+        <source>Ping异常:%1</source>
+        <translation>Ping failures: %1</translation>
+    </message>
+    <message>
+        <source>下次开始任务:%1秒后</source>
+        <translation>Next run in %1 s</translation>
+    </message>
+    <message>
+        <source>[ %1 秒后开始下次任务]</source>
+        <translation>[Next run in %1 s]</translation>
+    </message>
+    <message>
+        <source>任务正在进行:%1</source>
+        <translation>Run in progress: %1</translation>
+    </message>
+    <message>
+        <source>[任务正在进行...]</source>
+        <translation>[Run in progress...]</translation>
+    </message>
+    <message>
+        <source>SOCKET回应:0/%1</source>
+        <translation>SOCKET replies: 0/%1</translation>
+    </message>
+</context>
+<context>
     <name>ResultList</name>
     <message>
         <source>对不起,更改状态失败</source>

@@ -48,10 +48,11 @@ void MonitorEngine::WskWeb_DataArrival(int index)
     const int rows = table.RowCount();
     if (rows > 0) {
         const double percent = std::floor(double(table.iReplyCount) / rows * 100);
-        m_screen.SetPanelText(2, QStringLiteral("SOCKET回应:%1/%2[%3%]")
-                                     .arg(table.iReplyCount)
-                                     .arg(rows)
-                                     .arg(ShortestDecimal(percent)));
+        m_screen.SetPanelText(2,
+                              QCoreApplication::translate("MonitorEngine", "SOCKET回应:%1/%2[%3%]")
+                                  .arg(table.iReplyCount)
+                                  .arg(rows)
+                                  .arg(ShortestDecimal(percent)));
     }
     // The next task run may start while events run; this reply still belongs to the
     // attempt it answers.

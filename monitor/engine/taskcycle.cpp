@@ -33,7 +33,10 @@ constexpr int SendSliceMs = 10;
 // The status panel of the ping failures, and what it says while the system refuses the
 // program every ICMP socket (the PingTime cells' tooltips give the fixes).
 constexpr int PingPanel = 5;
-const QString PingsOffText = QStringLiteral("Ping已停用:系统不允许本程序发送ICMP");
+QString pingsOffText()
+{
+    return QCoreApplication::translate("MonitorEngine", "Ping已停用:系统不允许本程序发送ICMP");
+}
 
 } // namespace
 
@@ -47,13 +50,16 @@ void MonitorEngine::CmdStart()
     if (TimerProc.isActive()) {
         if (const auto count = RoundToInt16(settings.iTimerN))
             iTimerNCount = *count; // the first tick runs a task at once
-        m_screen.SetStartCaption(QStringLiteral("停止监控"));
-        m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("正在监控..."));
+        m_screen.SetStartCaption(QCoreApplication::translate("MonitorEngine", "停止监控"));
+        m_screen.SetTrayTip(sTips + CrLf
+                            + QCoreApplication::translate("MonitorEngine", "正在监控..."));
     } else {
-        m_screen.SetStartCaption(QStringLiteral("开始监控"));
-        m_screen.SetPanelText(3, QStringLiteral("任务等待开始"));
-        m_screen.SetCaption(MeCaption + QStringLiteral("[等待开始任务]"));
-        m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("等待开始任务..."));
+        m_screen.SetStartCaption(QCoreApplication::translate("MonitorEngine", "开始监控"));
+        m_screen.SetPanelText(3, QCoreApplication::translate("MonitorEngine", "任务等待开始"));
+        m_screen.SetCaption(MeCaption
+                            + QCoreApplication::translate("MonitorEngine", "[等待开始任务]"));
+        m_screen.SetTrayTip(sTips + CrLf
+                            + QCoreApplication::translate("MonitorEngine", "等待开始任务..."));
     }
 }
 
@@ -76,17 +82,22 @@ void MonitorEngine::TimerProc_Timer()
 
 void MonitorEngine::countdownTick()
 {
-    m_screen.SetPanelText(4, QStringLiteral("Socket异常:%1").arg(table.iSockErrCount));
+    m_screen.SetPanelText(
+        4, QCoreApplication::translate("MonitorEngine", "Socket异常:%1").arg(table.iSockErrCount));
     // While no echo can be sent the panel keeps saying so instead of a count of nothing.
     if (!m_pingsOff)
-        m_screen.SetPanelText(PingPanel, QStringLiteral("Ping异常:%1").arg(table.iPingErrCount));
+        m_screen.SetPanelText(
+            PingPanel,
+            QCoreApplication::translate("MonitorEngine", "Ping异常:%1").arg(table.iPingErrCount));
     AddToInt16(iTimerNCount);
     const QString seconds = ShortestDecimal(settings.iTimerN - iTimerNCount);
-    m_screen.SetPanelText(3, QStringLiteral("下次开始任务:") + seconds + QStringLiteral("秒后"));
-    m_screen.SetCaption(MeCaption + QStringLiteral("[ ") + seconds
-                        + QStringLiteral(" 秒后开始下次任务]"));
-    m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("下次开始任务:") + seconds
-                        + QStringLiteral("秒后"));
+    const QString next =
+        QCoreApplication::translate("MonitorEngine", "下次开始任务:%1秒后").arg(seconds);
+    m_screen.SetPanelText(3, next);
+    m_screen.SetCaption(
+        MeCaption
+        + QCoreApplication::translate("MonitorEngine", "[ %1 秒后开始下次任务]").arg(seconds));
+    m_screen.SetTrayTip(sTips + CrLf + next);
 }
 
 void MonitorEngine::taskRun()
@@ -95,12 +106,16 @@ void MonitorEngine::taskRun()
     table.iPingErrCount = 0;
     table.iSockErrCount = 0;
     const QString now = timeOfDayText();
-    m_screen.SetPanelText(3, QStringLiteral("任务正在进行:") + now);
-    m_screen.SetTrayTip(sTips + CrLf + QStringLiteral("任务正在进行:") + now);
-    m_screen.SetCaption(MeCaption + QStringLiteral("[任务正在进行...]"));
+    const QString runningText =
+        QCoreApplication::translate("MonitorEngine", "任务正在进行:%1").arg(now);
+    m_screen.SetPanelText(3, runningText);
+    m_screen.SetTrayTip(sTips + CrLf + runningText);
+    m_screen.SetCaption(MeCaption
+                        + QCoreApplication::translate("MonitorEngine", "[任务正在进行...]"));
     iTimerNCount = 0;
     table.iReplyCount = 0;
-    m_screen.SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(table.RowCount()));
+    m_screen.SetPanelText(
+        2, QCoreApplication::translate("MonitorEngine", "SOCKET回应:0/%1").arg(table.RowCount()));
 
     // The run visits the servers listed now, each where it stands when its turn comes:
     // a sort while events run neither skips nor repeats a server, and rows of a reload
@@ -259,7 +274,7 @@ void MonitorEngine::recordEcho(int position, const EchoReply &reply)
         table.SetCellText(position, Column::PingTime, EchoStatusText(reply.Status));
         if (!m_pingsOff) {
             m_pingsOff = true;
-            m_screen.SetPanelText(PingPanel, PingsOffText);
+            m_screen.SetPanelText(PingPanel, pingsOffText());
         }
         return;
     }
