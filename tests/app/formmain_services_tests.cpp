@@ -3,7 +3,7 @@
 
 #include "httpget.h"
 #include "messageboxanswerer.h"
-#include "serverlistfolder.h"
+#include "serverlistcommands.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -16,7 +16,7 @@ protected:
     void SetUp() override { makeDatabase(); }
     void writeIni(const QByteArray &text)
     {
-        QFile file(dir.filePath(QStringLiteral("VivUrireConfig.ini")));
+        QFile file(folder.Path(QStringLiteral("VivUrireConfig.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }

@@ -1,7 +1,6 @@
 #include "app/formloading.h"
 #include "app/formmain.h"
 #include "config/twips.h"
-#include "platform/apppath.h"
 #include "ui/dialogs/formsetup.h"
 #include "ui/menutools/modulehttp.h"
 #include "ui/resultlist/monitortablemodel.h"
@@ -19,12 +18,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include "loadedmainwindow.h"
 #include "namedchild.h"
 #include <memory>
 
@@ -33,31 +32,17 @@ namespace {
 class FormMainTest : public ::testing::Test
 {
 protected:
-    FormMainTest() { SetAppFolderForTesting(dir.path()); }
-    ~FormMainTest() override { SetAppFolderForTesting(QString()); }
-
-    QString iniPath() const { return dir.filePath(QStringLiteral("VivUrireConfig.ini")); }
-
     void writeIni(const QByteArray &content)
     {
-        QFile file(iniPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"), content));
     }
 
-    QByteArray readIni() const
-    {
-        QFile file(iniPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray readIni() const { return folder.IniBytes(); }
 
     // A loaded main window whose exit does not end the test process.
     std::unique_ptr<FormMain> loadedWindow()
     {
-        auto window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([this] { ++processEnds; });
-        window->Form_Load();
-        return window;
+        return LoadMainWindow([this] { ++processEnds; });
     }
 
     void exitWindow(std::unique_ptr<FormMain> &window)
@@ -67,7 +52,7 @@ protected:
         window.reset();
     }
 
-    QTemporaryDir dir;
+    ProgramFolder folder;
     int processEnds = 0;
 };
 

@@ -2,11 +2,10 @@
 // the detail dialog's button, and the status bar's last panel on a file that cannot be
 // written.
 
-#include "emptyserverlist.h"
 #include "namedchild.h"
+#include "serverlistfolder.h"
 
 #include "app/formmain.h"
-#include "platform/apppath.h"
 #include "store/moduledb.h"
 #include "ui/history/formavailability.h"
 #include "ui/history/formhistory.h"
@@ -105,7 +104,7 @@ TEST_F(HistoryCommandsTest, DetailDialogButtonOpensTheHistoryOverIt)
 
 TEST_F(HistoryCommandsTest, FileThatCannotBeWrittenShowsInTheLastPanelAndMonitoringGoesOn)
 {
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("History.db"))));
+    ASSERT_TRUE(QDir().mkpath(folder.Path(QStringLiteral("History.db"))));
     loadWindow();
     window->Engine().Settings().iTimerN = 30;
     window->Engine().CmdStart();

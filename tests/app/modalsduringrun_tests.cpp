@@ -3,14 +3,13 @@
 // user to close the window. Each modal entry point is asked for at the run's first chance
 // to let events run, over servers that accept connections and never answer.
 
-#include "emptyserverlist.h"
 #include "namedchild.h"
 #include "readonlyfile.h"
 #include "recordingstarter.h"
 #include "scriptedserver.h"
+#include "serverlistfolder.h"
 
 #include "app/formmain.h"
-#include "platform/apppath.h"
 #include "store/moduledb.h"
 #include "table/timestamp.h"
 #include "ui/dialogs/formserverfields.h"

@@ -1,5 +1,5 @@
 #include "app/formmain.h"
-#include "serverlistfolder.h"
+#include "serverlistcommands.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/menutools/modulehttp.h"
 #include "ui/resultlist/monitortablemodel.h"
@@ -37,9 +37,7 @@ protected:
 
     std::unique_ptr<FormMain> shownWindow()
     {
-        auto window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([this] { events << QStringLiteral("end"); });
-        window->Form_Load();
+        auto window = LoadMainWindow([this] { events << QStringLiteral("end"); });
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         list = Named<ResultList>(*window, "LstResult");

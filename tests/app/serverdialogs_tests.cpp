@@ -1,9 +1,8 @@
-#include "emptyserverlist.h"
 #include "messageboxanswerer.h"
 #include "namedchild.h"
+#include "serverlistfolder.h"
 
 #include "app/formmain.h"
-#include "platform/apppath.h"
 #include "store/moduledb.h"
 #include "store/statements.h"
 #include "ui/dialogs/formserverfields.h"
@@ -62,14 +61,6 @@ protected:
         open();
         return seen;
     }
-
-    QStringList names() const
-    {
-        QStringList result;
-        for (int i = 1; i <= window->Table().RowCount(); ++i)
-            result << window->Table().CellText(i, Column::DisplayName).value_or(QString());
-        return result;
-    }
 };
 
 TEST_F(ServerDialogsTest, ButtonsOpenTheAddAndSearchDialogs)
@@ -81,7 +72,7 @@ TEST_F(ServerDialogsTest, ButtonsOpenTheAddAndSearchDialogs)
     EXPECT_TRUE(onModal(
         "FormServer", [&] { add->click(); },
         [](QWidget &dialog) { Named<QPushButton>(dialog, "CmdCancel")->click(); }));
-    EXPECT_EQ(names(), QStringList{QStringLiteral("web")});
+    EXPECT_EQ(names(*window), QStringList{QStringLiteral("web")});
 
     EXPECT_TRUE(onModal(
         "FormFind", [&] { find->click(); },
@@ -89,7 +80,7 @@ TEST_F(ServerDialogsTest, ButtonsOpenTheAddAndSearchDialogs)
             Named<QLineEdit>(dialog, "TextKeyword")->setText(QStringLiteral("SPA"));
             Named<QPushButton>(dialog, "CmdFind")->click();
         }));
-    EXPECT_EQ(names(), QStringList{QStringLiteral("spare")});
+    EXPECT_EQ(names(*window), QStringList{QStringLiteral("spare")});
     EXPECT_EQ(window->Table().IsTicked(1), false);
 }
 
@@ -117,7 +108,7 @@ TEST_F(ServerDialogsTest, EditDialogFilledFromTheRowAndSavesItsOwnCopy)
     EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("保存服务器信息成功"));
     EXPECT_EQ(raw->column(QStringLiteral("select DisplayName||InUse from ServerList order by ID")),
               QStringList({QStringLiteral("web1"), QStringLiteral("spare1")}));
-    EXPECT_EQ(names(), QStringList({QStringLiteral("web"), QStringLiteral("spare")}));
+    EXPECT_EQ(names(*window), QStringList({QStringLiteral("web"), QStringLiteral("spare")}));
 }
 
 TEST_F(ServerDialogsTest, DetailDialogShowsTheReceivedDataAndChangesNothing)

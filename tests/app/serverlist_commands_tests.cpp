@@ -1,6 +1,5 @@
 #include "app/formmain.h"
-#include "platform/apppath.h"
-#include "serverlistfolder.h"
+#include "serverlistcommands.h"
 #include "ui/resultlist/monitortablemodel.h"
 
 #include <QAction>
@@ -9,7 +8,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
 

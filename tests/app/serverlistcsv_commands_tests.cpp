@@ -1,7 +1,7 @@
 // The server menu's CSV commands on the loaded main window: the preview lists every
 // line's verdict, "导入" writes the good lines and reloads the list, "取消" writes nothing.
 
-#include "serverlistfolder.h"
+#include "serverlistcommands.h"
 #include "ui/dialogs/formimportpreview.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ protected:
 
     QString writeFile(const QByteArray &bytes)
     {
-        const QString path = dir.filePath(QStringLiteral("import.csv"));
+        const QString path = folder.Path(QStringLiteral("import.csv"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -111,7 +111,7 @@ TEST_F(ServerListCsvCommandsTest, CancelWritesNothing)
 TEST_F(ServerListCsvCommandsTest, ExportWritesTheWholeListWithItsMark)
 {
     auto window = loadedWindow();
-    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const QString path = folder.Path(QStringLiteral("out.csv"));
     ASSERT_TRUE(window->ExportServersTo(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

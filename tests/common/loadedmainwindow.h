@@ -3,10 +3,21 @@
 #include "app/formmain.h"
 
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "programfolder.h"
+
+// The main window loaded in the program folder the test has set up, as the start does it;
+// its exit runs `ender` instead of ending the test process.
+inline std::unique_ptr<FormMain> LoadMainWindow(std::function<void()> ender = [] {})
+{
+    auto window = std::make_unique<FormMain>();
+    window->SetProcessEnderForTesting(std::move(ender));
+    window->Form_Load();
+    return window;
+}
 
 // A temporary program folder and a main window loaded in it, whose exit does not end the
 // test process. The look that a test attached is taken off again afterwards.
@@ -21,9 +32,7 @@ protected:
 
     FormMain &loadedWindow()
     {
-        window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
+        window = LoadMainWindow();
         return *window;
     }
 

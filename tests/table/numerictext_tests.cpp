@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "namedcases.h"
+
 #include <cmath>
 #include <limits>
 #include <ostream>
 
 namespace {
+
+using namedcases::PrintTo;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -25,14 +29,7 @@ struct LeadingCase
     double value;
 };
 
-void PrintTo(const LeadingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class NumericValueTest : public ::testing::TestWithParam<LeadingCase>
-{
-};
+using NumericValueTest = ::testing::TestWithParam<LeadingCase>;
 
 TEST_P(NumericValueTest, ReadsTheLongestLeadingNumber)
 {
@@ -71,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeadingCase{"LongLeadingZeros", digits(1000, '0') + QStringLiteral("7"), 7},
         LeadingCase{"LongFraction", QStringLiteral("5.") + digits(1000, '5'), 5.5555555555555555},
         LeadingCase{"ThreeHundredDigits", digits(300, '9') + QStringLiteral("abc"), 1e300}),
-    [](const auto &info) { return std::string(info.param.name); });
+    namedcases::CaseName());
 
 TEST(NumericValueOverflow, DigitStringBeyondDoubleStaysFinite)
 {
@@ -92,14 +89,7 @@ struct StrictCase
     std::optional<double> value;
 };
 
-void PrintTo(const StrictCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class StrictNumberTest : public ::testing::TestWithParam<StrictCase>
-{
-};
+using StrictNumberTest = ::testing::TestWithParam<StrictCase>;
 
 TEST_P(StrictNumberTest, AcceptsOnlyAWholeNumber)
 {
@@ -132,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StrictCase{"DotAlone", QStringLiteral("."), std::nullopt},
                       StrictCase{"Hexadecimal", QStringLiteral("0x10"), std::nullopt},
                       StrictCase{"Overflow", QStringLiteral("1") + digits(400, '0'), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    namedcases::CaseName());
 
 // --- RoundToInt16: nearest 16-bit integer, halves to even ---
 
@@ -143,14 +133,7 @@ struct RoundCase
     std::optional<qint16> rounded;
 };
 
-void PrintTo(const RoundCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class RoundToInt16Test : public ::testing::TestWithParam<RoundCase>
-{
-};
+using RoundToInt16Test = ::testing::TestWithParam<RoundCase>;
 
 TEST_P(RoundToInt16Test, RoundsHalvesToEvenWithinRange)
 {
@@ -177,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"JustBeyondMin", -32769, std::nullopt}, RoundCase{"Huge", 1e300, std::nullopt},
         RoundCase{"NaN", kNaN, std::nullopt}, RoundCase{"PlusInfinity", kInf, std::nullopt},
         RoundCase{"MinusInfinity", -kInf, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    namedcases::CaseName());
 
 // --- AddToInt16: a 16-bit counter skips the step that would leave its range ---
 
@@ -228,14 +211,7 @@ struct DecimalCase
     const char *text;
 };
 
-void PrintTo(const DecimalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class ShortestDecimalTest : public ::testing::TestWithParam<DecimalCase>
-{
-};
+using ShortestDecimalTest = ::testing::TestWithParam<DecimalCase>;
 
 TEST_P(ShortestDecimalTest, WritesNoSuperfluousDigits)
 {
@@ -255,6 +231,6 @@ INSTANTIATE_TEST_SUITE_P(Values, ShortestDecimalTest,
                                            DecimalCase{"SmallFraction", 0.001, "0.001"},
                                            DecimalCase{"Beyond16Bit", 32768.0, "32768"},
                                            DecimalCase{"LargeWhole", 1e14, "100000000000000"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         namedcases::CaseName());
 
 } // namespace

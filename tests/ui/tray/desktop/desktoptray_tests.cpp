@@ -4,9 +4,9 @@
 // "xembed": icewm's tray).
 
 #include "app/formmain.h"
-#include "platform/apppath.h"
 #include "ui/tray/trayprotocol.h"
 
+#include "loadedmainwindow.h"
 #include "namedchild.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,15 +31,10 @@ QString desktop()
 class DesktopTrayTest : public ::testing::Test
 {
 protected:
-    DesktopTrayTest() { SetAppFolderForTesting(dir.path()); }
-    ~DesktopTrayTest() override { SetAppFolderForTesting(QString()); }
-
     // A loaded main window, shown and then closed into the notification area.
     std::unique_ptr<FormMain> closedWindow()
     {
-        auto window = std::make_unique<FormMain>();
-        window->SetProcessEnderForTesting([] {});
-        window->Form_Load();
+        auto window = LoadMainWindow();
         window->Engine().Settings().bPlaySnd = 0;
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), WaitMs));
@@ -49,7 +43,7 @@ protected:
         return window;
     }
 
-    QTemporaryDir dir;
+    ProgramFolder folder;
 };
 
 // The bus name under which Qt shows this process's icon, as it registered with the
