@@ -6,7 +6,11 @@
 # the window back, a right click on the icon opening the program's own menu, and its
 # "退出系统" ending the program.
 #
-#   panel_smoke.sh PANEL PROGRAM_FOLDER DATABASE      (PANEL: xfce4-panel or lxqt-panel)
+#   panel_smoke.sh PANEL PROGRAM_FOLDER DATABASE [ORDER]   (PANEL: xfce4-panel or lxqt-panel)
+#
+# ORDER panel-later starts the program first and the panel 5 s after its window showed,
+# as at a login where the program's entry runs before the panel: the icon has to find
+# the panel's status-notifier watcher that came after it. The default is panel-first.
 #
 # The desktop is private to the test: its own Xvfb on a free display, a D-Bus session bus
 # of its own, icewm for the window frames (its own task bar and tray off, so the panel
@@ -17,6 +21,7 @@ set -eu
 PANEL=$1
 PROGRAM_FOLDER=$2
 DATABASE=$3
+ORDER=${4:-panel-first}
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/desktop_helpers.sh"
 
@@ -28,7 +33,15 @@ xfce4-panel | lxqt-panel) ;;
     ;;
 esac
 
-if [ "${4:-}" != --session ]; then
+case $ORDER in
+panel-first | panel-later) ;;
+*)
+    echo "FAIL: unknown order $ORDER (panel-first or panel-later)"
+    exit 1
+    ;;
+esac
+
+if [ "${5:-}" != --session ]; then
     if ! command -v "$PANEL" >/dev/null 2>&1; then
         echo "SKIPPED: $PANEL is not installed (scripts/install-deps.sh --tests installs it)"
         exit "$SKIPPED"
@@ -45,7 +58,7 @@ if [ "${4:-}" != --session ]; then
     status=0
     env -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER HOME="$WORK/home" \
         XDG_CONFIG_HOME="$WORK/home/config" XDG_RUNTIME_DIR="$WORK/runtime" \
-        dbus-run-session -- sh "$0" "$PANEL" "$PROGRAM_FOLDER" "$DATABASE" --session "$WORK" \
+        dbus-run-session -- sh "$0" "$PANEL" "$PROGRAM_FOLDER" "$DATABASE" "$ORDER" --session "$WORK" \
         || status=$?
     rm -rf "$WORK"
     exit $status
@@ -53,7 +66,7 @@ fi
 
 # --- inside the private session ---------------------------------------------------------
 
-WORK=$5
+WORK=$6
 xvfb_pid=
 wm_pid=
 panel_pid=
@@ -153,10 +166,6 @@ case $PANEL in
 xfce4-panel) configure_xfce4_panel ;;
 lxqt-panel) configure_lxqt_panel ;;
 esac
-# LXQt's panel is a Qt program: it must not take a platform meant for the test programs.
-QT_QPA_PLATFORM=xcb "$PANEL" >"$WORK/panel.log" 2>&1 &
-panel_pid=$!
-
 watcher_call() { # property
     gdbus call --session --dest org.kde.StatusNotifierWatcher \
         --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
@@ -166,7 +175,12 @@ host_ready() {
     kill -0 "$panel_pid" 2>/dev/null || fail "the panel ended"
     watcher_call IsStatusNotifierHostRegistered | grep -q true
 }
-wait_for 20 "the panel registered no status-notifier host" host_ready
+start_panel() {
+    # LXQt's panel is a Qt program: it must not take a platform meant for the test programs.
+    QT_QPA_PLATFORM=xcb "$PANEL" >"$WORK/panel.log" 2>&1 &
+    panel_pid=$!
+    wait_for 20 "the panel registered no status-notifier host" host_ready
+}
 notifications_ready() {
     gdbus call --session --dest org.freedesktop.Notifications \
         --object-path /org/freedesktop/Notifications \
@@ -176,14 +190,42 @@ wait_for 10 "dunst did not take the notification service" notifications_ready
 
 # --- the program, from a copy of its folder ---------------------------------------------
 
-copy_program "$PROGRAM_FOLDER" "$DATABASE"
-(cd "$WORK/program" && PATH="$WORK/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./qorvinmon) \
-    >"$WORK/app.log" 2>&1 &
-app_pid=$!
-
 app_alive() {
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended; it should still be running"
 }
+main=
+main_window() {
+    app_alive
+    for window in $(xdotool search --pid "$app_pid" 2>/dev/null); do
+        case $(xprop -id "$window" _NET_WM_NAME 2>/dev/null) in
+        *'= "Qorvin服务器监控['*) ;;
+        *) continue ;;
+        esac
+        if xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            main=$window
+            return 0
+        fi
+    done
+    return 1
+}
+start_program() {
+    copy_program "$PROGRAM_FOLDER" "$DATABASE"
+    (cd "$WORK/program" && PATH="$WORK/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./qorvinmon) \
+        >"$WORK/app.log" 2>&1 &
+    app_pid=$!
+}
+if [ "$ORDER" = panel-later ]; then
+    start_program
+    wait_for 15 "the main window never showed" main_window
+    sleep 5
+    watcher_call IsStatusNotifierHostRegistered | grep -q true \
+        && fail "a status-notifier host was there before the panel"
+    start_panel
+    echo "panel started 5 s after the program's window showed"
+else
+    start_panel
+    start_program
+fi
 item_registered() {
     app_alive
     watcher_call RegisteredStatusNotifierItems | grep -q "[:/]"
@@ -203,21 +245,6 @@ echo "the icon exports its menu: $exported"
 
 # The main window, then its close box: the window hides and the first close explains
 # itself in a balloon, which the desktop's notification service shows.
-main=
-main_window() {
-    app_alive
-    for window in $(xdotool search --pid "$app_pid" 2>/dev/null); do
-        case $(xprop -id "$window" _NET_WM_NAME 2>/dev/null) in
-        *'= "Qorvin服务器监控['*) ;;
-        *) continue ;;
-        esac
-        if xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-            main=$window
-            return 0
-        fi
-    done
-    return 1
-}
 wait_for 15 "the main window never showed" main_window
 # The close box is asked for again until the window manager has taken the window on.
 close_main() {

@@ -2,10 +2,14 @@
 
 #include "ui/tray/balloonwindow.h"
 #include "ui/tray/desktopnotification.h"
+#include "ui/tray/statusnotifieritem.h"
 #include "ui/tray/trayimages.h"
 #include "ui/tray/traymessage.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QMenu>
 #include <QStyle>
 
 namespace {
@@ -14,6 +18,9 @@ constexpr quint32 IconId = 1;
 constexpr quint32 AddFlags = TrayFlag::Message | TrayFlag::Icon | TrayFlag::Tip;
 
 std::optional<bool> g_trayAvailableOverride;
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 // The record keeps CR LF line ends; the desktop's tooltips and our labels want LF.
 QString displayText(const QByteArray &field)
@@ -59,15 +66,84 @@ QIcon fallbackBalloonIcon(quint32 icon)
 ModuleTrayIcon::ModuleTrayIcon(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                m_balloonClickPending = false; // the press was on the icon
-                if (const auto message = MessageForActivation(reason, DesktopTrayProtocol()))
-                    deliver(*message);
-            });
+    connect(&m_tray, &QSystemTrayIcon::activated, this, &ModuleTrayIcon::onActivated);
     connect(&m_tray, &QSystemTrayIcon::messageClicked, this, &ModuleTrayIcon::onMessageClicked);
     // Asked now, when Qt has just chosen for the icon, so that both see the same desktop.
-    DesktopTrayProtocol();
+    if (DesktopTrayProtocol() == TrayProtocol::Embedded)
+        followLateStatusNotifierWatcher();
+}
+
+void ModuleTrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    m_balloonClickPending = false; // the press was on the icon
+    if (const auto message = MessageForActivation(reason, DesktopTrayProtocol()))
+        deliver(*message);
+}
+
+void ModuleTrayIcon::followLateStatusNotifierWatcher()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    m_watcherWatch = std::make_unique<QDBusServiceWatcher>(
+        watcherService, bus, QDBusServiceWatcher::WatchForRegistration);
+    connect(m_watcherWatch.get(), &QDBusServiceWatcher::serviceRegistered, this,
+            &ModuleTrayIcon::onStatusNotifierWatcherChanged);
+    // A panel may own the watcher's name a moment before its host registers.
+    bus.connect(watcherService, watcherPath, watcherService,
+                QStringLiteral("StatusNotifierHostRegistered"), this,
+                SLOT(onStatusNotifierWatcherChanged()));
+}
+
+void ModuleTrayIcon::onStatusNotifierWatcherChanged()
+{
+    if (m_item)
+        m_item->registerWithWatcher(); // the panel was started again
+    else if (StatusNotifierHostRegistered())
+        moveToStatusNotifier();
+}
+
+void ModuleTrayIcon::moveToStatusNotifier()
+{
+    m_item = std::make_unique<StatusNotifierItem>();
+    connect(m_item.get(), &StatusNotifierItem::activated, this, &ModuleTrayIcon::onActivated);
+    SetDesktopTrayProtocolMoved();
+    m_item->setMenu(m_menu);
+    m_item->setIcon(m_tray.icon());
+    m_item->setToolTip(m_tray.toolTip());
+    if (m_tray.isVisible()) {
+        m_tray.hide();
+        m_item->setShown(true);
+    }
+}
+
+void ModuleTrayIcon::showIcon(const QIcon &icon)
+{
+    if (m_item) {
+        m_item->setIcon(icon);
+        m_item->setShown(true);
+        return;
+    }
+    m_tray.setIcon(icon);
+    // QSystemTrayIcon refuses to show without an icon, so an icon added without one
+    // appears with its first image.
+    if (!m_tray.isVisible())
+        m_tray.show();
+}
+
+void ModuleTrayIcon::setToolTip(const QString &tip)
+{
+    if (m_item)
+        m_item->setToolTip(tip);
+    else
+        m_tray.setToolTip(tip);
+}
+
+void ModuleTrayIcon::hideIcon()
+{
+    if (m_item)
+        m_item->setShown(false);
+    m_tray.hide();
 }
 
 ModuleTrayIcon::~ModuleTrayIcon() = default;
@@ -125,7 +201,10 @@ void ModuleTrayIcon::SetTrayIcon(int pictureIndex)
 
 void ModuleTrayIcon::SetStatusNotifierMenu(QMenu *menu)
 {
-    if (DesktopTrayProtocol() == TrayProtocol::StatusNotifier)
+    m_menu = menu;
+    if (m_item)
+        m_item->setMenu(menu);
+    else if (DesktopTrayProtocol() == TrayProtocol::StatusNotifier)
         m_tray.setContextMenu(menu);
 }
 
@@ -133,7 +212,9 @@ bool ModuleTrayIcon::TrayAvailable()
 {
     if (g_trayAvailableOverride)
         return *g_trayAvailableOverride;
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // A status-notifier panel that came after the program is a notification area too.
+    return DesktopTrayProtocol() == TrayProtocol::StatusNotifier
+           || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void ModuleTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available)
@@ -174,20 +255,15 @@ void ModuleTrayIcon::apply(TrayCommand command)
         break;
     case TrayCommand::Delete:
         m_added = false;
-        m_tray.hide();
+        hideIcon();
         closeFallbackBalloon();
         return;
     }
 
-    if (m_data.flags & TrayFlag::Icon && !m_data.icon.isNull()) {
-        m_tray.setIcon(m_data.icon);
-        // QSystemTrayIcon refuses to show without an icon, so an icon added without one
-        // appears with its first image.
-        if (!m_tray.isVisible())
-            m_tray.show();
-    }
+    if (m_data.flags & TrayFlag::Icon && !m_data.icon.isNull())
+        showIcon(m_data.icon);
     if (m_data.flags & TrayFlag::Tip)
-        m_tray.setToolTip(displayText(m_data.tip));
+        setToolTip(displayText(m_data.tip));
     if (m_data.flags & TrayFlag::Info)
         showBalloon();
 }

@@ -3,14 +3,17 @@
 #include "ui/tray/traydata.h"
 #include "ui/tray/trayprotocol.h"
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <memory>
 #include <optional>
 
 class BalloonWindow;
 class DesktopNotification;
-class QMenu;
+class QDBusServiceWatcher;
+class StatusNotifierItem;
 
 // The program's one notification-area icon: keeps the icon record, applies the five icon
 // operations to a QSystemTrayIcon, and turns the icon's clicks into mouse-message numbers
@@ -19,6 +22,12 @@ class QMenu;
 // Where the desktop has no notification area, balloons appear in a window of our own
 // (BalloonWindow) whose click counts as a balloon click; on status-notifier desktops they
 // go to the desktop's notification service (DesktopNotification), whose click counts too.
+//
+// Qt chooses between an XEmbed icon and a status-notifier item once per process. When no
+// status-notifier panel was there at start, the icon follows the session bus: once a
+// watcher with a host appears (a panel started after the program), the icon moves to a
+// StatusNotifierItem of its own with the same picture, tooltip and menu, and balloons go to
+// the notification service from then on.
 class ModuleTrayIcon final : public QObject
 {
     Q_OBJECT
@@ -65,9 +74,22 @@ public:
     // null); the window is hidden when no balloon is showing.
     QSystemTrayIcon &PlatformIcon() { return m_tray; }
     BalloonWindow *FallbackBalloon() const { return m_balloon.get(); }
+    // The status-notifier item the icon moved to when a panel came after the program;
+    // null while the icon is Qt's own.
+    StatusNotifierItem *LateStatusNotifierItem() const { return m_item.get(); }
+
+private slots:
+    // A status-notifier watcher appeared on the bus, or a host registered with it.
+    void onStatusNotifierWatcherChanged();
 
 private:
     void apply(TrayCommand command);
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void followLateStatusNotifierWatcher();
+    void moveToStatusNotifier();
+    void showIcon(const QIcon &icon);
+    void setToolTip(const QString &tip);
+    void hideIcon();
     void showBalloon();
     void showDesktopNotification(const QString &title, const QString &text);
     void closeFallbackBalloon();
@@ -83,6 +105,9 @@ private:
     QSystemTrayIcon m_tray;
     std::unique_ptr<BalloonWindow> m_balloon;
     std::unique_ptr<DesktopNotification> m_notification;
+    std::unique_ptr<QDBusServiceWatcher> m_watcherWatch;
+    std::unique_ptr<StatusNotifierItem> m_item;
+    QPointer<QMenu> m_menu;
     std::optional<TrayCommand> m_lastCommand;
     bool m_added = false;
 };

@@ -6,5 +6,7 @@ target_sources(qorvinmon_ui PRIVATE
     ui/tray/balloonwindow.h ui/tray/balloonwindow.cpp
     ui/tray/desktopnotification.h ui/tray/desktopnotification.cpp
     ui/tray/trayprotocol.h ui/tray/trayprotocol.cpp
+    ui/tray/dbusmenuexporter.h ui/tray/dbusmenuexporter.cpp
+    ui/tray/statusnotifieritem.h ui/tray/statusnotifieritem.cpp
     ui/tray/moduletrayicon.h ui/tray/moduletrayicon.cpp
     ui/tray/moduleplaysnd.h ui/tray/moduleplaysnd.cpp)

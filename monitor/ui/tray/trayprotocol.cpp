@@ -7,8 +7,11 @@
 namespace {
 
 std::optional<TrayProtocol> g_protocolOverride;
+bool g_moved = false;
 
-bool statusNotifierHostRegistered()
+} // namespace
+
+bool StatusNotifierHostRegistered()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -18,15 +21,18 @@ bool statusNotifierHostRegistered()
     return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
 }
 
-} // namespace
-
 TrayProtocol DesktopTrayProtocol()
 {
     if (g_protocolOverride)
         return *g_protocolOverride;
     static const TrayProtocol desktop =
-        statusNotifierHostRegistered() ? TrayProtocol::StatusNotifier : TrayProtocol::Embedded;
-    return desktop;
+        StatusNotifierHostRegistered() ? TrayProtocol::StatusNotifier : TrayProtocol::Embedded;
+    return g_moved ? TrayProtocol::StatusNotifier : desktop;
+}
+
+void SetDesktopTrayProtocolMoved()
+{
+    g_moved = true;
 }
 
 void SetTrayProtocolForTesting(std::optional<TrayProtocol> protocol)

@@ -15,5 +15,12 @@ enum class TrayProtocol { Embedded, StatusNotifier };
 // registered host is on the session bus, as Qt checks it. Asked once, then remembered.
 TrayProtocol DesktopTrayProtocol();
 
+// The program has moved its icon to a status-notifier panel that came after it
+// (ModuleTrayIcon): DesktopTrayProtocol() answers StatusNotifier from now on.
+void SetDesktopTrayProtocolMoved();
+
+// Whether a status-notifier watcher with a registered host is on the session bus now.
+bool StatusNotifierHostRegistered();
+
 // Forces DesktopTrayProtocol(); nullopt asks the desktop again.
 void SetTrayProtocolForTesting(std::optional<TrayProtocol> protocol);
