@@ -3,6 +3,9 @@
 #include "config/moduleini.h"
 #include "config/profilefile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 ServiceSettings ReadServiceSettings()
 {
     const ProfileFile file(GetIniPath());
@@ -15,6 +18,8 @@ ServiceSettings ReadServiceSettings()
         file.readInt(ServiceKey::MetricsSection, ServiceKey::AllowRemote, 0) == 1;
     settings.metricsToken = text(ServiceKey::MetricsSection, ServiceKey::Token);
     settings.metricsShard = text(ServiceKey::MetricsSection, ServiceKey::Shard);
+    if (const QString web = text(ServiceKey::MetricsSection, ServiceKey::WebConfig); !web.isEmpty())
+        settings.metricsWebConfig = QFileInfo(GetIniPath()).absoluteDir().absoluteFilePath(web);
     settings.alarmWebhook = text(ServiceKey::AlarmSection, ServiceKey::Webhook);
     return settings;
 }

@@ -10,6 +10,7 @@ inline constexpr QStringView MetricsSection = u"METRICS";
 inline constexpr QStringView Listen = u"LISTEN";            // host:port, empty = off
 inline constexpr QStringView AllowRemote = u"ALLOW_REMOTE"; // 1: a non-loopback host
 inline constexpr QStringView Token = u"TOKEN";              // bearer token of requests
+inline constexpr QStringView WebConfig = u"WEBCONFIG";      // TLS and users file
 inline constexpr QStringView Shard = u"SHARD";              // K/N: headless probes shard K of N
 inline constexpr QStringView AlarmSection = u"ALARM";
 inline constexpr QStringView Webhook = u"WEBHOOK"; // http(s) URL, empty = off
@@ -23,6 +24,7 @@ struct ServiceSettings
     bool metricsAllowRemote = false;
     QString metricsToken;
     QString metricsShard;
+    QString metricsWebConfig; // absolute; a relative value is read from the settings' folder
     QString alarmWebhook;
 };
 

@@ -3,9 +3,16 @@
 #include "config/servicesettings.h"
 #include "service/prometheustext.h"
 
+#include "service/metricstlsserver.h"
+
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QPointer>
-#include <QTcpServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -35,16 +42,20 @@ QByteArray headerValue(const QByteArray &head, const QByteArray &name)
     return {};
 }
 
-// Compares without stopping at the first difference, so the time taken tells nothing
-// about how much of a guessed token was right.
-bool sameSecret(const QByteArray &a, const QByteArray &b)
+// Every file the web configuration reads, in one text, to tell whether any changed.
+QByteArray webConfigBytes(const QString &path, const MetricsWebConfig *web)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
+    QByteArray bytes;
+    QStringList paths{path};
+    if (web)
+        paths << web->certFile << web->keyFile << web->clientCaFile;
+    for (const QString &name : paths) {
+        QFile file(name);
+        if (!name.isEmpty() && file.open(QIODevice::ReadOnly))
+            bytes += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        bytes += '\n';
+    }
+    return bytes;
 }
 
 } // namespace
@@ -92,17 +103,17 @@ QString MetricsEndpoint::start(const ServiceSettings &settings)
     if (!address)
         return notServing(
             QStringLiteral("[METRICS] LISTEN=%1 不是“地址:端口”").arg(settings.metricsListen));
-    if (!address->host.isLoopback()) {
-        if (!settings.metricsAllowRemote)
-            return notServing(
-                QStringLiteral("%1 不是本机回环地址；对其他主机开放需要 [METRICS] ALLOW_REMOTE=1 "
-                               "和 TOKEN=")
-                    .arg(settings.metricsListen));
-        if (settings.metricsToken.isEmpty())
-            return notServing(QStringLiteral("ALLOW_REMOTE=1 还需要 [METRICS] TOKEN="));
+    m_remote = !address->host.isLoopback();
+    m_allowRemote = settings.metricsAllowRemote;
+    m_hasToken = !settings.metricsToken.isEmpty();
+    m_webConfigPath = settings.metricsWebConfig;
+    m_auth.setToken(settings.metricsToken.toUtf8());
+    m_server = new MetricsTlsServer(this);
+    if (const QString refused = useWebConfig(); !refused.isEmpty()) {
+        delete m_server;
+        m_server = nullptr;
+        return notServing(refused);
     }
-    m_token = settings.metricsToken.toUtf8();
-    m_server = new QTcpServer(this);
     if (!m_server->listen(address->host, address->port)) {
         const QString error = m_server->errorString();
         delete m_server;
@@ -110,7 +121,107 @@ QString MetricsEndpoint::start(const ServiceSettings &settings)
         return notServing(QStringLiteral("无法监听 %1：%2").arg(settings.metricsListen, error));
     }
     connect(m_server, &QTcpServer::newConnection, this, &MetricsEndpoint::acceptConnections);
+    if (m_remote && !m_server->usesTls() && m_log)
+        m_log(QStringLiteral("警告：指标服务的令牌以明文 HTTP 发往其他主机；"
+                             "请在 [METRICS] WEBCONFIG= 的文件中配置 TLS"));
     return {};
+}
+
+// Reads the web configuration (when there is one), checks that it lets the endpoint
+// serve whom it would serve, and puts its TLS and users in place. Empty text on success.
+QString MetricsEndpoint::useWebConfig()
+{
+    std::optional<MetricsWebConfig> web;
+    QString error;
+    if (!m_webConfigPath.isEmpty() && !(web = ReadMetricsWebConfig(m_webConfigPath, error)))
+        return error;
+    if (const QString refused = refusedAccess(web); !refused.isEmpty())
+        return refused;
+    std::optional<QSslConfiguration> tls;
+    if (web && web->tls()) {
+        tls.emplace();
+        if (const QString unusable =
+                MakeTlsConfiguration(*web, QDateTime::currentDateTimeUtc(), *tls);
+            !unusable.isEmpty())
+            return unusable;
+    }
+    m_server->setTls(tls);
+    m_auth.setUsers(web ? web->users : std::map<QString, QByteArray>());
+    m_webConfigBytes = webConfigBytes(m_webConfigPath, web ? &*web : nullptr);
+    if (web)
+        watchWebConfig(*web);
+    return {};
+}
+
+// Another host may read only with permission and a secret that a listener on the way
+// cannot take: a token (over TLS, or with a warning over plain HTTP), or over TLS a user's
+// password or a verified client certificate. Passwords never go over plain HTTP to it.
+QString MetricsEndpoint::refusedAccess(const std::optional<MetricsWebConfig> &web) const
+{
+    if (!m_remote)
+        return {};
+    if (!m_allowRemote)
+        return QStringLiteral("监听地址不是本机回环地址；对其他主机开放需要 [METRICS] "
+                              "ALLOW_REMOTE=1 和 TOKEN=（或 WEBCONFIG= 中的 TLS 与用户）");
+    const bool tls = web && web->tls();
+    if (web && !web->users.empty() && !tls)
+        return QStringLiteral("%1 设了 basic_auth_users 却没有 tls_server_config："
+                              "密码不能以明文 HTTP 发往其他主机")
+            .arg(m_webConfigPath);
+    if (!m_hasToken && !(tls && (!web->users.empty() || web->verifiesClients())))
+        return QStringLiteral("ALLOW_REMOTE=1 还需要 [METRICS] TOKEN=，或 WEBCONFIG= 中的 "
+                              "tls_server_config 与 basic_auth_users");
+    return {};
+}
+
+// Watches the file and what it names, and their folders: an editor or a certificate
+// renewal often writes a new file and renames it over the old one.
+void MetricsEndpoint::watchWebConfig(const MetricsWebConfig &web)
+{
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        m_reload = new QTimer(this);
+        m_reload->setSingleShot(true);
+        m_reload->setInterval(200); // one re-read for the several events of one save
+        connect(m_reload, &QTimer::timeout, this, &MetricsEndpoint::reloadWebConfig);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, m_reload, qOverload<>(&QTimer::start));
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_reload,
+                qOverload<>(&QTimer::start));
+    }
+    QStringList paths;
+    for (const QString &file : {m_webConfigPath, web.certFile, web.keyFile, web.clientCaFile}) {
+        if (file.isEmpty())
+            continue;
+        paths << file << QFileInfo(file).absolutePath();
+    }
+    paths.removeDuplicates();
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    m_watcher->addPaths(paths);
+}
+
+void MetricsEndpoint::reloadWebConfig()
+{
+    QString error;
+    const auto web = ReadMetricsWebConfig(m_webConfigPath, error);
+    if (webConfigBytes(m_webConfigPath, web ? &*web : nullptr) == m_webConfigBytes)
+        return; // a neighbour in the folder changed, not these files
+    if (const QString refused = web ? useWebConfig() : error; !refused.isEmpty()) {
+        // The old settings stay; so that a fix is seen, the watch stays on the same files.
+        m_webConfigBytes = webConfigBytes(m_webConfigPath, web ? &*web : nullptr);
+        if (m_log)
+            m_log(QStringLiteral("指标服务仍用原来的 TLS 与用户设置：") + refused);
+        return;
+    }
+    if (m_log)
+        m_log(QStringLiteral("指标服务已重新读取 ") + m_webConfigPath);
+}
+
+bool MetricsEndpoint::usesTls() const
+{
+    return m_server && m_server->usesTls();
 }
 
 bool MetricsEndpoint::isListening() const
@@ -231,11 +342,22 @@ void MetricsEndpoint::answer(QTcpSocket *socket, const QByteArray &head)
     QByteArray path = parts[1];
     if (const qsizetype query = path.indexOf('?'); query >= 0)
         path.truncate(query);
-    if (!m_token.isEmpty() && !authorized(head)) {
-        respond(socket, 401, "Unauthorized", "text/plain", "unauthorized\n",
-                "WWW-Authenticate: Bearer realm=\"qorvinmon\"\r\n");
-        return;
-    }
+    m_auth.check(headerValue(head, "Authorization"), [this, socket = QPointer<QTcpSocket>(socket),
+                                                      method, path](bool allowed) {
+        if (!socket || !m_connections.count(socket.data()))
+            return;
+        if (allowed)
+            answerAuthorized(socket, method, path);
+        else
+            respond(socket, 401, "Unauthorized", "text/plain", "unauthorized\n",
+                    m_auth.hasUsers() ? "WWW-Authenticate: Basic realm=\"qorvinmon\"\r\n"
+                                      : "WWW-Authenticate: Bearer realm=\"qorvinmon\"\r\n");
+    });
+}
+
+void MetricsEndpoint::answerAuthorized(QTcpSocket *socket, const QByteArray &method,
+                                       const QByteArray &path)
+{
     if (method != "GET" && method != "HEAD") {
         respond(socket, 405, "Method Not Allowed", "text/plain", "method not allowed\n",
                 "Allow: GET, HEAD\r\n");
@@ -264,16 +386,6 @@ void MetricsEndpoint::answerPath(QTcpSocket *socket, const QByteArray &path, boo
     } else {
         respond(socket, 404, "Not Found", "text/plain", "not found\n", {}, withBody);
     }
-}
-
-bool MetricsEndpoint::authorized(const QByteArray &head) const
-{
-    const QByteArray value = headerValue(head, "Authorization");
-    // The scheme's name is case-insensitive ("bearer" is "Bearer"); the token is not.
-    const QByteArray scheme = "bearer ";
-    if (value.left(scheme.size()).toLower() != scheme)
-        return false;
-    return sameSecret(value.mid(scheme.size()).trimmed(), m_token);
 }
 
 void MetricsEndpoint::respond(QTcpSocket *socket, int status, const QByteArray &reason,

@@ -9,7 +9,11 @@
 #include <map>
 #include <optional>
 
-class QTcpServer;
+#include "service/metricsauth.h"
+#include "service/metricswebconfig.h"
+
+class MetricsTlsServer;
+class QFileSystemWatcher;
 class QTcpSocket;
 class QTimer;
 struct ServiceSettings;
@@ -26,8 +30,11 @@ std::optional<ListenAddress> ParseListenAddress(const QString &text);
 
 // A small HTTP responder: GET (or HEAD) /metrics answers with the text the body function
 // hands back, / with a page linking to it, /-/healthy and /-/ready with the program's
-// state; any other path 404. It never serves a host other than a loopback address unless
-// remote access is allowed and a bearer token is set, which every request must then carry.
+// state; any other path 404. Over TLS and with basic authentication when the web
+// configuration file ([METRICS] WEBCONFIG=) asks, re-read whenever it or a file it names
+// changes. It never serves a host other than a loopback address unless remote access is
+// allowed and requests must carry a bearer token, or come over TLS with a user's password
+// or a verified client certificate.
 // Requests are bounded: the request head in size, the open connections in number, each
 // connection in time (its first byte, its whole head, its answer); every answer closes its
 // connection. Connections are capped in all and per peer address; at a cap a new
@@ -44,6 +51,7 @@ public:
     // Hands the metrics text to the reply, at once or later on the endpoint's thread.
     using Body = std::function<void(Reply)>;
     using Ready = std::function<bool()>;
+    using Log = std::function<void(const QString &line)>;
 
     static constexpr qsizetype MaxRequestHeadBytes = 8 * 1024;
 
@@ -66,6 +74,8 @@ public:
     const Limits &limits() const { return m_limits; }
     // Whether /-/ready answers 200; always when not set.
     void setReady(Ready ready) { m_ready = std::move(ready); }
+    // Where warnings and re-reads of the web configuration are told.
+    void setLog(Log log) { m_log = std::move(log); }
 
     // Starts listening as the settings say. Empty text when listening (or when LISTEN is
     // empty and the endpoint stays off), else the message saying why it does not serve.
@@ -73,6 +83,7 @@ public:
     bool isListening() const;
     quint16 port() const;
     int openConnections() const { return int(m_connections.size()); }
+    bool usesTls() const;
 
 private:
     struct Connection
@@ -90,18 +101,30 @@ private:
     void makeRoom(const QHostAddress &peer);
     void drop(QTcpSocket *socket);
     void readRequest(QTcpSocket *socket);
+    QString useWebConfig();
+    QString refusedAccess(const std::optional<MetricsWebConfig> &web) const;
+    void watchWebConfig(const MetricsWebConfig &web);
+    void reloadWebConfig();
     void answer(QTcpSocket *socket, const QByteArray &head);
+    void answerAuthorized(QTcpSocket *socket, const QByteArray &method, const QByteArray &path);
     void answerPath(QTcpSocket *socket, const QByteArray &path, bool withBody);
     static void respond(QTcpSocket *socket, int status, const QByteArray &reason,
                         const QByteArray &contentType, const QByteArray &body,
                         const QByteArray &extraHeaders = {}, bool withBody = true);
-    bool authorized(const QByteArray &head) const;
 
     Body m_body;
     Ready m_ready;
+    Log m_log;
     Limits m_limits;
-    QTcpServer *m_server = nullptr;
-    QByteArray m_token; // empty: no token asked for
+    MetricsTlsServer *m_server = nullptr;
+    MetricsAuth m_auth;
+    bool m_remote = false;
+    bool m_allowRemote = false;
+    bool m_hasToken = false;
+    QString m_webConfigPath;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_reload = nullptr;
+    QByteArray m_webConfigBytes; // what the files read last held, to skip unchanged re-reads
     std::map<QTcpSocket *, Connection> m_connections;
     quint64 m_accepted = 0;
 };

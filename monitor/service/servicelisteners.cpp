@@ -9,8 +9,9 @@ ServiceListeners::ServiceListeners(MonitorEngine &engine, AlarmWebhook::Log log,
     , m_renderer(m_metrics)
     , m_endpoint(MetricsEndpoint::Body(
           [this](const MetricsEndpoint::Reply &reply) { m_renderer.render(reply); }))
-    , m_webhook(std::move(log))
+    , m_webhook(log)
 {
+    m_endpoint.setLog(log);
     m_endpoint.setReady([this] { return m_metrics.serverListLoaded(); });
     m_alarms.AddListener([this](const AlarmEvent &event) { m_webhook.Post(event); });
     m_engine.addRunResults(&m_alarms);

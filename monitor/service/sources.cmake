@@ -5,6 +5,9 @@ target_sources(qorvinmon_service PRIVATE
     service/metricssnapshot.h service/metricssnapshot.cpp
     service/metricsstate.h service/metricsstate.cpp
     service/metricsrenderer.h service/metricsrenderer.cpp
+    service/metricswebconfig.h service/metricswebconfig.cpp
+    service/metricsauth.h service/metricsauth.cpp
+    service/metricstlsserver.h service/metricstlsserver.cpp
     service/metricsendpoint.h service/metricsendpoint.cpp
     service/alarmevents.h service/alarmevents.cpp
     service/alarmwebhook.h service/alarmwebhook.cpp

@@ -209,15 +209,22 @@ void runsUnderFlood(const QString &name, const QString &executable)
                 while (!stop)
                     scrapes += scrape(program.metricsPort, false).isEmpty() ? 0 : 1;
             });
+        // A flooded endpoint may not answer: the count is read once the clients stopped,
+        // and the runs scaled to the window.
         const int before = runsTotal(program.metricsPort, false);
+        QElapsedTimer window;
+        window.start();
         QTest::qWait(RunSeconds * 1000);
-        const int after = runsTotal(program.metricsPort, false);
         stop = true;
         for (std::thread &client : clients)
             client.join();
-        std::printf("%s, 5,000 servers, %s: %d runs in %d s, %ld scrapes answered\n",
-                    qPrintable(name), flood ? "16 clients scraping in a loop" : "no scrapes",
-                    after - before, RunSeconds, long(scrapes));
+        int after = -1;
+        (void)QTest::qWaitFor([&] { return (after = runsTotal(program.metricsPort, false)) >= 0; },
+                              30000);
+        const double runs = (after - before) * RunSeconds * 1000.0 / double(window.elapsed());
+        std::printf("%s, 5,000 servers, %s: %.1f runs in %d s, %ld scrapes answered\n",
+                    qPrintable(name), flood ? "16 clients scraping in a loop" : "no scrapes", runs,
+                    RunSeconds, long(scrapes));
     }
 }
 
@@ -252,11 +259,12 @@ void scrapesUnderAttack(const QString &name, const QString &executable)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     guiThreadCost();
     std::vector<std::pair<QString, QString>> builds{
         {QStringLiteral("this build"), QStringLiteral(QORVINMON_EXECUTABLE)}};
     if (argc > 1)
-        builds.emplace_back(QStringLiteral("reference"), QString::fromLocal8Bit(argv[1]));
+        builds.emplace_back(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[1]));
     for (const auto &[name, executable] : builds)
         scrapesUnderAttack(name, executable);
     for (const auto &[name, executable] : builds)
