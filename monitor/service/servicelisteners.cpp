@@ -11,11 +11,15 @@ ServiceListeners::ServiceListeners(MonitorEngine &engine, AlarmWebhook::Log log,
     , m_renderer(m_metrics)
     , m_endpoint(MetricsEndpoint::Body(
           [this](const MetricsEndpoint::Reply &reply) { m_renderer.render(reply); }))
-    , m_webhook(std::move(log))
+    , m_webhook(log)
+    , m_alertmanager(log)
 {
     m_endpoint.setReady([this] { return m_metrics.serverListLoaded(); });
-    m_webhookListener =
-        m_engine.Alarms().addListener([this](const AlarmEvent &event) { m_webhook.Post(event); });
+    m_webhookListener = m_engine.Alarms().addListener([this](const AlarmEvent &event) {
+        m_webhook.Post(event);
+        m_alertmanager.Post(event);
+    });
+    m_alertmanager.setQuiet([this](int serverId) { return m_engine.Alarms().isQuiet(serverId); });
     m_engine.addRunResults(&m_metrics);
 }
 
@@ -37,7 +41,8 @@ QStringList ServiceListeners::Start(const ServiceSettings &settings)
     m_engine.Alarms().mutes().load();
     QStringList refused = alarms.refused;
     for (const QString &message :
-         {m_endpoint.start(settings), m_webhook.Start(settings.alarmWebhook)}) {
+         {m_endpoint.start(settings), m_webhook.Start(settings.alarmWebhook),
+          m_alertmanager.Start(alarms.alertmanager)}) {
         if (!message.isEmpty())
             refused << message;
     }

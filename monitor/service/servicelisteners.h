@@ -2,6 +2,7 @@
 
 #include "service/alarmevents.h"
 #include "service/alarmwebhook.h"
+#include "service/alertmanagerclient.h"
 #include "service/metricsendpoint.h"
 #include "service/metricsrenderer.h"
 #include "service/metricsstate.h"
@@ -45,5 +46,6 @@ private:
     MetricsRenderer m_renderer;
     MetricsEndpoint m_endpoint;
     AlarmWebhook m_webhook;
+    AlertmanagerClient m_alertmanager;
     int m_webhookListener = 0;
 };
