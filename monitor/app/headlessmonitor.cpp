@@ -51,7 +51,7 @@ HeadlessMonitor::HeadlessMonitor(QObject *parent)
     , m_engine(*this)
     , m_services(m_engine, logLine)
 {
-    m_services.Alarms().AddListener([](const AlarmEvent &event) { logLine(AlarmLine(event)); });
+    m_engine.Alarms().addListener([](const AlarmEvent &event) { logLine(AlarmLine(event)); });
 }
 
 HeadlessMonitor::~HeadlessMonitor()
@@ -62,14 +62,23 @@ HeadlessMonitor::~HeadlessMonitor()
 QString HeadlessMonitor::AlarmLine(const AlarmEvent &event)
 {
     const RowOutcome &o = event.outcome;
+    if (AlarmEvents::IsLinkNotice(event))
+        return QStringLiteral("%1 %2 monitor status=%3")
+            .arg(AlarmEvents::LocalTimeText(o.time),
+                 QLatin1StringView(AlarmEvents::KindName(event.kind)),
+                 quoted(AlarmEvents::WhatFailed(event)));
     const bool socket = event.probe == AlarmEvent::Probe::Socket;
-    return QStringLiteral("%1 %2 %3 id=%4 name=%5 address=%6 port=%7 failures=%8 status=%9")
-        .arg(AlarmEvents::LocalTimeText(o.time),
-             QLatin1StringView(AlarmEvents::KindName(event.kind)),
-             QLatin1StringView(AlarmEvents::ProbeName(event.probe)), QString::number(o.serverId),
-             quoted(o.name), quoted(o.address), QString::number(o.port),
-             QString::number(socket ? o.replyErrCount : o.pingErrCount),
-             quoted(AlarmEvents::WhatFailed(event)));
+    QString line = QStringLiteral("%1 %2 %3 id=%4 name=%5 address=%6 port=%7 failures=%8 status=%9")
+                       .arg(AlarmEvents::LocalTimeText(o.time),
+                            QLatin1StringView(AlarmEvents::KindName(event.kind)),
+                            QLatin1StringView(AlarmEvents::ProbeName(event.probe)),
+                            QString::number(o.serverId), quoted(o.name), quoted(o.address),
+                            QString::number(o.port),
+                            QString::number(socket ? o.replyErrCount : o.pingErrCount),
+                            quoted(AlarmEvents::WhatFailed(event)));
+    if (event.kind == AlarmEvent::Kind::Reminder)
+        line += QStringLiteral(" down_for=%1s").arg(event.downForMs / 1000);
+    return line;
 }
 
 QString HeadlessMonitor::ShardRefusedText(const QString &given)

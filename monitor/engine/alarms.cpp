@@ -12,6 +12,12 @@ void MonitorEngine::checkState(int index, Column countColumn, double limit, cons
     if (NumericValue(*count) != limit)
         return;
     m_screen.SetColor();
+    // Muted, in maintenance, behind the monitor's own broken network, or an outage whose
+    // alarm is out already: the colours say it, the balloon does not.
+    const auto probe =
+        countColumn == Column::PingErr ? AlarmEvent::Probe::Ping : AlarmEvent::Probe::Socket;
+    if (const auto id = serverId(index); id && !m_alarms.mayAlarm(*id, probe))
+        return;
     const QString address = table.CellText(index, Column::IPAddress).value_or(QString());
     const QString status = table.CellText(index, Column::Status).value_or(QString());
     m_screen.ShowMsg(QStringLiteral("IP:") + address + QStringLiteral("\r\n状态:") + status, title);
@@ -26,4 +32,12 @@ void MonitorEngine::CheckReplyState(int index)
 void MonitorEngine::CheckPingState(int index)
 {
     checkState(index, Column::PingErr, settings.iPingLim, QStringLiteral("注意:服务器PING异常"));
+}
+
+std::optional<int> MonitorEngine::serverId(int position) const
+{
+    const auto id = table.CellText(position, Column::ID);
+    if (!id)
+        return std::nullopt;
+    return int(NumericValue(*id));
 }

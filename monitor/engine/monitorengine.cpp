@@ -1,6 +1,7 @@
 #include "engine/monitorengine.h"
 
 #include "platform/tcpclient.h"
+#include "table/monitorscreen.h"
 
 MonitorEngine::MonitorEngine(MonitorScreen &screen, QObject *parent)
     : QObject(parent)
@@ -9,6 +10,14 @@ MonitorEngine::MonitorEngine(MonitorScreen &screen, QObject *parent)
     TimerProc.setInterval(1000);
     connect(&TimerProc, &QTimer::timeout, this, &MonitorEngine::TimerProc_Timer);
     connect(&table, &MonitorTable::rowDiscarded, this, &MonitorEngine::releaseClient);
+    m_alarms.setBalloon(
+        [this](const QString &text, const QString &title) { m_screen.ShowMsg(text, title); });
+}
+
+void MonitorEngine::setClock(const Clock &clock)
+{
+    m_clock = &clock;
+    m_alarms.setClock(clock);
 }
 
 MonitorEngine::~MonitorEngine()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/settings.h"
+#include "engine/alarmpolicy.h"
 #include "engine/runreport.h"
 #include "table/connectionslots.h"
 #include "table/monitortable.h"
@@ -66,12 +67,23 @@ public:
     void CheckReplyState(int index);
     void CheckPingState(int index);
 
+    // When the monitor notifies; its listeners hear every alarm the screen shows.
+    AlarmPolicy &Alarms() { return m_alarms; }
+    // The clock of the task cycle and the alarm policy; the system's unless a test sets one.
+    void setClock(const Clock &clock);
+
     // Listeners of each run's row outcomes (not owned).
     void addRunResults(RunResults *listener);
     void removeRunResults(RunResults *listener);
 
 private:
     void countdownTick();
+    // A tick far later than the one before (the machine slept, the process was stopped)
+    // leaves the attempts under way unjudged: they are ended, neither counted nor reported.
+    void forgetAttemptsAcrossGap();
+    qint64 sleepGapMs() const;
+    std::unordered_map<int, QString> serversWithoutRoute() const;
+    std::optional<int> serverId(int position) const;
     void taskRun();
     size_t sendEchoesAhead(EchoesAhead &echoes, const std::vector<int> &serials, size_t from);
     bool attemptTimedOut(int position) const;
@@ -102,5 +114,8 @@ private:
     std::unordered_map<int, TcpClient *> m_connections; // by row serial
     bool m_taskRunning = false;
     bool m_pingsOff = false; // the last echo could not be sent for want of permission
-    RunReport m_runReport{table, settings};
+    AlarmPolicy m_alarms;
+    const Clock *m_clock = &Clock::system();
+    qint64 m_lastTickMs = -1; // monotonic, when the last tick's handler returned
+    RunReport m_runReport{table, settings, &m_alarms};
 };

@@ -1,6 +1,7 @@
 #include "engine/runreport.h"
 
 #include "config/settings.h"
+#include "engine/alarmpolicy.h"
 #include "engine/moduleping.h"
 #include "platform/icmpecho.h"
 #include "table/monitortable.h"
@@ -18,10 +19,12 @@ bool reached(int count, double limit)
 
 } // namespace
 
-RunReport::RunReport(const MonitorTable &table, const MonitorSettings &settings, QObject *parent)
+RunReport::RunReport(const MonitorTable &table, const MonitorSettings &settings,
+                     AlarmPolicy *policy, QObject *parent)
     : QObject(parent)
     , m_table(table)
     , m_settings(settings)
+    , m_policy(policy)
 {
     connect(&table, &MonitorTable::rowDiscarded, this, [this](int serial) {
         m_pending.erase(serial);
@@ -88,6 +91,12 @@ void RunReport::attemptStarted(int serial, bool continuing)
         finish(m_pending, serial, earlier);
     }
     m_pending[serial] = fresh();
+}
+
+void RunReport::forget(int serial)
+{
+    m_pending.erase(serial);
+    m_grading.erase(serial);
 }
 
 void RunReport::socketKnown(int serial, SocketOutcome outcome, const QString &text,
@@ -177,7 +186,7 @@ void RunReport::finish(PendingRows &rows, int serial, Pending &pending)
 // Fills what the row shows now (its counts after this outcome) and hands it on.
 void RunReport::report(int serial, RowOutcome &outcome)
 {
-    if (m_listeners.empty())
+    if (m_listeners.empty() && !m_policy)
         return;
     const auto position = m_table.PositionOf(serial);
     if (!position)
@@ -195,6 +204,8 @@ void RunReport::report(int serial, RowOutcome &outcome)
     outcome.pingErrCount = int(NumericValue(text(Column::PingErr)));
     outcome.socketAlarm = reached(outcome.replyErrCount, m_settings.iReplyLim);
     outcome.pingAlarm = reached(outcome.pingErrCount, m_settings.iPingLim);
+    if (m_policy)
+        m_policy->rowOutcome(outcome);
     for (RunResults *listener : m_listeners)
         listener->rowOutcome(outcome);
 }

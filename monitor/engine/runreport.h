@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+class AlarmPolicy;
 class MonitorTable;
 struct MonitorSettings;
 struct EchoReply;
@@ -22,8 +23,9 @@ class RunReport final : public QObject
     Q_DISABLE_COPY_MOVE(RunReport)
 
 public:
+    // The alarm policy (when given) sees each outcome before the listeners do.
     RunReport(const MonitorTable &table, const MonitorSettings &settings,
-              QObject *parent = nullptr);
+              AlarmPolicy *policy = nullptr, QObject *parent = nullptr);
 
     void addListener(RunResults *listener);
     void removeListener(RunResults *listener);
@@ -35,6 +37,8 @@ public:
     // waiting for its own outcome, and this run's echo is reported on its own, as not
     // probed.
     void attemptStarted(int serial, bool continuing = false);
+    // The row's attempt is dropped unreported (it spanned a sleep of the machine).
+    void forget(int serial);
     // The socket outcome of the row's attempt; a time-out with no attempt waiting is a row
     // the run skips, reported as not probed.
     void socketKnown(int serial, SocketOutcome outcome, const QString &text,
@@ -61,6 +65,7 @@ private:
 
     const MonitorTable &m_table;
     const MonitorSettings &m_settings;
+    AlarmPolicy *m_policy;
     std::vector<RunResults *> m_listeners;
     PendingRows m_pending;
     PendingRows m_echoOnly; // this run's echoes of rows whose attempt goes on

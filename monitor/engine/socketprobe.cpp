@@ -94,6 +94,12 @@ void MonitorEngine::WskWeb_Error(int index, const QString &description)
     // The client stays open and ReplyTime keeps its stamp, so the next task run also
     // records this attempt as timed out.
     const auto serial = table.Serial(index);
+    // The kernel has no route for the connect: this machine's network, not the server.
+    if (description == QStringLiteral("Network unreachable")) {
+        if (const auto id = serverId(index))
+            m_alarms.pathDown(*id, table.CellText(index, Column::IPAddress).value_or(QString())
+                                       + QStringLiteral(":") + description);
+    }
     recordReplyFailure(index, StoredCellText(CellText::SocketError, description),
                        ErrorCountTip::Keep);
     if (serial)

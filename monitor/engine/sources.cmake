@@ -9,6 +9,9 @@ target_sources(qorvinmon_core PRIVATE
     engine/icmphint.h engine/icmphint.cpp
     engine/echoesahead.h engine/echoesahead.cpp
     engine/runreport.h engine/runreport.cpp
+    engine/alarmevent.h
+    engine/alarmmutes.h engine/alarmmutes.cpp
+    engine/alarmpolicy.h engine/alarmpolicy.cpp
     engine/whenrunidle.h engine/whenrunidle.cpp
     engine/monitorengine.h engine/monitorengine.cpp
     engine/historyrecording.h engine/historyrecording.cpp

@@ -6,6 +6,7 @@
 #include "engine/monitorengine.h"
 #include "engine/pingstats.h"
 #include "engine/whenrunidle.h"
+#include "platform/routecheck.h"
 #include "platform/tcpclient.h"
 #include "table/celltexts.h"
 #include "table/crlf.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
@@ -74,10 +76,53 @@ void MonitorEngine::TimerProc_Timer()
     // tick would otherwise enter the run a second time.
     if (m_taskRunning)
         return;
+    const qint64 tickMs = m_clock->monotonicMs();
+    if (m_lastTickMs >= 0 && tickMs - m_lastTickMs > sleepGapMs())
+        forgetAttemptsAcrossGap();
     if (iTimerNCount < settings.iTimerN)
         countdownTick();
     else
         taskRun();
+    m_lastTickMs = m_clock->monotonicMs();
+}
+
+// Ticks come every second; a pause longer than the time-out (and than a few ticks) is
+// the machine or the process stopped, not a slow server.
+qint64 MonitorEngine::sleepGapMs() const
+{
+    return std::max<qint64>(settings.iTimeOut, 3 * TimerProc.interval());
+}
+
+void MonitorEngine::forgetAttemptsAcrossGap()
+{
+    for (const int serial : table.Serials()) {
+        const auto position = table.PositionOf(serial);
+        const auto stamp = position ? table.CellText(*position, Column::ReplyTime) : std::nullopt;
+        if (!stamp || !IsPendingStamp(*stamp))
+            continue;
+        if (TcpClient *client = Connection(*position))
+            client->Close();
+        table.SetCellText(*position, Column::ReplyTime, QString());
+        m_runReport.forget(serial);
+    }
+}
+
+std::unordered_map<int, QString> MonitorEngine::serversWithoutRoute() const
+{
+    std::unordered_map<int, QString> down;
+    QHash<QString, QString> byAddress; // one routing question per address
+    for (int position = 0; position < table.RowCount(); ++position) {
+        const auto address = table.CellText(position, Column::IPAddress);
+        const auto id = serverId(position);
+        if (!address || !id)
+            continue;
+        auto found = byAddress.find(*address);
+        if (found == byAddress.end())
+            found = byAddress.insert(*address, NoRouteReason(*address));
+        if (!found->isEmpty())
+            down.emplace(*id, *address + QStringLiteral(":") + *found);
+    }
+    return down;
 }
 
 void MonitorEngine::countdownTick()
@@ -121,6 +166,7 @@ void MonitorEngine::taskRun()
     // a sort while events run neither skips nor repeats a server, and rows of a reload
     // during the run wait for the next one.
     const std::vector<int> serials = table.Serials();
+    m_alarms.runStarted(serversWithoutRoute());
     m_runReport.runStarted(int(serials.size()));
     EchoesAhead echoes;
     size_t aheadFrom = 0; // the first server whose echo has not gone out yet
@@ -135,12 +181,14 @@ void MonitorEngine::taskRun()
         probeRow(*i, echoes);
         if (!TimerProc.isActive()) {
             m_runReport.runFinished();
+            m_alarms.runFinished();
             return; // stopped while events ran: the run is abandoned here
         }
     }
     m_screen.SetColor();
     ++table.iRound;
     m_runReport.runFinished();
+    m_alarms.runFinished();
 }
 
 // The servers the loop will ping get their echoes ahead of it, so that silent servers

@@ -14,7 +14,8 @@ target_sources(qorvinmon_core PRIVATE
     platform/consoletools.h platform/consoletools.cpp
     platform/systeminfo.h platform/systeminfo.cpp
     platform/echostatus.h
-    platform/icmpecho.h)
+    platform/icmpecho.h
+    platform/routecheck.h)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_sources(qorvinmon_core PRIVATE
         platform/icmppackets_linux.h platform/icmppackets_linux.cpp
@@ -23,7 +24,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         platform/icmpecho_linux.cpp
         platform/pendingconnects_linux.cpp
         platform/instancelock_linux.cpp
-        platform/stopsignals_linux.cpp)
+        platform/stopsignals_linux.cpp
+        platform/routecheck_linux.cpp)
 else()
     message(FATAL_ERROR
         "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer and no "

@@ -2,50 +2,6 @@
 
 #include "table/isotime.h"
 
-namespace {
-
-// Whether the outcome shows the probe working again; a row skipped or an echo not sent
-// says nothing either way.
-bool socketSucceeded(const RowOutcome &outcome)
-{
-    return outcome.socket == SocketOutcome::Ok;
-}
-
-bool echoAnswered(const RowOutcome &outcome)
-{
-    return outcome.pingSent && outcome.pingMs.has_value();
-}
-
-} // namespace
-
-void AlarmEvents::rowOutcome(const RowOutcome &outcome)
-{
-    Flags &flags = m_inAlarm[outcome.serverId];
-    update(flags.socket, outcome.socketAlarm, socketSucceeded(outcome), AlarmEvent::Probe::Socket,
-           outcome);
-    update(flags.ping, outcome.pingAlarm, echoAnswered(outcome), AlarmEvent::Probe::Ping, outcome);
-}
-
-void AlarmEvents::update(bool &inAlarm, bool thresholdReached, bool succeeded,
-                         AlarmEvent::Probe probe, const RowOutcome &outcome)
-{
-    if (inAlarm && succeeded) {
-        inAlarm = false;
-        emitEvent(AlarmEvent::Kind::Recovery, probe, outcome);
-    } else if (!inAlarm && thresholdReached && !succeeded) {
-        inAlarm = true;
-        emitEvent(AlarmEvent::Kind::Alarm, probe, outcome);
-    }
-}
-
-void AlarmEvents::emitEvent(AlarmEvent::Kind kind, AlarmEvent::Probe probe,
-                            const RowOutcome &outcome)
-{
-    const AlarmEvent event{kind, probe, outcome};
-    for (const Listener &listener : m_listeners)
-        listener(event);
-}
-
 const char *AlarmEvents::ProbeName(AlarmEvent::Probe probe)
 {
     return probe == AlarmEvent::Probe::Socket ? "socket" : "ping";
@@ -53,11 +9,30 @@ const char *AlarmEvents::ProbeName(AlarmEvent::Probe probe)
 
 const char *AlarmEvents::KindName(AlarmEvent::Kind kind)
 {
-    return kind == AlarmEvent::Kind::Alarm ? "alarm" : "recovery";
+    switch (kind) {
+    case AlarmEvent::Kind::Alarm:
+        return "alarm";
+    case AlarmEvent::Kind::Recovery:
+        return "recovery";
+    case AlarmEvent::Kind::Reminder:
+        return "reminder";
+    case AlarmEvent::Kind::LinkDown:
+        return "link_down";
+    case AlarmEvent::Kind::LinkBack:
+        return "link_back";
+    }
+    return "alarm";
+}
+
+bool AlarmEvents::IsLinkNotice(const AlarmEvent &event)
+{
+    return event.kind == AlarmEvent::Kind::LinkDown || event.kind == AlarmEvent::Kind::LinkBack;
 }
 
 QString AlarmEvents::WhatFailed(const AlarmEvent &event)
 {
+    if (IsLinkNotice(event))
+        return event.reason;
     if (event.probe == AlarmEvent::Probe::Socket)
         return event.outcome.socketText;
     return event.outcome.pingStatusText;

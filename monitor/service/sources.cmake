@@ -11,4 +11,5 @@ target_sources(qorvinmon_service PRIVATE
     service/metricsendpoint.h service/metricsendpoint.cpp
     service/alarmevents.h service/alarmevents.cpp
     service/alarmwebhook.h service/alarmwebhook.cpp
+    service/alertmanagerclient.h service/alertmanagerclient.cpp
     service/servicelisteners.h service/servicelisteners.cpp)

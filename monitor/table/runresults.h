@@ -33,6 +33,9 @@ struct RowOutcome
     int pingErrCount = 0;     // the list's consecutive ping failures after this outcome
     bool socketAlarm = false; // replyErrCount has reached the alarm threshold
     bool pingAlarm = false;   // pingErrCount has reached the alarm threshold
+    // The monitor's own network had no path to the server: the run says nothing of the
+    // server itself, so availability leaves it out.
+    bool ownOutage = false;
 };
 
 // Listeners of a task run's results. Called on the GUI (engine) thread; must return at once

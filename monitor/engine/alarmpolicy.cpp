@@ -1,0 +1,265 @@
+#include "engine/alarmpolicy.h"
+
+#include <QSysInfo>
+
+namespace {
+
+const QString OwnLinkDownTitle = QStringLiteral("本机网络不可用");
+const QString OwnLinkBackTitle = QStringLiteral("本机网络已恢复");
+const QString RemindTitle = QStringLiteral("注意:服务器仍然异常");
+// A reminder balloon lists this many servers and counts the rest.
+constexpr int RemindBalloonLines = 10;
+
+bool socketSucceeded(const RowOutcome &o)
+{
+    return o.socket == SocketOutcome::Ok;
+}
+
+bool socketFailed(const RowOutcome &o)
+{
+    return o.socket != SocketOutcome::Ok && o.socket != SocketOutcome::NotProbed;
+}
+
+// A row skipped or an echo not sent says nothing either way.
+bool echoAnswered(const RowOutcome &o)
+{
+    return o.pingSent && o.pingMs.has_value();
+}
+
+bool echoLost(const RowOutcome &o)
+{
+    return o.pingSent && !o.pingMs.has_value();
+}
+
+QString minutesText(qint64 ms)
+{
+    return QStringLiteral("%1分钟").arg(ms / 60000);
+}
+
+} // namespace
+
+AlarmPolicy::AlarmPolicy(const Clock &clock)
+    : m_clock(&clock)
+{}
+
+void AlarmPolicy::configure(const AlarmSettings &settings)
+{
+    m_recoverAfter = std::max(1, settings.recoverAfter);
+    m_remindMs = qint64(std::max(0, settings.remindMinutes)) * 60000;
+    m_maintenance = settings.maintenance;
+}
+
+void AlarmPolicy::mute(int serverId, const QDateTime &until)
+{
+    m_mutes.mute(serverId, until);
+    m_mutes.save(m_clock->now());
+}
+
+void AlarmPolicy::unmute(int serverId)
+{
+    m_mutes.unmute(serverId);
+    if (serverId == AlarmMutes::AllServers) {
+        // "Unmute all" lifts every silence, not only the one of all servers.
+        for (const auto &[id, until] : m_mutes.active(m_clock->now()))
+            m_mutes.unmute(id);
+    }
+    m_mutes.save(m_clock->now());
+}
+
+bool AlarmPolicy::inMaintenance(int serverId) const
+{
+    const QDateTime local = m_clock->now().toLocalTime();
+    for (const MaintenanceWindow &window : m_maintenance)
+        if (window.covers(local, serverId))
+            return true;
+    return false;
+}
+
+bool AlarmPolicy::isQuiet(int serverId) const
+{
+    return m_mutes.mutedUntil(serverId, m_clock->now()).has_value() || inMaintenance(serverId);
+}
+
+bool AlarmPolicy::allowed(int serverId) const
+{
+    return !isPathDown(serverId) && !isQuiet(serverId);
+}
+
+qint64 AlarmPolicy::key(int serverId, AlarmEvent::Probe probe)
+{
+    return qint64(serverId) * 2 + (probe == AlarmEvent::Probe::Ping ? 1 : 0);
+}
+
+void AlarmPolicy::runStarted(std::unordered_map<int, QString> noRoute)
+{
+    m_pathDown = std::move(noRoute);
+    if (m_pathDown.empty() || m_linkDown)
+        return;
+    linkNotice(AlarmEvent::Kind::LinkDown,
+               m_pathDown.begin()->second
+                   + QStringLiteral("（%1台服务器无法到达）").arg(m_pathDown.size()));
+}
+
+void AlarmPolicy::pathDown(int serverId, const QString &reason)
+{
+    m_pathDown.emplace(serverId, reason);
+    if (!m_linkDown)
+        linkNotice(AlarmEvent::Kind::LinkDown, reason);
+}
+
+void AlarmPolicy::runFinished()
+{
+    if (m_linkDown && m_pathDown.empty())
+        linkNotice(AlarmEvent::Kind::LinkBack, QString());
+    remind();
+}
+
+void AlarmPolicy::linkNotice(AlarmEvent::Kind kind, const QString &reason)
+{
+    m_linkDown = kind == AlarmEvent::Kind::LinkDown;
+    AlarmEvent event;
+    event.kind = kind;
+    event.reason = reason;
+    event.outcome.name = QStringLiteral("qorvinmon");
+    event.outcome.address = QSysInfo::machineHostName();
+    event.outcome.time = m_clock->now();
+    event.outcome.socketText = reason;
+    if (m_balloon)
+        m_balloon(m_linkDown ? reason : QStringLiteral("所有服务器的网络路径均已恢复"),
+                  m_linkDown ? OwnLinkDownTitle : OwnLinkBackTitle);
+    emitEvent(std::move(event));
+}
+
+bool AlarmPolicy::mayAlarm(int serverId, AlarmEvent::Probe probe) const
+{
+    if (!allowed(serverId))
+        return false;
+    // An outage not yet ended by enough correct replies has had its alarm.
+    const auto found = m_tracks.find(key(serverId, probe));
+    return found == m_tracks.end() || !found->second.inAlarm;
+}
+
+void AlarmPolicy::rowOutcome(RowOutcome &outcome)
+{
+    outcome.ownOutage = isPathDown(outcome.serverId);
+    update(AlarmEvent::Probe::Socket, outcome.socketAlarm, socketSucceeded(outcome),
+           socketFailed(outcome), outcome);
+    update(AlarmEvent::Probe::Ping, outcome.pingAlarm, echoAnswered(outcome), echoLost(outcome),
+           outcome);
+}
+
+void AlarmPolicy::update(AlarmEvent::Probe probe, bool thresholdReached, bool succeeded,
+                         bool failed, const RowOutcome &outcome)
+{
+    Track &track = m_tracks[key(outcome.serverId, probe)];
+    if (succeeded) {
+        if (!track.inAlarm || ++track.goodStreak < m_recoverAfter)
+            return;
+        track.inAlarm = false;
+        if (track.notified) {
+            AlarmEvent event{AlarmEvent::Kind::Recovery, probe, outcome};
+            event.downForMs = track.since.msecsTo(outcome.time);
+            emitEvent(std::move(event));
+        }
+        return;
+    }
+    if (failed)
+        track.goodStreak = 0;
+    if (!thresholdReached || !failed)
+        return;
+    track.last = outcome;
+    if (!track.inAlarm) {
+        track.inAlarm = true;
+        track.notified = false;
+        track.since = outcome.time;
+        if (allowed(outcome.serverId))
+            raise(track, probe, outcome);
+    } else if (!track.notified && allowed(outcome.serverId)) {
+        // The silence ended while the server still fails: its alarm goes out now, and
+        // the threshold that showed the balloon has long passed.
+        raise(track, probe, outcome);
+        if (m_balloon)
+            m_balloon(BalloonText(outcome), BalloonTitle(probe));
+    }
+}
+
+void AlarmPolicy::raise(Track &track, AlarmEvent::Probe probe, const RowOutcome &outcome)
+{
+    track.notified = true;
+    track.lastNoticeMs = m_clock->monotonicMs();
+    emitEvent(AlarmEvent{AlarmEvent::Kind::Alarm, probe, outcome});
+}
+
+void AlarmPolicy::remind()
+{
+    if (m_remindMs <= 0)
+        return;
+    const qint64 nowMs = m_clock->monotonicMs();
+    const QDateTime now = m_clock->now();
+    QStringList lines;
+    for (auto &[k, track] : m_tracks) {
+        if (!track.inAlarm || !track.notified || nowMs - track.lastNoticeMs < m_remindMs
+            || !allowed(track.last.serverId))
+            continue;
+        track.lastNoticeMs = nowMs;
+        const auto probe = k % 2 ? AlarmEvent::Probe::Ping : AlarmEvent::Probe::Socket;
+        AlarmEvent event{AlarmEvent::Kind::Reminder, probe, track.last};
+        event.downForMs = track.since.msecsTo(now);
+        lines << QStringLiteral("%1 IP:%2 已异常%3")
+                     .arg(track.last.name, track.last.address, minutesText(event.downForMs));
+        emitEvent(std::move(event));
+    }
+    if (lines.isEmpty() || !m_balloon)
+        return;
+    lines.sort();
+    const qsizetype more = lines.size() - RemindBalloonLines;
+    if (more > 0) {
+        lines.resize(RemindBalloonLines);
+        lines << QStringLiteral("另有%1项").arg(more);
+    }
+    m_balloon(lines.join(QStringLiteral("\r\n")), RemindTitle);
+}
+
+int AlarmPolicy::addListener(Listener listener)
+{
+    m_listeners.emplace_back(m_nextHandle, std::move(listener));
+    return m_nextHandle++;
+}
+
+void AlarmPolicy::removeListener(int handle)
+{
+    std::erase_if(m_listeners, [handle](const auto &entry) { return entry.first == handle; });
+}
+
+void AlarmPolicy::emitEvent(AlarmEvent event)
+{
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = m_listeners;
+    for (const auto &[handle, listener] : listeners)
+        listener(event);
+}
+
+QString AlarmPolicy::BalloonText(const RowOutcome &o)
+{
+    QString status;
+    switch (o.socket) {
+    case SocketOutcome::Ok:
+        status = QStringLiteral("已收到正确的回应包");
+        break;
+    case SocketOutcome::WrongReply:
+        status = QStringLiteral("应答包错误：") + o.socketText;
+        break;
+    case SocketOutcome::Error:
+        status = QStringLiteral("SOCKET错误:") + o.socketText;
+        break;
+    default:
+        status = o.socketText;
+    }
+    return QStringLiteral("IP:") + o.address + QStringLiteral("\r\n状态:") + status;
+}
+
+QString AlarmPolicy::BalloonTitle(AlarmEvent::Probe probe)
+{
+    return probe == AlarmEvent::Probe::Socket ? QStringLiteral("注意:服务器测试返回异常")
+                                              : QStringLiteral("注意:服务器PING异常");
+}
