@@ -4,6 +4,7 @@
 #include "noticepage.h"
 #include "webpane.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -11,7 +12,10 @@
 
 namespace {
 
-const QString captionBase = QStringLiteral("当前版本:");
+QString captionBase()
+{
+    return QCoreApplication::translate("Notice", "当前版本:");
+}
 
 constexpr int clientWidthTwips = 3810;
 constexpr int clientHeightTwips = 2385;
@@ -38,13 +42,13 @@ FormAD::FormAD(const QUrl &page, const QString &versionText, const Clock &clock,
     : QWidget(parent,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_clock(clock)
-    , m_caption(captionBase + versionText)
+    , m_caption(captionBase() + versionText)
 {
     setObjectName(QStringLiteral("FormAD"));
     setAttribute(Qt::WA_DeleteOnClose);
     // Rising in front of the other windows is enough; the focus stays where it was.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(QStringLiteral("当前版本"));
+    setWindowTitle(QCoreApplication::translate("Notice", "当前版本"));
     setFixedSize(TwipsToPixels(clientWidthTwips, twipsPerPixelX()),
                  TwipsToPixels(clientHeightTwips, twipsPerPixelY()));
     WebAD = new WebPane(this);
@@ -146,8 +150,8 @@ void FormAD::Timer1_Timer()
     checkPageWait();
     if (iCloseCount != 0) {
         --iCloseCount;
-        setWindowTitle(m_caption + u'[' + QString::number(iCloseCount)
-                       + QStringLiteral("秒后关闭]"));
+        setWindowTitle(m_caption
+                       + QCoreApplication::translate("Notice", "[%1秒后关闭]").arg(iCloseCount));
         return;
     }
     Timer1.stop();

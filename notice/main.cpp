@@ -1,7 +1,7 @@
 // The notice program: shows the notice window of the monitor that starts it, and ends
 // when the window closes or the monitor ends.
 //
-//   qorvinmon_notice PAGE VERSION [SKIN]
+//   qorvinmon_notice [--language en] PAGE VERSION [SKIN]
 
 #include "formad.h"
 #include "monitorchannel.h"
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPointer>
+#include <QTranslator>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -30,7 +31,16 @@ int main(int argc, char **argv)
         QStringLiteral("skin"),
         QStringLiteral("The monitor's skin file (none: the built-in look)."),
         QStringLiteral("[skin]"));
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QStringLiteral("The monitor's language: zh_CN (the default) or en."),
+        QStringLiteral("language"), QStringLiteral("zh_CN"));
+    parser.addOption(language);
     parser.process(app);
+    QTranslator english;
+    if (parser.value(language) == u"en"
+        && english.load(QStringLiteral(":/i18n/qorvinmon_notice_en.qm")))
+        QCoreApplication::installTranslator(&english);
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 2 && arguments.size() != 3)
         parser.showHelp(2);

@@ -107,7 +107,7 @@
     <name>ConsoleTools</name>
     <message>
         <source>无法打开控制台:服务器地址或端口为空或以“-”开头</source>
-        <translation>Cannot open the console: the server's address or port is empty or starts with "-"</translation>
+        <translation>Cannot open the console: the server&apos;s address or port is empty or starts with &quot;-&quot;</translation>
     </message>
     <message>
         <source>无法打开控制台:找不到 %1 程序</source>
@@ -265,11 +265,11 @@
     </message>
     <message>
         <source>类型不匹配：%1“%2”不是一个数字。</source>
-        <translation>Type mismatch: %1 "%2" is not a number.</translation>
+        <translation>Type mismatch: %1 &quot;%2&quot; is not a number.</translation>
     </message>
     <message>
         <source>溢出：%1“%2”超出了允许的范围。</source>
-        <translation>Overflow: %1 "%2" is outside the allowed range.</translation>
+        <translation>Overflow: %1 &quot;%2&quot; is outside the allowed range.</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,17 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+namespace {
+
+ProgramLanguage installed = ProgramLanguage::Chinese;
+
+} // namespace
+
+ProgramLanguage InstalledProgramLanguage()
+{
+    return installed;
+}
+
 bool InstallProgramTranslation(QCoreApplication &app, ProgramLanguage language)
 {
     if (language == ProgramLanguage::Chinese)
@@ -13,5 +24,6 @@ bool InstallProgramTranslation(QCoreApplication &app, ProgramLanguage language)
         delete translator;
         return false;
     }
+    installed = language;
     return true;
 }

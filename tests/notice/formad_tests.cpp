@@ -11,12 +11,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -282,6 +284,27 @@ TEST_F(NoticeTest, BroughtForwardItGoesOnWhereItWas)
     EXPECT_TRUE(notice->Timer1.isActive());
     EXPECT_FALSE(notice->Timer2.isActive());
     notice->close();
+}
+
+} // namespace
+
+namespace {
+
+// Asked for English (the monitor passes --language en), its own page reads in English,
+// with no Chinese left in it.
+TEST(NoticePageLanguageTest, EnglishPageHasNoChineseLeft)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/qorvinmon_notice_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    const NoticePage page(QStringLiteral("1.0.0"));
+    QCoreApplication::removeTranslator(&english);
+    const QStringList texts = page.Texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.front().startsWith(QStringLiteral("Qorvin Server Monitor")));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (const QString &text : texts)
+        EXPECT_FALSE(chinese.match(text).hasMatch()) << text.toStdString();
 }
 
 } // namespace

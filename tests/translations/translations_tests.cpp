@@ -68,6 +68,7 @@ struct Catalogue
 const Catalogue Catalogues[] = {
     {"qorvinmon_en.ts", "monitor"},
     {"ctlregfix_en.ts", "ctlregfix"},
+    {"qorvinmon_notice_en.ts", "notice"},
 };
 
 QString catalogueText(const Message &m)

@@ -1,5 +1,6 @@
 #include "ui/notice/noticeprogram.h"
 
+#include "config/programtranslation.h"
 #include "platform/apppath.h"
 #include "ui/skin/moduleskin.h"
 
@@ -61,7 +62,10 @@ void NoticeProgram::Show(const QString &page, const QString &versionText)
     connect(m_process.get(), &QProcess::finished, this, &NoticeProgram::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &NoticeProgram::onErrorOccurred);
     // The notice takes the monitor's look: the skin file in use, or none for the built-in one.
-    QStringList arguments{page, versionText};
+    QStringList arguments;
+    if (InstalledProgramLanguage() == ProgramLanguage::English)
+        arguments << QStringLiteral("--language") << QStringLiteral("en");
+    arguments << page << versionText;
     if (const QString skin = AttachedSkinPath(); !skin.isEmpty())
         arguments << skin;
     m_process->start(ProgramPath(), arguments);
