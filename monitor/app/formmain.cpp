@@ -64,8 +64,8 @@ FormMain::FormMain(QWidget *parent)
                                                  MainLayout::listLeftPixels(*this));
     m_model = new MonitorTableModel(m_engine.Table(), this);
     LstResult = new ResultList(m_engine.Table(), *m_model, centralWidget());
-    connect(LstResult, &ResultList::Sorted, this, &FormMain::SetColor);
-    connect(LstResult, &ResultList::ConsoleFailed, this,
+    connect(LstResult, &ResultList::sorted, this, &FormMain::SetColor);
+    connect(LstResult, &ResultList::consoleFailed, this,
             [this](const QString &reason) { statusBar()->showMessage(reason, consoleMessageMs); });
     m_layout = std::make_unique<MainLayout>(*this, *LstResult);
     m_panels = std::make_unique<StatusPanels>(*statusBar());
@@ -134,7 +134,7 @@ void FormMain::ShowMsg(const QString &text, const QString &title)
 
 void FormMain::SetColor()
 {
-    m_model->SetBands(ComputeColorBands(m_engine.Table()));
+    m_model->setBands(ComputeColorBands(m_engine.Table()));
 }
 
 // --- Settings --------------------------------------------------------------------------
@@ -196,7 +196,7 @@ void FormMain::RestoreFromTray()
 
 void FormMain::CmdSetup_Click()
 {
-    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
+    WhenRunIdle(this, [this] { m_setup->showModal(); });
 }
 
 void FormMain::Menu_Setup_Click()
@@ -204,7 +204,7 @@ void FormMain::Menu_Setup_Click()
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
-    WhenRunIdle(this, [this] { m_setup->ShowModal(); });
+    WhenRunIdle(this, [this] { m_setup->showModal(); });
 }
 
 void FormMain::SkinList()

@@ -35,7 +35,7 @@ void HistoryHookup::showProblem(const QString &text)
     m_panel->show();
 }
 
-void HistoryHookup::ShowHistory(int serverId, QWidget *parent)
+void HistoryHookup::showHistory(int serverId, QWidget *parent)
 {
     m_recording->Store().flush();
     const QString problem = m_panel->isVisible() ? m_panel->text() : QString();
@@ -52,7 +52,7 @@ void HistoryHookup::ShowHistory(int serverId, QWidget *parent)
     window->show();
 }
 
-void HistoryHookup::ShowAvailability()
+void HistoryHookup::showAvailability()
 {
     m_recording->Store().flush();
     if (!m_report) {
@@ -63,7 +63,7 @@ void HistoryHookup::ShowAvailability()
     m_report->raise();
 }
 
-HistoryStore &HistoryHookup::Store()
+HistoryStore &HistoryHookup::store()
 {
     return m_recording->Store();
 }

@@ -28,10 +28,10 @@ public:
 
     // Opens the history window of a server over `parent` (the main window, or a dialog
     // that is showing): modeless over the main window, modal over a dialog.
-    void ShowHistory(int serverId, QWidget *parent);
-    void ShowAvailability();
-    HistoryStore &Store();
-    QLabel *Panel() const { return m_panel; }
+    void showHistory(int serverId, QWidget *parent);
+    void showAvailability();
+    HistoryStore &store();
+    QLabel *panel() const { return m_panel; }
 
 private:
     void showProblem(const QString &text);

@@ -29,7 +29,7 @@ MainLayout::MainLayout(QMainWindow &window, ResultList &list)
     connect(list.header(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int newSize) { onSectionResized(logical, newSize); });
     for (int i = 0; i < MonitorColumnCount; ++i)
-        list.ShowDefaultWidth(i, defaultColumnPixels());
+        list.showDefaultWidth(i, defaultColumnPixels());
 }
 
 int MainLayout::listLeftPixels(const QWidget &window)
@@ -45,7 +45,7 @@ void MainLayout::onSectionResized(int logical, int newSize)
     // load and save unchanged. A column at its default width (grown where its caption
     // needs more) stores the design width.
     const double tpp = twipsPerPixelX();
-    if (m_list.ShowsDefaultWidth(logical))
+    if (m_list.showsDefaultWidth(logical))
         m_columnTwips[size_t(logical)] = SettingsKey::DefaultColumnTwips;
     else if (std::lround(m_columnTwips[size_t(logical)] / tpp) != newSize)
         m_columnTwips[size_t(logical)] = newSize * tpp;
@@ -94,7 +94,7 @@ void MainLayout::loadColumnWidths()
         // The design width, as every earlier exit stored it, is the default: shown
         // grown where the caption needs more.
         if (*twips == SettingsKey::DefaultColumnTwips) {
-            m_list.ShowDefaultWidth(i - 1, defaultColumnPixels());
+            m_list.showDefaultWidth(i - 1, defaultColumnPixels());
             m_columnTwips[size_t(i - 1)] = *twips;
             continue;
         }

@@ -86,7 +86,7 @@ void MainMenus::buildServerMenu()
     connect(&m_model, &QAbstractItemModel::modelReset, this, &MainMenus::updateRowItems);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &MainMenus::updateRowItems);
     connect(Menu_Right, &QMenu::aboutToShow, this, &MainMenus::updateRowItems);
-    connect(&m_list, &ResultList::MenuRequested, this,
+    connect(&m_list, &ResultList::menuRequested, this,
             [this](const QPoint &at) { Menu_Right->popup(at); });
     updateRowItems();
 }
@@ -99,7 +99,7 @@ void MainMenus::connectServerMenu()
     ServerDialogs *dialogs = &m_dialogs;
     auto showInfo = [this] { m_window.ShowServerInfo(currentPosition()); };
     connect(Menu_InfoServer, &QAction::triggered, this, showInfo);
-    connect(&m_list, &ResultList::DetailRequested, this, showInfo);
+    connect(&m_list, &ResultList::detailRequested, this, showInfo);
     connect(Menu_History, &QAction::triggered, this,
             [this] { m_dialogs.showHistory(currentPosition()); });
     connect(Menu_Availability, &QAction::triggered, this,
@@ -137,7 +137,7 @@ void MainMenus::buildHelpMenu()
 
 void MainMenus::updateRowItems()
 {
-    const bool haveRow = m_list.SelectedPosition().has_value();
+    const bool haveRow = m_list.selectedPosition().has_value();
     for (QAction *item :
          {Menu_InfoServer, Menu_History, Menu_EditServer, Menu_TelnetTest, Menu_PingTest})
         item->setEnabled(haveRow);
@@ -145,13 +145,13 @@ void MainMenus::updateRowItems()
 
 int MainMenus::currentPosition() const
 {
-    return m_list.SelectedPosition().value_or(0);
+    return m_list.selectedPosition().value_or(0);
 }
 
 void MainMenus::Menu_EditServer_Click()
 {
     // An edit without a server would save nothing under ID 0.
-    if (const auto position = m_list.SelectedPosition())
+    if (const auto position = m_list.selectedPosition())
         m_window.ShowServerEdit(*position);
 }
 

@@ -19,8 +19,8 @@ void MainTray::attach(FormSetup &owner, QMenu &systemMenu, const QString &captio
                       const QString &tip, std::function<void()> restore)
 {
     m_owner = &owner;
-    connect(&owner, &FormSetup::RestoreMainWindowRequested, this, std::move(restore));
-    connect(&owner, &FormSetup::SystemMenuRequested, this,
+    connect(&owner, &FormSetup::restoreMainWindowRequested, this, std::move(restore));
+    connect(&owner, &FormSetup::systemMenuRequested, this,
             [&systemMenu](const QPoint &at) { systemMenu.popup(at); });
     m_tray.AddTrayIcon(&owner, TrayPicture(TrayPictureIndex::Program), caption);
     m_tray.SetStatusNotifierMenu(&systemMenu);

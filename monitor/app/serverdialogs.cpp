@@ -109,13 +109,13 @@ void ServerDialogs::showServerInfo(int position)
         if (row.found) {
             ServerFields fields = row.fields;
             fields.ReplyData = row.received; // the data last received, not the expected
-            dialog.SetServer(fields);
+            dialog.setServer(fields);
             if (m_hookups.history()) {
-                dialog.EnableHistory();
-                QObject::connect(&dialog, &FormInfo::HistoryRequested, &m_window,
+                dialog.enableHistory();
+                QObject::connect(&dialog, &FormInfo::historyRequested, &m_window,
                                  [this, &dialog, id = row.id] {
                                      if (HistoryHookup *history = m_hookups.history())
-                                         history->ShowHistory(id.toInt(), &dialog);
+                                         history->showHistory(id.toInt(), &dialog);
                                  });
             }
         }
@@ -133,7 +133,7 @@ void ServerDialogs::showServerEdit(int position)
         FormServerEdit dialog([this](const SqlCommand &command) { loadServerList(command); },
                               &m_window);
         if (row.found)
-            dialog.SetServer(row.id, row.fields);
+            dialog.setServer(row.id, row.fields);
         dialog.exec();
     };
     WhenRunIdle(&m_window, show);
@@ -143,13 +143,13 @@ void ServerDialogs::showHistory(int position)
 {
     const auto id = m_engine.Table().CellText(position, Column::ID);
     if (HistoryHookup *history = m_hookups.history(); history && id)
-        history->ShowHistory(id->toInt(), &m_window);
+        history->showHistory(id->toInt(), &m_window);
 }
 
 void ServerDialogs::showAvailability()
 {
     if (HistoryHookup *history = m_hookups.history())
-        history->ShowAvailability();
+        history->showAvailability();
 }
 
 void ServerDialogs::askExportServers()

@@ -22,7 +22,7 @@ bool openServerList()
     if (ModuleDB::Conn.Open(ModuleDB::GetConnStr()))
         return true;
     QTextStream(stderr) << QStringLiteral("数据库：连接失败 ") << ModuleDB::sDBPath << ": "
-                        << ModuleDB::Conn.ErrorDescription() << Qt::endl;
+                        << ModuleDB::Conn.errorDescription() << Qt::endl;
     return false;
 }
 

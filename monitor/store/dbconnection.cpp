@@ -83,7 +83,7 @@ void DbConnection::Close()
     m_db = nullptr;
 }
 
-int DbConnection::ChangedRows() const
+int DbConnection::changedRows() const
 {
     return m_db ? sqlite3_changes(m_db) : 0;
 }

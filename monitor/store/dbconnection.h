@@ -21,16 +21,16 @@ public:
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
-    // False on failure, with ErrorDescription() telling why; the connection is then closed.
+    // False on failure, with errorDescription() telling why; the connection is then closed.
     bool Open(const QString &connectionString);
     void Close();
     DbState State() const { return m_db ? DbState::Open : DbState::Closed; }
 
-    QString ErrorDescription() const { return m_error; }
+    QString errorDescription() const { return m_error; }
     // Rows that the last insert, update or delete changed; 0 when closed.
-    int ChangedRows() const;
+    int changedRows() const;
     // The open handle, nullptr when closed.
-    sqlite3 *Handle() const { return m_db; }
+    sqlite3 *handle() const { return m_db; }
 
     // How long a statement waits for another process's lock before it fails.
     static constexpr int BusyTimeoutMs = 100;

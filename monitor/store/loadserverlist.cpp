@@ -46,7 +46,7 @@ constexpr InitialCell InitialCells[] = {
 
 void writeStored(MonitorTable &table, int position, const RecordSet &rs, const StoredCell &cell)
 {
-    const auto value = rs.FieldText(ColumnKey(cell.column));
+    const auto value = rs.fieldText(ColumnKey(cell.column));
     if (!value)
         return; // a null column leaves the cell and its tooltip empty
     const QString text = TrimSpaces(*value);
@@ -85,7 +85,7 @@ void LoadServerList(MonitorTable &table, ConnectionSlots &connections, const Sql
 
     for (; !rs.Eof(); rs.MoveNext()) {
         const int position =
-            table.AppendRow(rs.FieldText(ColumnKey(Column::ID)).value_or(QString()), false);
+            table.AppendRow(rs.fieldText(ColumnKey(Column::ID)).value_or(QString()), false);
         for (const StoredCell &cell : NameCells)
             writeStored(table, position, rs, cell);
         for (const InitialCell &cell : InitialCells)

@@ -46,7 +46,7 @@ QString ExecuteSQL(const SqlCommand &command)
     if (Rs.State() == DbState::Open)
         Rs.Close();
     if (!Rs.Open(command, Conn))
-        return FailureText(command.text, Rs.ErrorDescription());
+        return FailureText(command.text, Rs.errorDescription());
     if (Rs.State() == DbState::Open)
         Rs.Close();
     return QString();
@@ -60,7 +60,7 @@ QString ExecuteChange(const SqlCommand &command)
     const QString failure = ExecuteSQL(command);
     if (!failure.isEmpty())
         return failure;
-    if (Conn.ChangedRows() == 0)
+    if (Conn.changedRows() == 0)
         return FailureText(command.text, NoServerChangedText);
     return QString();
 }

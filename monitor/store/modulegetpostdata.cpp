@@ -14,9 +14,9 @@ PostDataInfo GetPostData(const QString &port)
     if (const auto number = IntegerFromText(port))
         Rs.Open(SelectTemplate(*number), ModuleDB::Conn);
     if (!Rs.Eof()) {
-        info.ReplyData = TrimSpaces(Rs.FieldText(u"ReplyData").value_or(QString()));
-        info.SendData = TrimSpaces(Rs.FieldText(u"SendData").value_or(QString()));
-        info.ServerType = TrimSpaces(Rs.FieldText(u"ServerType").value_or(QString()));
+        info.ReplyData = TrimSpaces(Rs.fieldText(u"ReplyData").value_or(QString()));
+        info.SendData = TrimSpaces(Rs.fieldText(u"SendData").value_or(QString()));
+        info.ServerType = TrimSpaces(Rs.fieldText(u"ServerType").value_or(QString()));
     }
     if (Rs.State() == DbState::Open)
         Rs.Close();

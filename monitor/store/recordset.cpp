@@ -76,7 +76,7 @@ bool RecordSet::Open(const SqlCommand &command, DbConnection &connection)
 {
     Close();
     m_error.clear();
-    sqlite3 *db = connection.Handle();
+    sqlite3 *db = connection.handle();
     if (!db) {
         m_error = QCoreApplication::translate("ModuleDB", "数据库未连接");
         return false;
@@ -164,7 +164,7 @@ std::optional<QVariant> RecordSet::Field(QStringView column) const
     return std::nullopt;
 }
 
-std::optional<QString> RecordSet::FieldText(QStringView column) const
+std::optional<QString> RecordSet::fieldText(QStringView column) const
 {
     const auto value = Field(column);
     return value ? std::optional<QString>(value->toString()) : std::nullopt;

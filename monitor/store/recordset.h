@@ -18,7 +18,7 @@ struct SqlCommand;
 class RecordSet final
 {
 public:
-    // Closes the set first. False on failure, with ErrorDescription() telling why.
+    // Closes the set first. False on failure, with errorDescription() telling why.
     bool Open(const SqlCommand &command, DbConnection &connection);
     void Close();
     DbState State() const { return m_open ? DbState::Open : DbState::Closed; }
@@ -32,9 +32,9 @@ public:
     // no such column or no current record.
     std::optional<QVariant> Field(QStringView column) const;
     // The same value as text (numbers in decimal).
-    std::optional<QString> FieldText(QStringView column) const;
+    std::optional<QString> fieldText(QStringView column) const;
 
-    QString ErrorDescription() const { return m_error; }
+    QString errorDescription() const { return m_error; }
 
 private:
     std::vector<QString> m_columns;

@@ -26,12 +26,12 @@ bool storedServers(std::vector<ServerFields> &servers, QString &error)
         rs.Close();
     const SqlCommand select{QStringLiteral("select * from ServerList order by ID"), {}};
     if (!rs.Open(select, ModuleDB::Conn)) {
-        error = ModuleDB::FailureText(select.text, rs.ErrorDescription());
+        error = ModuleDB::FailureText(select.text, rs.errorDescription());
         return false;
     }
     for (; !rs.Eof(); rs.MoveNext()) {
         const auto text = [&](QStringView column) {
-            return rs.FieldText(column).value_or(QString());
+            return rs.fieldText(column).value_or(QString());
         };
         servers.push_back({text(u"DisplayName"), text(u"IPAddress"), text(u"Port"),
                            text(u"PostData"), text(u"ReplyData"), text(u"InUse") == u"1"});

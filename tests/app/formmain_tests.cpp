@@ -362,18 +362,18 @@ TEST_F(FormMainTest, IconMessagesRestoreTheWindowOrOpenTheSystemMenu)
 
     for (int nothing :
          {TrayMessage::MouseMove, TrayMessage::LeftButtonUp, TrayMessage::MiddleButtonUp})
-        window->Setup()->TrayMouseMessage(nothing);
+        window->Setup()->trayMouseMessage(nothing);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->TimerTrayFlash.isActive());
 
-    window->Setup()->TrayMouseMessage(TrayMessage::RightButtonUp);
+    window->Setup()->trayMouseMessage(TrayMessage::RightButtonUp);
     EXPECT_TRUE(Named<QMenu>(*window, "Menu_System")->isVisible());
     Named<QMenu>(*window, "Menu_System")->hide();
 
     for (int restore : {TrayMessage::LeftDoubleClick, TrayMessage::BalloonClick}) {
         window->close();
         window->ShowMsg(QStringLiteral("a"), QStringLiteral("b"));
-        window->Setup()->TrayMouseMessage(restore);
+        window->Setup()->trayMouseMessage(restore);
         EXPECT_TRUE(window->isVisible()) << restore;
         EXPECT_FALSE(window->isMinimized()) << restore;
         EXPECT_FALSE(window->TimerTrayFlash.isActive()) << restore;

@@ -259,13 +259,13 @@ TEST_F(ModalsDuringRunTest, UnavailableSystemInformationOpensOnlyAfterTheRun)
 {
     RecordingStarter starter; // provides no program
     frmAbout about(window.get());
-    about.SetProgramStarter(starter);
+    about.setProgramStarter(starter);
     const auto seen = askInDialogDuringRun(
         [&] { about.exec(); }, QStringLiteral("frmAbout"),
         [](QWidget &dialog) { Named<QPushButton>(dialog, "cmdSysInfo")->click(); },
         QMessageBox::Ok);
     expectOpenedAfterTheRun(seen, QString());
-    EXPECT_EQ(seen->title, frmAbout::ApplicationTitle());
+    EXPECT_EQ(seen->title, frmAbout::applicationTitle());
     EXPECT_TRUE(starter.started.empty());
 }
 

@@ -147,7 +147,7 @@ TEST_F(ResultListCommandsTest, ServerMenuHasItsItemsInOrderInTheMenuBarAndAtTheR
     const QPoint row = list->visualRect(window->Model().index(1, 1)).center();
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, row);
     EXPECT_TRUE(menu->isVisible());
-    EXPECT_EQ(list->SelectedPosition(), 2);
+    EXPECT_EQ(list->selectedPosition(), 2);
     menu->hide();
 }
 
@@ -217,7 +217,7 @@ TEST_P(ConsoleMenuTest, StartsOnTheServerUnderThePointer)
     RecordingStarter starter;
     for (const char *tool : {"x-terminal-emulator", "telnet", "ping"})
         starter.Provide(QString::fromLatin1(tool));
-    list->SetProgramStarter(starter);
+    list->setProgramStarter(starter);
     MonitorTable &t = window->Table();
     t.SetCellText(1, Column::IPAddress, GetParam().address);
     t.SetCellText(1, Column::Port, QStringLiteral("23"));
@@ -249,7 +249,7 @@ TEST_F(ResultListCommandsTest, AConsoleWithoutATerminalSaysSoInTheStatusBar)
     auto window = shownWindow();
     RecordingStarter starter; // telnet, but no terminal emulator
     starter.Provide(QStringLiteral("telnet"));
-    list->SetProgramStarter(starter);
+    list->setProgramStarter(starter);
     list->setCurrentIndex(window->Model().index(0, 0));
     Named<QAction>(*window, "Menu_TelnetTest")->trigger();
     EXPECT_TRUE(starter.started.empty());
@@ -263,7 +263,7 @@ TEST_F(ResultListCommandsTest, ConsoleTestsWithoutACurrentRowStartNothing)
     RecordingStarter starter;
     for (const char *tool : {"x-terminal-emulator", "telnet", "ping"})
         starter.Provide(QString::fromLatin1(tool));
-    list->SetProgramStarter(starter);
+    list->setProgramStarter(starter);
     Named<QAction>(*window, "Menu_TelnetTest")->trigger();
     Named<QAction>(*window, "Menu_PingTest")->trigger();
     EXPECT_TRUE(starter.started.empty());

@@ -139,7 +139,7 @@ TEST_F(ServerDialogsTest, ServerMenuAndListOpenTheDialogsForTheCurrentRow)
     window->Menu_All_Click();
     auto *list = Named<ResultList>(*window, "LstResult");
     list->setCurrentIndex(window->Model().index(1, 0));
-    ASSERT_EQ(list->SelectedPosition(), 2);
+    ASSERT_EQ(list->selectedPosition(), 2);
     auto nameIn = [](QWidget &dialog) {
         return Named<QLineEdit>(dialog, "TextDisplayName")->text();
     };
@@ -189,7 +189,7 @@ TEST_F(ServerDialogsTest, RowItemsNeedACurrentRow)
                              QStringLiteral("Menu_PingTest")};
     auto *list = Named<ResultList>(*window, "LstResult");
     ASSERT_EQ(window->Table().RowCount(), 1);
-    ASSERT_FALSE(list->SelectedPosition());
+    ASSERT_FALSE(list->selectedPosition());
     EXPECT_EQ(enabledItems(), QStringList()) << "rows, but none current";
     EXPECT_TRUE(Named<QAction>(*window, "Menu_AddServer")->isEnabled());
     EXPECT_TRUE(Named<QAction>(*window, "Menu_Find")->isEnabled());
@@ -200,7 +200,7 @@ TEST_F(ServerDialogsTest, RowItemsNeedACurrentRow)
     list->setCurrentIndex(window->Model().index(0, 0));
     EXPECT_EQ(enabledItems(), all);
     window->Menu_All_Click(); // a reload leaves no row current
-    ASSERT_FALSE(list->SelectedPosition());
+    ASSERT_FALSE(list->selectedPosition());
     EXPECT_EQ(enabledItems(), QStringList());
 }
 

@@ -54,12 +54,12 @@ TEST_F(ServerListCommandsTest, FailedServersFilterKeepsOnlyRowsWhoseLastProbeFai
     t.SetCellTag(3, Column::ReplyErr, QStringLiteral("1"));
     Named<QPushButton>(*window, "CmdListErr")->click();
     EXPECT_EQ(names(*window), QStringList({"数据库", "spare"}));
-    ASSERT_EQ(window->Model().Bands().size(), 2u) << "the filter repaints the rows";
-    EXPECT_EQ(window->Model().Bands()[0], RowBand::Green);
-    EXPECT_EQ(window->Model().Bands()[1], RowBand::Red);
+    ASSERT_EQ(window->Model().bands().size(), 2u) << "the filter repaints the rows";
+    EXPECT_EQ(window->Model().bands()[0], RowBand::Green);
+    EXPECT_EQ(window->Model().bands()[1], RowBand::Red);
 
     Named<QPushButton>(*window, "CmdLoad")->click();
-    EXPECT_TRUE(window->Model().Bands().empty()) << "reloaded rows carry no colour";
+    EXPECT_TRUE(window->Model().bands().empty()) << "reloaded rows carry no colour";
     Named<QPushButton>(*window, "CmdListErr")->click();
     EXPECT_EQ(window->Table().RowCount(), 0) << "rows not probed yet count as normal";
 }

@@ -133,7 +133,7 @@ TEST_P(WholeTextsTest, AddAndEditDialogsWithTheWidestPort)
     EXPECT_EQ(clippedIn(add), QStringList());
 
     FormServerEdit edit(ServerListLoader{});
-    edit.SetServer(QStringLiteral("7"), {QStringLiteral("服务器"), QStringLiteral("10.0.0.1"),
+    edit.setServer(QStringLiteral("7"), {QStringLiteral("服务器"), QStringLiteral("10.0.0.1"),
                                          widestPort, QString(), QString(), true});
     EXPECT_EQ(clippedIn(edit), QStringList());
 }
@@ -141,7 +141,7 @@ TEST_P(WholeTextsTest, AddAndEditDialogsWithTheWidestPort)
 TEST_P(WholeTextsTest, DetailDialogWithTheWidestPortAndStateLine)
 {
     FormInfo info;
-    info.SetServer({QStringLiteral("服务器"), QStringLiteral("255.255.255.255"), widestPort,
+    info.setServer({QStringLiteral("服务器"), QStringLiteral("255.255.255.255"), widestPort,
                     QString(), QString(), true});
     info.show();
     QCoreApplication::processEvents();

@@ -77,7 +77,7 @@ public:
         m_tray.ShowBalloonTip(&m_view, text, title);
         m_flash.start();
     }
-    void SetColor() override { m_model->SetBands(ComputeColorBands(*m_table)); }
+    void SetColor() override { m_model->setBands(ComputeColorBands(*m_table)); }
 
     int alarms = 0;
 

@@ -247,7 +247,7 @@ TEST_F(ModuleDBTest, ExclusiveLockMakesEvenReadsFail)
     RawDb other(m_path);
     ASSERT_EQ(other.exec(QStringLiteral("begin exclusive")), QString());
     EXPECT_FALSE(ModuleDB::Rs.Open(SelectAllServers(), ModuleDB::Conn));
-    EXPECT_EQ(ModuleDB::Rs.ErrorDescription(), QStringLiteral("database is locked"));
+    EXPECT_EQ(ModuleDB::Rs.errorDescription(), QStringLiteral("database is locked"));
     EXPECT_EQ(ModuleDB::Rs.State(), DbState::Closed);
     ASSERT_EQ(other.exec(QStringLiteral("rollback")), QString());
     EXPECT_TRUE(ModuleDB::Rs.Open(SelectAllServers(), ModuleDB::Conn));
@@ -265,14 +265,14 @@ TEST_F(ModuleDBTest, ResultSetKnowsItsRecordCountAndReadsFieldsByName)
     EXPECT_EQ(rs.State(), DbState::Open);
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_FALSE(rs.Eof());
-    EXPECT_EQ(rs.FieldText(u"displayname"), QStringLiteral("one"));
-    EXPECT_EQ(rs.FieldText(u"PORT"), QStringLiteral("21"));
+    EXPECT_EQ(rs.fieldText(u"displayname"), QStringLiteral("one"));
+    EXPECT_EQ(rs.fieldText(u"PORT"), QStringLiteral("21"));
     EXPECT_EQ(rs.Field(u"Port")->typeId(), QMetaType::LongLong);
     EXPECT_EQ(rs.Field(u"ReplyData"), std::nullopt); // null
     EXPECT_EQ(rs.Field(u"NoSuchColumn"), std::nullopt);
     rs.MoveNext();
-    EXPECT_EQ(rs.FieldText(u"DisplayName"), QStringLiteral("two"));
-    EXPECT_EQ(rs.FieldText(u"inuse"), QStringLiteral("0"));
+    EXPECT_EQ(rs.fieldText(u"DisplayName"), QStringLiteral("two"));
+    EXPECT_EQ(rs.fieldText(u"inuse"), QStringLiteral("0"));
     rs.MoveNext();
     EXPECT_TRUE(rs.Eof());
     EXPECT_EQ(rs.Field(u"DisplayName"), std::nullopt);

@@ -78,9 +78,9 @@ TEST_P(SearchTest, FindsTheRecordsThatContainTheKeyword)
     QStringList found;
     RecordSet &rs = ModuleDB::Rs;
     ASSERT_TRUE(rs.Open(SearchServers(GetParam().keyword), ModuleDB::Conn))
-        << rs.ErrorDescription().toStdString();
+        << rs.errorDescription().toStdString();
     for (; !rs.Eof(); rs.MoveNext())
-        found << rs.FieldText(u"DisplayName").value_or(QString());
+        found << rs.fieldText(u"DisplayName").value_or(QString());
     EXPECT_EQ(found, GetParam().found);
 }
 

@@ -23,9 +23,9 @@ QStringList names(const SqlCommand &command)
     QStringList found;
     RecordSet &rs = ModuleDB::Rs;
     if (!rs.Open(command, ModuleDB::Conn))
-        return {QStringLiteral("<failed: ") + rs.ErrorDescription() + u'>'};
+        return {QStringLiteral("<failed: ") + rs.errorDescription() + u'>'};
     for (; !rs.Eof(); rs.MoveNext())
-        found << rs.FieldText(u"DisplayName").value_or(QStringLiteral("<null>"));
+        found << rs.fieldText(u"DisplayName").value_or(QStringLiteral("<null>"));
     rs.Close();
     return found;
 }
@@ -94,8 +94,8 @@ TEST_P(StoredTextTest, InsertAndUpdateStoreTheTextExactly)
     }
     // and the program's own result set reads it back unchanged
     ASSERT_TRUE(ModuleDB::Rs.Open(SelectAllServers(), ModuleDB::Conn));
-    EXPECT_EQ(ModuleDB::Rs.FieldText(u"PostData"), text);
-    EXPECT_EQ(ModuleDB::Rs.FieldText(u"DisplayName"), text);
+    EXPECT_EQ(ModuleDB::Rs.fieldText(u"PostData"), text);
+    EXPECT_EQ(ModuleDB::Rs.fieldText(u"DisplayName"), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StoredTextTest, ::testing::ValuesIn(TextCases),
@@ -246,11 +246,11 @@ TEST_F(StatementsTest, InsertAddsARecordWithAFreshIdAndTheTimeOfAdding)
 
     ASSERT_TRUE(ModuleDB::Rs.Open(SelectAllServers(), ModuleDB::Conn));
     ASSERT_EQ(ModuleDB::Rs.RecordCount(), 1);
-    const QString addTime = ModuleDB::Rs.FieldText(u"AddTime").value_or(QString());
+    const QString addTime = ModuleDB::Rs.fieldText(u"AddTime").value_or(QString());
     EXPECT_TRUE(addTime.startsWith(dayBefore + u' ') || addTime.startsWith(dayAfter + u' '))
         << addTime.toStdString();
     EXPECT_GT(addTime.size(), dayAfter.size() + 1);
-    EXPECT_EQ(ModuleDB::Rs.FieldText(u"InUse"), QStringLiteral("0"));
+    EXPECT_EQ(ModuleDB::Rs.fieldText(u"InUse"), QStringLiteral("0"));
     EXPECT_EQ(names(SelectMonitoredServers()), QStringList());
 
     // IDs are assigned by the store and never handed out again

@@ -21,7 +21,7 @@ public:
 
     void CmdImport_Click();
     // The store's failure text of the last import, empty after a success.
-    const QString &ImportError() const { return m_error; }
+    const QString &importError() const { return m_error; }
 
 private:
     ImportPlan m_plan;

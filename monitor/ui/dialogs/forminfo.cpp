@@ -162,11 +162,11 @@ FormInfo::FormInfo(QWidget *parent)
     connect(Cmd_Ping, &QPushButton::clicked, this, &FormInfo::Cmd_Ping_Click);
     connect(Cmd_Send, &QPushButton::clicked, this, &FormInfo::Cmd_Send_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CmdHistory, &QPushButton::clicked, this, &FormInfo::HistoryRequested);
+    connect(CmdHistory, &QPushButton::clicked, this, &FormInfo::historyRequested);
     resize(px(ClientWidthTwips), px(ClientHeightTwips));
 }
 
-void FormInfo::SetServer(const ServerFields &fields)
+void FormInfo::setServer(const ServerFields &fields)
 {
     m_boxes.Show(fields);
 }
@@ -225,7 +225,7 @@ void FormInfo::applyLayout()
     lb_WskState->setGeometry(px(status));
 }
 
-void FormInfo::EnableHistory()
+void FormInfo::enableHistory()
 {
     CmdHistory->show();
     applyLayout();

@@ -54,16 +54,16 @@ public:
     explicit FormInfo(QWidget *parent = nullptr);
 
     // Name, address, port and request from the server; ReplyData fills the reply box.
-    void SetServer(const ServerFields &fields);
+    void setServer(const ServerFields &fields);
 
     void Cmd_Ping_Click();
     void Cmd_Send_Click();
     InfoLayout Layout() const { return m_layout; }
-    // Shows the button "历史记录" left of "退出"; a click emits HistoryRequested.
-    void EnableHistory();
+    // Shows the button "历史记录" left of "退出"; a click emits historyRequested.
+    void enableHistory();
 
 signals:
-    void HistoryRequested();
+    void historyRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -116,12 +116,12 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
 ServerFields FormServerBase::Fields() const
 {
     ServerFields fields;
-    m_boxes.ReadInto(fields);
+    m_boxes.readInto(fields);
     fields.InUse = CheckInUse->isChecked();
     return fields;
 }
 
-void FormServerBase::SetFields(const ServerFields &fields)
+void FormServerBase::setFields(const ServerFields &fields)
 {
     m_boxes.Show(fields);
     CheckInUse->setChecked(fields.InUse);

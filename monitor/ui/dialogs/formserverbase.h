@@ -27,7 +27,7 @@ public:
     // The boxes' texts and the check box as they stand.
     ServerFields Fields() const;
     // Puts a server's texts into the boxes and sets the check box.
-    void SetFields(const ServerFields &fields);
+    void setFields(const ServerFields &fields);
 
     void CmdAuto_Click();
     void CmdTest_Click();

@@ -66,7 +66,7 @@ void ServerConnectionTest::WskWeb_Error(const QString &description)
     m_replyData->SetText(m_replyData->Text() + SocketErrorPrefix + description);
 }
 
-QString ServerConnectionTest::StateText() const
+QString ServerConnectionTest::stateText() const
 {
     const int state = WskWeb.State();
     const QString name =
@@ -77,5 +77,5 @@ QString ServerConnectionTest::StateText() const
 
 void ServerConnectionTest::TimerWsk_Timer()
 {
-    m_stateLabel->setText(StateText());
+    m_stateLabel->setText(stateText());
 }

@@ -30,7 +30,7 @@ public:
     void Start(const QString &host, const QString &portText);
 
     // The status line's text for the client as it is now.
-    QString StateText() const;
+    QString stateText() const;
     void TimerWsk_Timer();
 
     TcpClient WskWeb;

@@ -27,10 +27,10 @@ FormServerEdit::FormServerEdit(ServerListLoader load, QWidget *parent)
     connect(CmdDel, &QPushButton::clicked, this, &FormServerEdit::CmdDel_Click);
 }
 
-void FormServerEdit::SetServer(const QString &id, const ServerFields &fields)
+void FormServerEdit::setServer(const QString &id, const ServerFields &fields)
 {
     lbID->setText(id);
-    SetFields(fields);
+    setFields(fields);
 }
 
 SqlCommand FormServerEdit::saveStatement(const ServerFields &fields) const

@@ -14,7 +14,7 @@ public:
     explicit FormServerEdit(ServerListLoader load, QWidget *parent = nullptr);
 
     // Puts the server to edit into the dialog: its ID and its texts.
-    void SetServer(const QString &id, const ServerFields &fields);
+    void setServer(const QString &id, const ServerFields &fields);
 
     void CmdDel_Click();
     void CmdCancel_Click() override;

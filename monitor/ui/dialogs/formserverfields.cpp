@@ -124,7 +124,7 @@ ServerTextBoxes ServerTextBoxes::Create(QWidget *parent)
             new ExactTextBox(QStringLiteral("TextReplyData"), parent)};
 }
 
-void ServerTextBoxes::ReadInto(ServerFields &fields) const
+void ServerTextBoxes::readInto(ServerFields &fields) const
 {
     fields.DisplayName = TextDisplayName->text();
     fields.IPAddress = TextIPAddress->text();

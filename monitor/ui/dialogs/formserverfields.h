@@ -61,7 +61,7 @@ struct ServerTextBoxes
     static ServerTextBoxes Create(QWidget *parent);
 
     // The texts exactly as they stand (InUse is left as it is).
-    void ReadInto(ServerFields &fields) const;
+    void readInto(ServerFields &fields) const;
     void Show(const ServerFields &fields);
 
     QLineEdit *TextDisplayName = nullptr;

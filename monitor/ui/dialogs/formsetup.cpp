@@ -199,7 +199,7 @@ void FormSetup::CmdCancel_Click()
     hide();
 }
 
-void FormSetup::ShowModal()
+void FormSetup::showModal()
 {
     setWindowModality(Qt::ApplicationModal);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -209,18 +209,18 @@ void FormSetup::ShowModal()
     activateWindow();
 }
 
-void FormSetup::TrayMouseMessage(int message)
+void FormSetup::trayMouseMessage(int message)
 {
     switch (message) {
     case TrayMessage::LeftDoubleClick:
     case TrayMessage::BalloonClick:
-        emit RestoreMainWindowRequested();
+        emit restoreMainWindowRequested();
         break;
     case TrayMessage::RightButtonUp:
         // The menu that follows belongs to this window, so it comes to the front first.
         raise();
         activateWindow();
-        emit SystemMenuRequested(QCursor::pos());
+        emit systemMenuRequested(QCursor::pos());
         break;
     default:
         break;
@@ -230,7 +230,7 @@ void FormSetup::TrayMouseMessage(int message)
 bool FormSetup::event(QEvent *event)
 {
     if (event->type() == TrayMessageEvent::EventType()) {
-        TrayMouseMessage(static_cast<TrayMessageEvent *>(event)->Message());
+        trayMouseMessage(static_cast<TrayMessageEvent *>(event)->Message());
         return true;
     }
     return QDialog::event(event);

@@ -15,7 +15,7 @@ struct MonitorSettings;
 // settings file and hands them to the running program. Its window lives from start-up to
 // exit, hidden when not in use, and is the owner of the notification-area icon: the
 // icon's mouse messages arrive here (TrayMessageEvent) and are acted upon by
-// TrayMouseMessage.
+// trayMouseMessage.
 class FormSetup final : public QDialog
 {
     Q_OBJECT
@@ -27,12 +27,12 @@ public:
     explicit FormSetup(MonitorSettings &running, QWidget *parent = nullptr);
 
     // Shows the dialog modal to the whole program, centred on the screen. Returns at once.
-    void ShowModal();
+    void showModal();
 
     // One icon mouse message: a double-click on the icon or a click on the balloon asks
     // for the main window; the right button brings this window to the foreground and
     // asks for the system menu at the pointer; anything else does nothing.
-    void TrayMouseMessage(int message);
+    void trayMouseMessage(int message);
 
     // Fills ComboSkin with the files of the skin folder.
     void SkinList();
@@ -44,8 +44,8 @@ public:
     void CmdCancel_Click();
 
 signals:
-    void RestoreMainWindowRequested();
-    void SystemMenuRequested(const QPoint &globalPos);
+    void restoreMainWindowRequested();
+    void systemMenuRequested(const QPoint &globalPos);
 
 protected:
     bool event(QEvent *event) override;

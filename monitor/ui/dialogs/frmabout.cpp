@@ -97,16 +97,16 @@ frmAbout::frmAbout(QWidget *parent)
     Form_Load();
 }
 
-QString frmAbout::ApplicationTitle()
+QString frmAbout::applicationTitle()
 {
     return QStringLiteral("qorvinmon");
 }
 
 void frmAbout::Form_Load()
 {
-    setWindowTitle(QStringLiteral("关于 ") + ApplicationTitle());
+    setWindowTitle(QStringLiteral("关于 ") + applicationTitle());
     lblVersion->setText(QStringLiteral("版本 ") + QorvinVersionText());
-    lblTitle->setText(ApplicationTitle());
+    lblTitle->setText(applicationTitle());
     cmdOK->setFocus();
 }
 
@@ -131,5 +131,5 @@ void frmAbout::cmdSysInfo_Click()
 {
     if (StartSysInfo())
         return;
-    ShowMessageBox(this, QMessageBox::NoIcon, ApplicationTitle(), sysInfoUnavailable);
+    ShowMessageBox(this, QMessageBox::NoIcon, applicationTitle(), sysInfoUnavailable);
 }

@@ -17,10 +17,10 @@ public:
     explicit frmAbout(QWidget *parent = nullptr);
 
     // The title the about box and its message show.
-    static QString ApplicationTitle();
+    static QString applicationTitle();
 
     // Tests give a starter that records instead of starting.
-    void SetProgramStarter(ProgramStarter &starter) { m_starter = &starter; }
+    void setProgramStarter(ProgramStarter &starter) { m_starter = &starter; }
 
     void cmdSysInfo_Click();
     // Starts the system information program; false when there is none to start.

@@ -142,11 +142,11 @@ bool MonitorTableModel::setData(const QModelIndex &index, const QVariant &value,
     const bool ticked = value.value<Qt::CheckState>() == Qt::Checked;
     if (!m_table.SetTicked(position, ticked))
         return false;
-    emit TickedByUser(position, ticked);
+    emit tickedByUser(position, ticked);
     return true;
 }
 
-void MonitorTableModel::SetBands(const std::vector<RowBand> &bands)
+void MonitorTableModel::setBands(const std::vector<RowBand> &bands)
 {
     // The snapshot is taken over in place, and only rows whose colour changed are
     // repainted: an alarm takes a snapshot of every row, and most are as they were.
@@ -183,7 +183,7 @@ void MonitorTableModel::SetBands(const std::vector<RowBand> &bands)
                          {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
-std::vector<RowBand> MonitorTableModel::Bands() const
+std::vector<RowBand> MonitorTableModel::bands() const
 {
     std::vector<RowBand> bands;
     for (int position = 1; position <= m_table.RowCount(); ++position) {

@@ -24,22 +24,22 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // A check box the user ticked or cleared: the table takes the state, then
-    // TickedByUser reports it. Loading the table sets check states without it.
+    // tickedByUser reports it. Loading the table sets check states without it.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     // Replaces the colour snapshot, given in table order; rows beyond it have no colour.
     // Each colour stays with its row when the rows are sorted. A reload of the table
     // clears it, since new rows carry no colour.
-    void SetBands(const std::vector<RowBand> &bands);
+    void setBands(const std::vector<RowBand> &bands);
     // The snapshot in the current table order, up to the first row without a colour.
-    std::vector<RowBand> Bands() const;
+    std::vector<RowBand> bands() const;
 
     // A cell shows at most this many characters of its text (more than any column is
     // wide); laying out a longer text at every repaint would hold up the program.
     static constexpr qsizetype MaxDisplayedChars = 1000;
 
 signals:
-    void TickedByUser(int position, bool ticked);
+    void tickedByUser(int position, bool ticked);
 
 private:
     void beginReorder();

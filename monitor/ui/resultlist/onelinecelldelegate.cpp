@@ -10,7 +10,7 @@ namespace {
 constexpr QChar lineBreakMark = QChar(0x21B5); // ↵
 } // namespace
 
-QString OneLineCellDelegate::OneLine(const QString &text)
+QString OneLineCellDelegate::oneLine(const QString &text)
 {
     QString line;
     line.reserve(text.size());
@@ -33,7 +33,7 @@ QString OneLineCellDelegate::displayText(const QVariant &value, const QLocale &l
 {
     // Taken before the base class turns line feeds into line separators.
     if (value.typeId() == QMetaType::QString)
-        return OneLine(value.toString());
+        return oneLine(value.toString());
     return QStyledItemDelegate::displayText(value, locale);
 }
 

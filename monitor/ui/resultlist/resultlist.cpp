@@ -46,7 +46,7 @@ ResultList::ResultList(MonitorTable &table, MonitorTableModel &model, QWidget *p
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int logical) { LstResult_ColumnClick(logical + 1); });
-    connect(&model, &MonitorTableModel::TickedByUser, this, &ResultList::LstResult_ItemCheck);
+    connect(&model, &MonitorTableModel::tickedByUser, this, &ResultList::LstResult_ItemCheck);
     // A reload brings the rows back in the store's order: no column is sorted any more.
     connect(&model, &QAbstractItemModel::modelReset, this, &ResultList::forgetSort);
 }
@@ -59,7 +59,7 @@ void ResultList::forgetSort()
     header()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-void ResultList::ShowDefaultWidth(int logical, int designPixels)
+void ResultList::showDefaultWidth(int logical, int designPixels)
 {
     if (logical < 0 || logical >= header()->count())
         return;
@@ -70,18 +70,18 @@ void ResultList::ShowDefaultWidth(int logical, int designPixels)
     m_designWidths[size_t(logical)] = designPixels;
     // Recorded before the resize, so a listener of sectionResized already sees the
     // column at its default.
-    m_defaultWidths[size_t(logical)] = std::max(designPixels, CaptionWidth(logical));
+    m_defaultWidths[size_t(logical)] = std::max(designPixels, captionWidth(logical));
     header()->resizeSection(logical, m_defaultWidths[size_t(logical)]);
 }
 
-bool ResultList::ShowsDefaultWidth(int logical) const
+bool ResultList::showsDefaultWidth(int logical) const
 {
     return logical >= 0 && size_t(logical) < m_designWidths.size()
            && m_designWidths[size_t(logical)] > 0
            && header()->sectionSize(logical) == m_defaultWidths[size_t(logical)];
 }
 
-int ResultList::CaptionWidth(int logical) const
+int ResultList::captionWidth(int logical) const
 {
     const QHeaderView *h = header();
     if (!h->model())
@@ -107,8 +107,8 @@ int ResultList::CaptionWidth(int logical) const
 void ResultList::fitDefaultWidths()
 {
     for (size_t i = 0; i < m_designWidths.size(); ++i) {
-        if (ShowsDefaultWidth(int(i)))
-            ShowDefaultWidth(int(i), m_designWidths[i]);
+        if (showsDefaultWidth(int(i)))
+            showDefaultWidth(int(i), m_designWidths[i]);
     }
 }
 
@@ -140,7 +140,7 @@ void ResultList::LstResult_ColumnClick(int columnPosition)
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(m_sortColumn - 1,
                                m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    emit Sorted();
+    emit sorted();
 }
 
 void ResultList::LstResult_ItemCheck(int position, bool ticked)
@@ -159,7 +159,7 @@ void ResultList::LstResult_DblClick()
 {
     if (m_table.RowCount() == 0)
         return;
-    emit DetailRequested();
+    emit detailRequested();
 }
 
 void ResultList::LstResult_MouseUp(Qt::MouseButton button, const QPoint &at)
@@ -173,10 +173,10 @@ void ResultList::LstResult_MouseUp(Qt::MouseButton button, const QPoint &at)
         selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect
                                                    | QItemSelectionModel::Rows);
     }
-    emit MenuRequested(viewport()->mapToGlobal(at));
+    emit menuRequested(viewport()->mapToGlobal(at));
 }
 
-std::optional<int> ResultList::SelectedPosition() const
+std::optional<int> ResultList::selectedPosition() const
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid() || current.row() >= m_table.RowCount())
@@ -186,7 +186,7 @@ std::optional<int> ResultList::SelectedPosition() const
 
 void ResultList::Menu_TelnetTest_Click()
 {
-    const auto position = SelectedPosition();
+    const auto position = selectedPosition();
     if (!position)
         return;
     const auto address = m_table.CellText(*position, Column::IPAddress);
@@ -194,19 +194,19 @@ void ResultList::Menu_TelnetTest_Click()
     if (!address || !port)
         return;
     if (const QString reason = StartTelnetConsole(*m_starter, *address, *port); !reason.isEmpty())
-        emit ConsoleFailed(reason);
+        emit consoleFailed(reason);
 }
 
 void ResultList::Menu_PingTest_Click()
 {
-    const auto position = SelectedPosition();
+    const auto position = selectedPosition();
     if (!position)
         return;
     const auto address = m_table.CellText(*position, Column::IPAddress);
     if (!address)
         return;
     if (const QString reason = StartPingConsole(*m_starter, *address); !reason.isEmpty())
-        emit ConsoleFailed(reason);
+        emit consoleFailed(reason);
 }
 
 void ResultList::mousePressEvent(QMouseEvent *event)
@@ -241,7 +241,7 @@ void ResultList::keyPressEvent(QKeyEvent *event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // The keypad's Enter counts as Enter.
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (SelectedPosition())
+        if (selectedPosition())
             LstResult_DblClick();
         event->accept();
         return;
@@ -266,10 +266,10 @@ void ResultList::contextMenuEvent(QContextMenuEvent *event)
 
 void ResultList::requestMenuForCurrentRow()
 {
-    const auto position = SelectedPosition();
+    const auto position = selectedPosition();
     if (!position)
         return;
     const QModelIndex row = model()->index(*position - 1, 0);
     scrollTo(row);
-    emit MenuRequested(viewport()->mapToGlobal(visualRect(row).bottomLeft()));
+    emit menuRequested(viewport()->mapToGlobal(visualRect(row).bottomLeft()));
 }

@@ -31,33 +31,33 @@ public:
     void Menu_PingTest_Click();
 
     // The row the commands act on: the current row; nullopt when there is none.
-    std::optional<int> SelectedPosition() const;
+    std::optional<int> selectedPosition() const;
 
     // The sort column (1-based; 0 before the first header click and after a reload) and
     // its order.
-    int SortColumn() const { return m_sortColumn; }
-    bool SortDescending() const { return m_sortDescending; }
+    int sortColumn() const { return m_sortColumn; }
+    bool sortDescending() const { return m_sortDescending; }
 
-    void SetProgramStarter(ProgramStarter &starter) { m_starter = &starter; }
+    void setProgramStarter(ProgramStarter &starter) { m_starter = &starter; }
 
     // Gives a column its design width, or the width its caption needs beside the sort
     // arrow where that is more; the column keeps following its caption (a new skin, a new
     // font) until it is resized otherwise.
-    void ShowDefaultWidth(int logical, int designPixels);
-    // Whether the column stands at the width ShowDefaultWidth gave it.
-    bool ShowsDefaultWidth(int logical) const;
+    void showDefaultWidth(int logical, int designPixels);
+    // Whether the column stands at the width showDefaultWidth gave it.
+    bool showsDefaultWidth(int logical) const;
     // The width a column needs to show its whole caption and the sort arrow.
-    int CaptionWidth(int logical) const;
+    int captionWidth(int logical) const;
 
 signals:
     // The server menu, at a global position.
-    void MenuRequested(const QPoint &globalPos);
+    void menuRequested(const QPoint &globalPos);
     // The details of the selected row; only sent when the list has rows.
-    void DetailRequested();
+    void detailRequested();
     // Rows have moved; their colours are to be repainted.
-    void Sorted();
+    void sorted();
     // A console test did not start; the reason is for the user.
-    void ConsoleFailed(const QString &reason);
+    void consoleFailed(const QString &reason);
 
 protected:
     bool event(QEvent *event) override;
@@ -78,7 +78,7 @@ private:
     // the first one included, sorts ascending.
     int m_sortColumn = 0;
     bool m_sortDescending = false;
-    // Per column: the design width given to ShowDefaultWidth (0: none) and the width shown
+    // Per column: the design width given to showDefaultWidth (0: none) and the width shown
     // for it.
     std::vector<int> m_designWidths;
     std::vector<int> m_defaultWidths;

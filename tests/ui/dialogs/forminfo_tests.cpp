@@ -77,7 +77,7 @@ TEST(FormInfo, PingTestOnLoopback)
     SKIP_WITHOUT_ICMP_SOCKETS();
     FormInfo dialog;
     dialog.show();
-    dialog.SetServer({QStringLiteral("local"), QStringLiteral("127.0.0.1"), QStringLiteral("80"),
+    dialog.setServer({QStringLiteral("local"), QStringLiteral("127.0.0.1"), QStringLiteral("80"),
                       QString(), QStringLiteral("old reply")});
     Named<QPushButton>(dialog, "Cmd_Ping")->click();
     const QStringList lines =

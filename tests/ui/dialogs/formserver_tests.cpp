@@ -154,7 +154,7 @@ TEST_F(ServerDialogTest, StoresTextsExactlyAsTyped)
     // Read back into the edit dialog and saved unchanged: still the same bytes.
     const QString id = m_raw->value(QStringLiteral("select ID from ServerList")).value_or("");
     auto edit = open<FormServerEdit>();
-    edit->SetServer(id, {awkward, QStringLiteral(" 127.0.0.1 "), QStringLiteral("8080"), large,
+    edit->setServer(id, {awkward, QStringLiteral(" 127.0.0.1 "), QStringLiteral("8080"), large,
                          awkward, false});
     click(*edit, "CmdSave");
     EXPECT_EQ(m_raw->column(QStringLiteral("select DisplayName||PostData||ReplyData"
@@ -255,7 +255,7 @@ protected:
                   QString(), QString(), true);
         LoadServerList(table, connections, SelectMonitoredServers());
         dialog = open<FormServerEdit>();
-        dialog->SetServer(id,
+        dialog->setServer(id,
                           {QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("80"),
                            QStringLiteral("GET /"), QStringLiteral("HTTP"), true});
     }

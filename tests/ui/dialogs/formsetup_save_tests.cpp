@@ -76,7 +76,7 @@ protected:
     {
         ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"), startFile));
         dialog.emplace(running);
-        dialog->ShowModal();
+        dialog->showModal();
     }
 
     void TearDown() override

@@ -42,8 +42,8 @@ TEST_P(FormSetupMessageTest, ActsOnlyOnItsMessages)
     ProgramFolder folder;
     MonitorSettings running;
     FormSetup setup(running);
-    QSignalSpy restore(&setup, &FormSetup::RestoreMainWindowRequested);
-    QSignalSpy menu(&setup, &FormSetup::SystemMenuRequested);
+    QSignalSpy restore(&setup, &FormSetup::restoreMainWindowRequested);
+    QSignalSpy menu(&setup, &FormSetup::systemMenuRequested);
 
     TrayMessageEvent event(c.message);
     QCoreApplication::sendEvent(&setup, &event);
@@ -81,8 +81,8 @@ protected:
     MonitorSettings running;
     FormSetup setup{running};
     ModuleTrayIcon tray;
-    QSignalSpy restore{&setup, &FormSetup::RestoreMainWindowRequested};
-    QSignalSpy menu{&setup, &FormSetup::SystemMenuRequested};
+    QSignalSpy restore{&setup, &FormSetup::restoreMainWindowRequested};
+    QSignalSpy menu{&setup, &FormSetup::systemMenuRequested};
 };
 
 TEST_F(FormSetupAsOwnerTest, IconClicksReachTheDialog)

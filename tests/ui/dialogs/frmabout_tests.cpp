@@ -57,7 +57,7 @@ TEST(FrmAboutTest, SystemInformationStartsTheProgramFoundOrSaysItIsUnavailable)
 {
     RecordingStarter starter;
     frmAbout about;
-    about.SetProgramStarter(starter);
+    about.setProgramStarter(starter);
     {
         MessageBoxWatcher boxes;
         QTest::mouseClick(Named<QPushButton>(about, "cmdSysInfo"), Qt::LeftButton);

@@ -34,16 +34,16 @@ TEST(MonitorTableModelBands, ASnapshotRepaintsOnlyTheRowsWhoseColourChanged)
     using B = RowBand;
 
     QSignalSpy first(&model, &QAbstractItemModel::dataChanged);
-    model.SetBands({B::None, B::Red, B::Red, B::None, B::Green, B::None});
+    model.setBands({B::None, B::Red, B::Red, B::None, B::Green, B::None});
     EXPECT_EQ(repaintedRows(first), (std::vector<std::pair<int, int>>{{1, 2}, {4, 4}}));
 
     QSignalSpy same(&model, &QAbstractItemModel::dataChanged);
-    model.SetBands({B::None, B::Red, B::Red, B::None, B::Green, B::None});
+    model.setBands({B::None, B::Red, B::Red, B::None, B::Green, B::None});
     EXPECT_TRUE(same.isEmpty()) << "an unchanged snapshot repaints nothing";
 
     // A shorter snapshot: the rows past it lose their colour.
     QSignalSpy shorter(&model, &QAbstractItemModel::dataChanged);
-    model.SetBands({B::None, B::Green, B::Red});
+    model.setBands({B::None, B::Green, B::Red});
     EXPECT_EQ(repaintedRows(shorter), (std::vector<std::pair<int, int>>{{1, 1}, {4, 4}}));
     EXPECT_EQ(model.data(model.index(1, 3), Qt::BackgroundRole).value<QBrush>().color(),
               QColor(0, 255, 0));

@@ -33,7 +33,7 @@ class OneLineTest : public ::testing::TestWithParam<LineCase>
 
 TEST_P(OneLineTest, EachLineBreakBecomesOneMark)
 {
-    EXPECT_EQ(OneLineCellDelegate::OneLine(GetParam().text), GetParam().drawn);
+    EXPECT_EQ(OneLineCellDelegate::oneLine(GetParam().text), GetParam().drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, OneLineTest, ::testing::ValuesIn(LineCases),

@@ -115,12 +115,12 @@ class ResultListSortTest : public ResultListTest, public ::testing::WithParamInt
 
 TEST_P(ResultListSortTest, HeaderClicksSortByTextNewColumnAscendingSameColumnReversed)
 {
-    QSignalSpy sorted(&list, &ResultList::Sorted);
+    QSignalSpy sorted(&list, &ResultList::sorted);
     for (Column key : GetParam().clicks)
         clickHeader(key);
     EXPECT_EQ(column(GetParam().shown), GetParam().order);
-    EXPECT_EQ(list.SortColumn(), ColumnPosition(GetParam().clicks.back()));
-    EXPECT_EQ(list.SortDescending(), GetParam().descending);
+    EXPECT_EQ(list.sortColumn(), ColumnPosition(GetParam().clicks.back()));
+    EXPECT_EQ(list.sortDescending(), GetParam().descending);
     EXPECT_EQ(list.header()->sortIndicatorSection(), ColumnPosition(GetParam().clicks.back()) - 1);
     EXPECT_EQ(list.header()->sortIndicatorOrder(),
               GetParam().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -146,13 +146,13 @@ TEST_P(ResultListResetTest, ForgetsTheSortAndItsIndicator)
 {
     clickHeader(Column::Port);
     clickHeader(Column::Port);
-    ASSERT_TRUE(list.SortDescending());
+    ASSERT_TRUE(list.sortDescending());
     GetParam().reset(table);
     EXPECT_FALSE(list.header()->isSortIndicatorShown());
     EXPECT_EQ(list.header()->sortIndicatorSection(), -1);
-    EXPECT_EQ(list.SortColumn(), 0);
+    EXPECT_EQ(list.sortColumn(), 0);
     clickHeader(Column::Port);
-    EXPECT_FALSE(list.SortDescending());
+    EXPECT_FALSE(list.sortDescending());
     EXPECT_TRUE(list.header()->isSortIndicatorShown());
     EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
     const QStringList ascending{"10000", "443", "80", "8080"};
@@ -186,16 +186,16 @@ INSTANTIATE_TEST_SUITE_P(Resets, ResultListResetTest, ::testing::ValuesIn(ResetC
 TEST_F(ResultListTest, ColoursAndSelectionStayWithTheirServersWhenSorted)
 {
     // server1 failed its probe, server3 its ping; server2 is selected and current.
-    model.SetBands({RowBand::Red, RowBand::None, RowBand::Green, RowBand::None});
+    model.setBands({RowBand::Red, RowBand::None, RowBand::Green, RowBand::None});
     select({2});
     clickHeader(Column::Port); // 10000(2), 443(3), 80(4), 8080(1)
     ASSERT_EQ(column(Column::ID), (QStringList{"2", "3", "4", "1"}));
-    EXPECT_EQ(model.Bands(),
+    EXPECT_EQ(model.bands(),
               (std::vector<RowBand>{RowBand::None, RowBand::Green, RowBand::None, RowBand::Red}));
     EXPECT_EQ(model.data(model.index(3, 4), Qt::BackgroundRole).value<QBrush>().color(),
               QColor(255, 0, 0));
     EXPECT_EQ(selectedPositions(), QList<int>{1});
-    EXPECT_EQ(list.SelectedPosition(), 1);
+    EXPECT_EQ(list.selectedPosition(), 1);
 }
 
 // --- Right button, keyboard, double-click ---
@@ -203,10 +203,10 @@ TEST_F(ResultListTest, ColoursAndSelectionStayWithTheirServersWhenSorted)
 TEST_F(ResultListTest, RightClickOnAnUnselectedRowSelectsOnlyThatRow)
 {
     select({1, 3});
-    QSignalSpy menu(&list, &ResultList::MenuRequested);
+    QSignalSpy menu(&list, &ResultList::menuRequested);
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, rowPoint(2));
     EXPECT_EQ(selectedPositions(), QList<int>{2});
-    EXPECT_EQ(list.SelectedPosition(), 2);
+    EXPECT_EQ(list.selectedPosition(), 2);
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu[0][0].toPoint(), list.viewport()->mapToGlobal(rowPoint(2)));
 }
@@ -214,7 +214,7 @@ TEST_F(ResultListTest, RightClickOnAnUnselectedRowSelectsOnlyThatRow)
 TEST_F(ResultListTest, RightClickOnASelectedRowKeepsTheSelection)
 {
     select({1, 3});
-    QSignalSpy menu(&list, &ResultList::MenuRequested);
+    QSignalSpy menu(&list, &ResultList::menuRequested);
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, rowPoint(1));
     EXPECT_EQ(selectedPositions(), (QList<int>{1, 3}));
     EXPECT_EQ(menu.count(), 1);
@@ -223,7 +223,7 @@ TEST_F(ResultListTest, RightClickOnASelectedRowKeepsTheSelection)
 TEST_F(ResultListTest, RightClickBelowTheLastRowOrOtherButtonsShowNoMenu)
 {
     select({1, 3});
-    QSignalSpy menu(&list, &ResultList::MenuRequested);
+    QSignalSpy menu(&list, &ResultList::menuRequested);
     const QPoint below(rowPoint(4).x(), list.viewport()->height() - 5);
     ASSERT_FALSE(list.indexAt(below).isValid());
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, below);
@@ -234,8 +234,8 @@ TEST_F(ResultListTest, RightClickBelowTheLastRowOrOtherButtonsShowNoMenu)
 
 TEST_F(ResultListTest, KeyboardOpensTheMenuForTheCurrentRowAndEnterAsksForDetails)
 {
-    QSignalSpy menu(&list, &ResultList::MenuRequested);
-    QSignalSpy detail(&list, &ResultList::DetailRequested);
+    QSignalSpy menu(&list, &ResultList::menuRequested);
+    QSignalSpy detail(&list, &ResultList::detailRequested);
     list.setFocus();
     list.setCurrentIndex(QModelIndex());
     QTest::keyClick(&list, Qt::Key_Menu);
@@ -257,7 +257,7 @@ TEST_F(ResultListTest, KeyboardOpensTheMenuForTheCurrentRowAndEnterAsksForDetail
 
 TEST_F(ResultListTest, DoubleClickAsksForDetailsOnlyWhenTheListHasRows)
 {
-    QSignalSpy detail(&list, &ResultList::DetailRequested);
+    QSignalSpy detail(&list, &ResultList::detailRequested);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, rowPoint(2));
     EXPECT_EQ(detail.count(), 1);
     table.ClearRows();

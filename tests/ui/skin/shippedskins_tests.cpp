@@ -88,7 +88,7 @@ TEST(ShippedSkinsTest, AlarmRowsKeepTheirColourAndReadableText)
         table.SetCellText(i, Column::DisplayName, QStringLiteral("服务器WWW%1").arg(i));
     }
     MonitorTableModel model(table);
-    model.SetBands({RowBand::Red, RowBand::Green, RowBand::None});
+    model.setBands({RowBand::Red, RowBand::Green, RowBand::None});
     const std::map<int, QColor> bandColours = {{0, QColor(255, 0, 0)}, {1, QColor(0, 255, 0)}};
 
     for (const QString &name : shippedSkins()) {

@@ -80,7 +80,7 @@ TEST_F(SkinListsTest, ChoosingAThemeRestylesOpenWindowsStoresItAndComesBackAtSta
     putSkins();
     FormMain &main = loadedWindow();
     main.show();
-    main.Setup()->ShowModal();
+    main.Setup()->showModal();
 
     themeEntry(1)->trigger();
     EXPECT_EQ(main.palette().color(QPalette::Window), QColor(0x405060));
