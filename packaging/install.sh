@@ -446,7 +446,8 @@ ASSETS
     fi
     if [ -e "$AUTOSTART_ENTRY" ]; then
         say "It starts at login ($AUTOSTART_ENTRY; --no-autostart removes that)."
-    else
+    elif [ "$service" != yes ]; then
+        # With the service, a login start would be refused: one folder runs one monitor.
         say "To start it at login, run the install again with --autostart."
     fi
     if [ "$service" = yes ]; then

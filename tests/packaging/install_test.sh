@@ -201,6 +201,8 @@ check "no service unit unless asked" absent "$UNIT"
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" --service >"$T/service.log" 2>&1 \
     || { cat "$T/service.log"; exit 1; }
 check "--service writes the unit" test -f "$UNIT"
+# One folder runs one monitor: a login start beside the service would be refused.
+check "--service does not advise --autostart" sh -c '! grep -q -e "--autostart" "$1"' sh "$T/service.log"
 # The folder name's quotes, backslash and dollar sign are escaped as the unit format wants.
 check "the unit starts the installed program without a window" \
     grep -qxF 'ExecStart="'"$T"'/home/My Apps/qorvin \"mon\" \\$$HOME/qorvinmon" --headless' "$UNIT"
