@@ -12,7 +12,7 @@ HistoryRecording::HistoryRecording(MonitorEngine &engine, QObject *parent)
     , m_path(HistoryFilePath())
 {
     m_store = new HistoryStore(m_path, GetAppPath() + QStringLiteral("ServerList.mdb"),
-                               ReadHistoryRetention(), this);
+                               ReadHistoryRetention(), Clock::system(), this);
     m_engine.addRunResults(m_store);
     // A reload follows every change of the server list, a deletion too.
     connect(&m_engine.Table(), &MonitorTable::resetDone, m_store, &HistoryStore::serverListChanged);

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 namespace {
 
 // The median of values that each stand for `weight` results: the value at which the
 // results below it stop being the majority (for single results, the upper middle one).
-std::optional<qint64> weightedMedian(std::vector<std::pair<qint64, qint64>> &values)
+std::optional<qint64> weightedMedian(const std::map<qint64, qint64> &values)
 {
     if (values.empty())
         return std::nullopt;
-    std::sort(values.begin(), values.end());
     qint64 total = 0;
     for (const auto &value : values)
         total += value.second;
@@ -22,34 +22,25 @@ std::optional<qint64> weightedMedian(std::vector<std::pair<qint64, qint64>> &val
         if (2 * below > total)
             return value;
     }
-    return values.back().first;
+    return values.rbegin()->first;
 }
 
-std::optional<qint64> smallest(const std::vector<qint64> &values)
-{
-    if (values.empty())
-        return std::nullopt;
-    return *std::min_element(values.begin(), values.end());
-}
-
-std::optional<qint64> largest(const std::vector<qint64> &values)
-{
-    if (values.empty())
-        return std::nullopt;
-    return *std::max_element(values.begin(), values.end());
-}
-
-void keep(std::vector<qint64> &into, const std::optional<qint64> &value)
+void keepMedian(std::map<qint64, qint64> &into, const std::optional<qint64> &value, qint64 weight)
 {
     if (value)
-        into.push_back(*value);
+        into[*value] += std::max<qint64>(weight, 1);
 }
 
-void keep(std::vector<std::pair<qint64, qint64>> &into, const std::optional<qint64> &value,
-          qint64 weight)
+void keepMin(std::optional<qint64> &into, const std::optional<qint64> &value)
 {
-    if (value)
-        into.emplace_back(*value, std::max<qint64>(weight, 1));
+    if (value && (!into || *value < *into))
+        into = value;
+}
+
+void keepMax(std::optional<qint64> &into, const std::optional<qint64> &value)
+{
+    if (value && (!into || *value > *into))
+        into = value;
 }
 
 } // namespace
@@ -89,6 +80,7 @@ HistoryBucket BucketOf(const HistoryRecord &record)
         break;
     case SocketOutcome::NotProbed:
         bucket.skipped = 1;
+        bucket.skippedFailed = record.afterFailure ? 1 : 0;
         break;
     }
     bucket.sMin = bucket.sMed = bucket.sMax = record.socketMs;
@@ -117,6 +109,7 @@ void BucketBuilder::add(const HistoryBucket &part)
     m_sum.error += part.error;
     m_sum.timeout += part.timeout;
     m_sum.skipped += part.skipped;
+    m_sum.skippedFailed += part.skippedFailed;
     m_sum.pinged += part.pinged;
     m_sum.lost += part.lost;
     if (part.lostStatus)
@@ -124,12 +117,12 @@ void BucketBuilder::add(const HistoryBucket &part)
     // A bucket's median stands for every time measured in it: the socket time of each reply
     // and the time of each echo answered.
     const bool single = part.span == 0;
-    keep(m_socket, part.sMed, single ? 1 : part.ok + part.wrong);
-    keep(m_ping, part.pMed, single ? 1 : part.pinged - part.lost);
-    keep(m_socketMins, part.sMin);
-    keep(m_socketMaxes, part.sMax);
-    keep(m_pingMins, part.pMin);
-    keep(m_pingMaxes, part.pMax);
+    keepMedian(m_socket, part.sMed, single ? 1 : part.ok + part.wrong);
+    keepMedian(m_ping, part.pMed, single ? 1 : part.pinged - part.lost);
+    keepMin(m_sum.sMin, part.sMin);
+    keepMax(m_sum.sMax, part.sMax);
+    keepMin(m_sum.pMin, part.pMin);
+    keepMax(m_sum.pMax, part.pMax);
 }
 
 HistoryBucket BucketBuilder::finish()
@@ -137,18 +130,19 @@ HistoryBucket BucketBuilder::finish()
     HistoryBucket bucket = m_sum;
     bucket.sMed = weightedMedian(m_socket);
     bucket.pMed = weightedMedian(m_ping);
-    bucket.sMin = smallest(m_socketMins);
-    bucket.sMax = largest(m_socketMaxes);
-    bucket.pMin = smallest(m_pingMins);
-    bucket.pMax = largest(m_pingMaxes);
     return bucket;
+}
+
+HistoryPeriod HistoryPeriod::joined(const HistoryPeriod &other) const
+{
+    return {std::min(from, other.from), std::max(to, other.to)};
 }
 
 std::optional<double> HistorySummary::availability() const
 {
-    if (probed == 0)
+    if (runs == 0)
         return std::nullopt;
-    return 100.0 * ok / probed;
+    return 100.0 * ok / runs;
 }
 
 std::optional<double> HistorySummary::echoLoss() const
@@ -161,7 +155,11 @@ std::optional<double> HistorySummary::echoLoss() const
 void HistorySummary::add(const HistoryBucket &bucket)
 {
     probed += bucket.probed();
+    runs += bucket.counted();
     ok += bucket.ok;
+    // A result stands for its moment; a bucket for its whole span.
+    const HistoryPeriod part{bucket.t, bucket.t + bucket.span};
+    data = data ? data->joined(part) : part;
     pinged += bucket.pinged;
     lost += bucket.lost;
 }

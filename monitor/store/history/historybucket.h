@@ -2,9 +2,20 @@
 
 #include "store/history/historyrecord.h"
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
+
+// A period of time, [from, to), in Unix seconds.
+struct HistoryPeriod
+{
+    qint64 from = 0, to = 0;
+    bool operator==(const HistoryPeriod &) const = default;
+    // The smallest period that holds both.
+    HistoryPeriod joined(const HistoryPeriod &other) const;
+    qint64 seconds() const { return to - from; }
+};
 
 // Results summed over a span of time: a bucket of the file, or one raw result (span 0).
 struct HistoryBucket
@@ -12,6 +23,9 @@ struct HistoryBucket
     qint64 t = 0;    // start, Unix seconds
     qint64 span = 0; // seconds; 0 for a single result
     int ok = 0, wrong = 0, error = 0, timeout = 0, skipped = 0;
+    // Of the skipped runs, those that skipped the server because its previous run failed:
+    // for availability they count as failed too.
+    int skippedFailed = 0;
     int pinged = 0, lost = 0;
     std::optional<qint64> lostStatus; // the status of the last lost echo
     std::optional<qint64> sMin, sMed, sMax;
@@ -19,6 +33,8 @@ struct HistoryBucket
 
     int probed() const { return ok + wrong + error + timeout; }
     int failed() const { return wrong + error + timeout; }
+    // The runs that count for availability: the probes and the runs skipped after a failure.
+    int counted() const { return probed() + skippedFailed; }
     // The most frequent outcome, failures first on a tie.
     SocketOutcome mainOutcome() const;
 };
@@ -38,14 +54,21 @@ public:
 private:
     HistoryBucket m_sum;
     int m_parts = 0;
-    std::vector<std::pair<qint64, qint64>> m_socket, m_ping; // median, weight
-    std::vector<qint64> m_socketMins, m_socketMaxes, m_pingMins, m_pingMaxes;
+    // Weight of each median value: times in ms repeat, so the maps stay small however many
+    // buckets are summed (a year of a report's servers).
+    std::map<qint64, qint64> m_socket, m_ping;
 };
 
-// Availability (share of correct replies among probes) and echo loss of a set of buckets.
+// Availability (share of correct replies among the runs that count: probes, and runs
+// skipped after a failure) and echo loss of a set of buckets, with the number of runs
+// behind each and the period the data really covers.
 struct HistorySummary
 {
     int probed = 0, ok = 0, pinged = 0, lost = 0;
+    int runs = 0; // the runs availability is taken over
+    // From the first record's start to the last one's end (a result: its time); none
+    // without records. Shorter than the range asked for where the history is younger.
+    std::optional<HistoryPeriod> data;
     std::optional<double> availability() const;
     std::optional<double> echoLoss() const;
     void add(const HistoryBucket &bucket);

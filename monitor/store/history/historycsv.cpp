@@ -44,6 +44,9 @@ std::optional<HistoryPeriod> WriteHistoryCsv(const HistoryReader &reader,
 {
     if (out.write(QByteArray(HistoryCsvHeader) + "\r\n") < 0)
         return std::nullopt;
+    // Every server read from one state of the file: a roll-up committed meanwhile can
+    // neither drop nor double the hour at a seam.
+    const HistoryReader::Snapshot snapshot(reader);
     std::vector<HistoryServer> servers;
     if (filter.server) {
         if (const auto one = reader.server(*filter.server))

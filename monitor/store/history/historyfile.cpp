@@ -22,12 +22,41 @@ int probeFile(sqlite3 *db)
 
 // A file with tables of other kinds is refused without a text from sqlite.
 constexpr int NotHistoryFile = -1;
+// A file of an earlier layout, which only the writer brings up to date.
+constexpr int OlderHistoryFile = -2;
+
+// The log is truncated to this after each checkpoint: without a bound it keeps the size
+// of the largest write it ever held.
+constexpr const char *WalLimit = "PRAGMA journal_size_limit = 4194304";
+
+// Damage anywhere in the file, not only in the pages read so far: sqlite's quick check
+// reads every page. SQLITE_CORRUPT when it finds any.
+int checkWhole(sqlite3 *db)
+{
+    HistoryStatement check(db, "PRAGMA quick_check(1)");
+    if (!check.next())
+        return sqlite3_extended_errcode(db);
+    return check.text(0) == QLatin1String("ok") ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+// What stands in the way of using the file as a history file, SQLITE_OK when nothing.
+int probeForWriting(sqlite3 *db)
+{
+    int probe = probeFile(db);
+    if (probe == SQLITE_OK)
+        probe = checkWhole(db);
+    if (probe == SQLITE_OK && ReadHistorySchemaState(db) == HistorySchemaState::Foreign)
+        probe = NotHistoryFile;
+    return probe;
+}
 
 HistoryConnection failed(sqlite3 *db, int code)
 {
     HistoryConnection connection;
     if (code == NotHistoryFile)
         connection.error = QStringLiteral("不是历史记录文件");
+    else if (code == OlderHistoryFile)
+        connection.error = QStringLiteral("文件为旧版格式，启动一次监控程序后即可读取");
     else
         connection.error = db ? HistoryErrorText(db) : QString::fromUtf8(sqlite3_errstr(code));
     sqlite3_close_v2(db);
@@ -69,15 +98,20 @@ void HistoryConnection::close()
     m_db = nullptr;
 }
 
+int CheckWholeHistoryFile(sqlite3 *db)
+{
+    return checkWhole(db);
+}
+
 bool IsDamagedFileCode(int code)
 {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-QString SetAsideHistoryFile(const QString &path)
+QString SetAsideHistoryFile(const QString &path, const QDateTime &now)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFile::exists(target); ++n)
         target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
@@ -92,7 +126,7 @@ QString SetAsideHistoryFile(const QString &path)
     return target;
 }
 
-HistoryConnection OpenHistoryForWriting(const QString &path)
+HistoryConnection OpenHistoryForWriting(const QString &path, const QDateTime &now)
 {
     QString setAside;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -103,12 +137,10 @@ HistoryConnection OpenHistoryForWriting(const QString &path)
         if (rc != SQLITE_OK)
             return failed(db, rc);
         sqlite3_busy_timeout(db, BusyTimeoutMs);
-        int probe = probeFile(db);
-        if (probe == SQLITE_OK && !IsHistorySchema(db))
-            probe = NotHistoryFile;
+        const int probe = probeForWriting(db);
         if ((probe == NotHistoryFile || IsDamagedFileCode(probe)) && attempt == 0) {
             sqlite3_close_v2(db);
-            setAside = SetAsideHistoryFile(path);
+            setAside = SetAsideHistoryFile(path, now);
             if (setAside.isEmpty()) {
                 HistoryConnection connection;
                 connection.error = QStringLiteral("无法改名损坏的文件");
@@ -118,9 +150,10 @@ HistoryConnection OpenHistoryForWriting(const QString &path)
         }
         if (probe != SQLITE_OK)
             return failed(db, probe);
-        if (!HistoryExec(db, "PRAGMA journal_mode=WAL") || !CreateHistorySchema(db))
+        if (!HistoryExec(db, "PRAGMA journal_mode=WAL") || !CreateOrMigrateHistorySchema(db))
             return failed(db, sqlite3_errcode(db));
         HistoryExec(db, "PRAGMA synchronous=NORMAL");
+        HistoryExec(db, WalLimit);
         HistoryConnection connection;
         connection.m_db = db;
         connection.setAside = setAside;
@@ -138,8 +171,13 @@ HistoryConnection OpenHistoryForReading(const QString &path)
         return failed(db, rc);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     int probe = probeFile(db);
-    if (probe == SQLITE_OK && !HasHistoryTables(db))
-        probe = NotHistoryFile;
+    if (probe == SQLITE_OK) {
+        const HistorySchemaState state = ReadHistorySchemaState(db);
+        if (state == HistorySchemaState::Older)
+            probe = OlderHistoryFile;
+        else if (state != HistorySchemaState::Current)
+            probe = NotHistoryFile;
+    }
     if (probe != SQLITE_OK)
         return failed(db, probe);
     HistoryConnection connection;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 struct sqlite3;
@@ -26,22 +27,28 @@ public:
     QString setAside; // the new name of a damaged file that was set aside, when one was
 
 private:
-    friend HistoryConnection OpenHistoryForWriting(const QString &path);
+    friend HistoryConnection OpenHistoryForWriting(const QString &path, const QDateTime &now);
     friend HistoryConnection OpenHistoryForReading(const QString &path);
     sqlite3 *m_db = nullptr;
 };
 
-// Opens the file for writing, creating it and its tables when missing, in WAL mode. A
-// file that is not a history database (damaged, or something else) is renamed with a
-// time stamp, never deleted, and a new file is started in its place.
-HistoryConnection OpenHistoryForWriting(const QString &path);
+// Opens the file for writing, creating it and its tables when missing (bringing an older
+// layout up to date), in WAL mode with the log bounded. A file that is not a history
+// database (damaged anywhere, by a quick check of every page; something else; tables of
+// our names with other columns) is renamed with the time stamp of `now`, never deleted,
+// and a new file is started in its place.
+HistoryConnection OpenHistoryForWriting(const QString &path, const QDateTime &now);
 
 // Opens an existing file for reading only; never creates one.
 HistoryConnection OpenHistoryForReading(const QString &path);
 
 // Renames a damaged history file (and its write-ahead log) to PATH.damaged-YYYYMMDD-HHMMSS;
 // returns the new name, or an empty text when the rename failed.
-QString SetAsideHistoryFile(const QString &path);
+QString SetAsideHistoryFile(const QString &path, const QDateTime &now);
+
+// Reads every page of the file (sqlite's quick check): SQLITE_OK when it is sound, else
+// an error code that IsDamagedFileCode() takes for damage.
+int CheckWholeHistoryFile(sqlite3 *db);
 
 // Whether an SQLite result code says the file itself is damaged or not a database.
 bool IsDamagedFileCode(int code);

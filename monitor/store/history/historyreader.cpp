@@ -2,34 +2,80 @@
 
 #include "store/history/historyrows.h"
 #include "store/history/historysql.h"
+#include "table/isotime.h"
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
 constexpr qint64 Hour = 3600;
 constexpr qint64 Day = 86400;
 
-qint64 floorTo(qint64 t, qint64 span)
+// The start of the bucket of `span` that holds t (UTC, as the buckets).
+qint64 bucketStart(qint64 t, qint64 span)
 {
-    return t - ((t % span) + span) % span;
+    return span == Day ? IsoTime::floorToDayUtc(t) : IsoTime::floorToHourUtc(t);
 }
 
-// Appends `part` at the end.
-void append(std::vector<HistoryBucket> &into, std::vector<HistoryBucket> part)
+// Sums of each server, built as the records come.
+struct ServerTotals
 {
-    into.insert(into.end(), std::make_move_iterator(part.begin()),
-                std::make_move_iterator(part.end()));
-}
+    HistorySummary summary;
+    BucketBuilder all;
+    void add(const HistoryBucket &record)
+    {
+        summary.add(record);
+        all.add(record);
+    }
+};
 
 } // namespace
+
+HistorySummary HistoryCover::summary() const
+{
+    HistorySummary sum;
+    for (const HistoryBucket &record : records)
+        sum.add(record);
+    return sum;
+}
 
 bool HistoryReader::open(const QString &path)
 {
     m_connection = OpenHistoryForReading(path);
     m_readError.clear();
+    m_snapshots = 0;
     return bool(m_connection);
+}
+
+HistoryReader::Snapshot::Snapshot(const HistoryReader &reader)
+    : m_reader(reader)
+{
+    m_reader.begin();
+}
+
+HistoryReader::Snapshot::~Snapshot()
+{
+    m_reader.end();
+}
+
+void HistoryReader::begin() const
+{
+    if (m_snapshots++ > 0 || !m_connection)
+        return;
+    // A deferred transaction takes its snapshot at its first read: read at once.
+    HistoryExec(m_connection.db(), "BEGIN");
+    HistoryStatement pin(m_connection.db(), "SELECT count(*) FROM meta");
+    if (!pin.next())
+        finished(pin);
+}
+
+void HistoryReader::end() const
+{
+    if (--m_snapshots > 0 || !m_connection)
+        return;
+    HistoryExec(m_connection.db(), "COMMIT");
 }
 
 bool HistoryReader::finished(const HistoryStatement &statement) const
@@ -64,37 +110,44 @@ std::optional<HistoryServer> HistoryReader::server(int id) const
     return HistoryServer{int(one.integer(0)), one.text(1), one.text(2), int(one.integer(3))};
 }
 
-std::vector<HistoryBucket> HistoryReader::raw(int server, qint64 from, qint64 to) const
+void HistoryReader::raw(std::optional<int> server, qint64 from, qint64 to, const Sink &sink) const
 {
-    std::vector<HistoryBucket> found;
     if (from >= to)
-        return found;
-    HistoryStatement read(m_connection.db(), RawOfServerSql);
-    read.bind(1, qint64(server)).bind(2, from).bind(3, to);
+        return;
+    HistoryStatement read(m_connection.db(), server ? RawOfServerSql : RawOfAllSql);
+    read.bind(1, qint64(server.value_or(0))).bind(2, from).bind(3, to);
     while (read.next())
-        found.push_back(RawRow(read));
+        sink(RowServer(read, true), RawRow(read));
     finished(read);
-    return found;
 }
 
-std::vector<HistoryBucket> HistoryReader::buckets(qint64 span, int server, qint64 from,
-                                                  qint64 to) const
+// The buckets of `span` that start within [from, to); whether there was any.
+bool HistoryReader::buckets(qint64 span, std::optional<int> server, qint64 from, qint64 to,
+                            const Sink &sink) const
 {
-    std::vector<HistoryBucket> found;
+    // One server's buckets are looked up start by start: not before the file's first.
+    const auto oldest = first("SELECT min(t) FROM bucket WHERE span = ?1", span);
+    if (!oldest)
+        return false;
+    from = std::max(from, *oldest);
     if (from >= to)
-        return found;
-    HistoryStatement read(m_connection.db(), BucketsOfServerSql);
-    read.bind(1, span).bind(2, qint64(server)).bind(3, from).bind(4, to);
-    while (read.next())
-        found.push_back(BucketRow(read, span));
+        return false;
+    HistoryStatement read(m_connection.db(), server ? BucketsOfServerSql : BucketsOfAllSql);
+    read.bind(1, span).bind(2, qint64(server.value_or(0))).bind(3, from).bind(4, to);
+    bool any = false;
+    while (read.next()) {
+        sink(RowServer(read, false), BucketRow(read, span));
+        any = true;
+    }
     finished(read);
-    return found;
+    return any;
 }
 
-std::optional<qint64> HistoryReader::first(const char *sql, int server) const
+std::optional<qint64> HistoryReader::first(const char *sql, std::optional<qint64> value) const
 {
     HistoryStatement read(m_connection.db(), sql);
-    read.bind(1, qint64(server));
+    if (value)
+        read.bind(1, *value);
     if (read.next())
         return read.optionalInteger(0);
     finished(read);
@@ -104,11 +157,7 @@ std::optional<qint64> HistoryReader::first(const char *sql, int server) const
 qint64 HistoryReader::rolledHour() const
 {
     // The start of the first hour not rolled into buckets yet.
-    HistoryStatement read(m_connection.db(), "SELECT value FROM meta WHERE key = 'hour'");
-    if (read.next())
-        return read.integer(0);
-    finished(read);
-    return 0;
+    return first("SELECT value FROM meta WHERE key = 'hour'").value_or(0);
 }
 
 // Where each kind of record is read: daily buckets before `hourlyFrom`, hourly buckets
@@ -120,84 +169,109 @@ struct HistoryReader::Seams
     qint64 hourlyFrom = 0, rawFrom = 0, rawComplete = 0;
 };
 
-HistoryPeriod HistoryPeriod::joined(const HistoryPeriod &other) const
-{
-    return {std::min(from, other.from), std::max(to, other.to)};
-}
-
-qint64 HistoryReader::rawComplete(int server, qint64 rolled) const
+qint64 HistoryReader::rawComplete(qint64 rolled) const
 {
     // Results expire by whole hours, so the hour of the oldest one kept is whole; the hours
     // not rolled yet never expire.
-    const auto oldest = first("SELECT min(t) FROM raw WHERE server = ?1", server);
-    return oldest ? std::min(floorTo(*oldest, Hour), rolled) : rolled;
+    const auto oldest = first("SELECT min(t_min) FROM run");
+    return oldest ? std::min(IsoTime::floorToHourUtc(*oldest), rolled) : rolled;
 }
 
-qint64 HistoryReader::firstHourly(int server) const
+qint64 HistoryReader::firstHourly() const
 {
-    return first("SELECT min(t) FROM bucket WHERE span = 3600 AND server = ?1", server)
+    return first("SELECT min(t) FROM bucket WHERE span = 3600")
         .value_or(std::numeric_limits<qint64>::max());
 }
 
-HistoryCover HistoryReader::series(int server, qint64 from, qint64 to) const
+HistoryReader::Seams HistoryReader::seriesSeams() const
 {
     // Results wherever they are all kept, buckets only before them. Hourly buckets expire
     // by whole days, so daily ones take over from the day before the first hourly one.
-    const qint64 rawFrom = rawComplete(server, rolledHour());
-    const qint64 hourlyFrom = floorTo(std::min(firstHourly(server), rawFrom), Day);
-    return read(server, from, to, {hourlyFrom, rawFrom, rawFrom});
+    const qint64 rawFrom = rawComplete(rolledHour());
+    return {IsoTime::floorToDayUtc(std::min(firstHourly(), rawFrom)), rawFrom, rawFrom};
 }
 
-HistoryCover HistoryReader::coarse(int server, qint64 from, qint64 to) const
+HistoryReader::Seams HistoryReader::coarseSeams() const
 {
     // Buckets wherever they are rolled; results for the hours not rolled yet, and for the
     // pieces of buckets at the range's ends where they are all kept.
     const qint64 rolled = rolledHour();
-    const qint64 hourlyFrom = floorTo(std::min(firstHourly(server), rolled), Day);
-    return read(server, from, to, {hourlyFrom, rolled, rawComplete(server, rolled)});
+    return {IsoTime::floorToDayUtc(std::min(firstHourly(), rolled)), rolled, rawComplete(rolled)};
 }
 
-HistoryCover HistoryReader::read(int server, qint64 from, qint64 to, const Seams &seams) const
+HistoryCover HistoryReader::series(int server, qint64 from, qint64 to) const
 {
-    HistoryCover cover{{}, {from, to}};
-    if (from >= to)
-        return cover;
-    readSpan(Day, server, from, std::min(to, seams.hourlyFrom), seams.rawComplete, cover);
-    readSpan(Hour, server, std::max(from, seams.hourlyFrom), std::min(to, seams.rawFrom),
-             seams.rawComplete, cover);
-    append(cover.records, raw(server, std::max(from, seams.rawFrom), to));
+    const Snapshot snapshot(*this);
+    HistoryCover cover;
+    cover.period = read(server, from, to, seriesSeams(),
+                        [&](int, const HistoryBucket &b) { cover.records.push_back(b); });
     return cover;
+}
+
+HistoryCover HistoryReader::coarse(int server, qint64 from, qint64 to) const
+{
+    const Snapshot snapshot(*this);
+    HistoryCover cover;
+    cover.period = read(server, from, to, coarseSeams(),
+                        [&](int, const HistoryBucket &b) { cover.records.push_back(b); });
+    return cover;
+}
+
+HistorySums HistoryReader::coarseOfAll(qint64 from, qint64 to) const
+{
+    const Snapshot snapshot(*this);
+    std::unordered_map<int, ServerTotals> totals;
+    HistorySums sums;
+    sums.period = read(std::nullopt, from, to, coarseSeams(),
+                       [&](int server, const HistoryBucket &b) { totals[server].add(b); });
+    sums.servers.reserve(totals.size());
+    for (auto &[server, sum] : totals)
+        sums.servers.push_back({server, sum.summary, sum.all.finish()});
+    std::sort(sums.servers.begin(), sums.servers.end(),
+              [](const auto &a, const auto &b) { return a.server < b.server; });
+    return sums;
+}
+
+HistoryPeriod HistoryReader::read(std::optional<int> server, qint64 from, qint64 to,
+                                  const Seams &seams, const Sink &sink) const
+{
+    HistoryPeriod period{from, to};
+    if (from >= to)
+        return period;
+    readSpan(Day, server, from, std::min(to, seams.hourlyFrom), seams.rawComplete, period, sink);
+    readSpan(Hour, server, std::max(from, seams.hourlyFrom), std::min(to, seams.rawFrom),
+             seams.rawComplete, period, sink);
+    raw(server, std::max(from, seams.rawFrom), to, sink);
+    return period;
 }
 
 // The buckets of `span` within [from, to). The whole buckets are read as they are; a piece
 // of a bucket at an end of the range is read as its results where they are all kept, else
 // the bucket counts whole and the period covered reaches out to its edges.
-void HistoryReader::readSpan(qint64 span, int server, qint64 from, qint64 to, qint64 rawComplete,
-                             HistoryCover &cover) const
+void HistoryReader::readSpan(qint64 span, std::optional<int> server, qint64 from, qint64 to,
+                             qint64 rawComplete, HistoryPeriod &period, const Sink &sink) const
 {
     if (from >= to)
         return;
     const auto piece = [&](qint64 pieceFrom, qint64 pieceTo) {
         if (pieceFrom >= rawComplete) {
-            append(cover.records, raw(server, pieceFrom, pieceTo));
+            raw(server, pieceFrom, pieceTo, sink);
             return;
         }
-        const qint64 start = floorTo(pieceFrom, span);
-        std::vector<HistoryBucket> whole = buckets(span, server, start, start + 1);
-        if (whole.empty())
-            return; // no results in that bucket: nothing counted outside the range
-        cover.period = cover.period.joined({start, start + span});
-        append(cover.records, std::move(whole));
+        const qint64 start = bucketStart(pieceFrom, span);
+        // No results in that bucket: nothing counted outside the range.
+        if (buckets(span, server, start, start + 1, sink))
+            period = period.joined({start, start + span});
     };
-    const qint64 firstEdge = floorTo(from + span - 1, span);
-    const qint64 lastEdge = floorTo(to, span);
+    const qint64 firstEdge = bucketStart(from + span - 1, span);
+    const qint64 lastEdge = bucketStart(to, span);
     if (firstEdge > lastEdge) { // the range lies inside one bucket
         piece(from, to);
         return;
     }
     if (from < firstEdge)
         piece(from, firstEdge);
-    append(cover.records, buckets(span, server, firstEdge, lastEdge));
+    buckets(span, server, firstEdge, lastEdge, sink);
     if (lastEdge < to)
         piece(lastEdge, to);
 }

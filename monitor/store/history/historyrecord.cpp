@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-HistoryRecord HistoryRecordOf(const RowOutcome &outcome)
+HistoryRecord HistoryRecordOf(const RowOutcome &outcome, const QDateTime &now)
 {
     HistoryRecord record;
     record.server = outcome.serverId;
-    record.t =
-        (outcome.time.isValid() ? outcome.time : QDateTime::currentDateTime()).toSecsSinceEpoch();
+    record.t = (outcome.time.isValid() ? outcome.time : now).toSecsSinceEpoch();
     record.socket = outcome.socket;
     if (outcome.socketMs)
         record.socketMs = *outcome.socketMs;

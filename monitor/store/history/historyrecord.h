@@ -16,10 +16,14 @@ struct HistoryRecord
     std::optional<qint64> pingMs;     // answered echoes
     std::optional<qint64> pingStatus; // 0 answered, else the status; none when no echo was sent
     bool failing = false;             // an alarm of the server is raised
+    // A run that skipped the server because its previous run failed (NotProbed only): the
+    // writer sets it from the results before, availability counts it as failed.
+    bool afterFailure = false;
     QString name, address;
     int port = 0;
 };
 
-HistoryRecord HistoryRecordOf(const RowOutcome &outcome);
+// `now` stands for the time of an outcome that carries none.
+HistoryRecord HistoryRecordOf(const RowOutcome &outcome, const QDateTime &now);
 
 using HistoryBatch = std::vector<HistoryRecord>;

@@ -2,6 +2,13 @@
 
 #include "store/history/historysql.h"
 
+namespace {
+
+constexpr int RawServerColumn = 6;
+constexpr int BucketServerColumn = 16;
+
+} // namespace
+
 HistoryBucket RawRow(const HistoryStatement &row)
 {
     HistoryRecord record;
@@ -10,7 +17,13 @@ HistoryBucket RawRow(const HistoryStatement &row)
     record.socketMs = row.optionalInteger(2);
     record.pingMs = row.optionalInteger(3);
     record.pingStatus = row.optionalInteger(4);
+    record.afterFailure = row.integer(5) != 0;
     return BucketOf(record);
+}
+
+int RowServer(const HistoryStatement &row, bool raw)
+{
+    return int(row.integer(raw ? RawServerColumn : BucketServerColumn));
 }
 
 HistoryBucket BucketRow(const HistoryStatement &row, qint64 span)
@@ -26,5 +39,6 @@ HistoryBucket BucketRow(const HistoryStatement &row, qint64 span)
                                              &b.pMin,       &b.pMed, &b.pMax};
     for (std::optional<qint64> *value : values)
         *value = row.optionalInteger(column++);
+    b.skippedFailed = int(row.integer(column));
     return b;
 }

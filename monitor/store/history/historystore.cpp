@@ -7,9 +7,10 @@
 #include <algorithm>
 
 HistoryStore::HistoryStore(const QString &path, const QString &serverListPath,
-                           HistoryRetention retention, QObject *parent)
+                           HistoryRetention retention, const Clock &clock, QObject *parent)
     : QObject(parent)
-    , m_writer(new HistoryWriter(path, serverListPath, retention))
+    , m_clock(clock)
+    , m_writer(new HistoryWriter(path, serverListPath, retention, clock))
 {
     m_thread.setObjectName(QStringLiteral("history"));
     m_writer->moveToThread(&m_thread);
@@ -59,13 +60,14 @@ void HistoryStore::flush()
 {
     if (m_batch.empty())
         return;
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, outcomes = std::move(m_batch)] {
-        HistoryBatch batch;
-        batch.reserve(outcomes.size());
-        for (const RowOutcome &outcome : outcomes)
-            batch.push_back(HistoryRecordOf(outcome));
-        writer->write(batch);
-    });
+    QMetaObject::invokeMethod(
+        m_writer, [writer = m_writer, outcomes = std::move(m_batch), now = m_clock.now()] {
+            HistoryBatch batch;
+            batch.reserve(outcomes.size());
+            for (const RowOutcome &outcome : outcomes)
+                batch.push_back(HistoryRecordOf(outcome, now));
+            writer->write(batch);
+        });
     m_batch = {};
 }
 

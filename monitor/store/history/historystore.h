@@ -2,6 +2,7 @@
 
 #include "store/history/historyrecord.h"
 #include "store/history/historyretention.h"
+#include "table/clock.h"
 #include "table/runresults.h"
 
 #include <QObject>
@@ -19,8 +20,10 @@ class HistoryStore final : public QObject, public RunResults
     Q_DISABLE_COPY_MOVE(HistoryStore)
 
 public:
+    // `clock` stands for outcomes without a time and drives the roll-ups; it must outlive
+    // the store.
     HistoryStore(const QString &path, const QString &serverListPath, HistoryRetention retention,
-                 QObject *parent = nullptr);
+                 const Clock &clock = Clock::system(), QObject *parent = nullptr);
     // Writes what is still collected and waits for the history thread to finish.
     ~HistoryStore() override;
 
@@ -46,6 +49,7 @@ signals:
     void problemCleared();
 
 private:
+    const Clock &m_clock;
     QThread m_thread;
     HistoryWriter *m_writer = nullptr; // lives on m_thread
     // Kept as reported: turning them into records is left to the history thread.

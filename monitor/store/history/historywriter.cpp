@@ -3,9 +3,11 @@
 #include "store/history/historybucket.h"
 #include "store/history/historyrows.h"
 #include "store/history/historysql.h"
+#include "table/isotime.h"
 
 #include <QDateTime>
 #include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 #include <utility>
 
@@ -14,33 +16,52 @@ namespace {
 constexpr qint64 Hour = 3600;
 constexpr qint64 Day = 86400;
 
-qint64 floorTo(qint64 t, qint64 span)
+qint64 bucketStart(qint64 t, qint64 span)
 {
-    return t - ((t % span) + span) % span;
+    return span == Day ? IsoTime::floorToDayUtc(t) : IsoTime::floorToHourUtc(t);
 }
 
 const char *const InsertBucket =
-    "INSERT OR REPLACE INTO bucket (span, server, t, ok, wrong, error, timeout, skipped, "
-    "pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)";
+    "INSERT OR REPLACE INTO bucket (span, t, server, ok, wrong, error, timeout, skipped, "
+    "skipped_failed, pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
 
 bool storeBucket(HistoryStatement &insert, int server, const HistoryBucket &b)
 {
-    insert.bind(1, b.span).bind(2, qint64(server)).bind(3, b.t);
+    insert.bind(1, b.span).bind(2, b.t).bind(3, qint64(server));
     insert.bind(4, qint64(b.ok)).bind(5, qint64(b.wrong)).bind(6, qint64(b.error));
-    insert.bind(7, qint64(b.timeout)).bind(8, qint64(b.skipped));
-    insert.bind(9, qint64(b.pinged)).bind(10, qint64(b.lost)).bind(11, b.lostStatus);
-    insert.bind(12, b.sMin).bind(13, b.sMed).bind(14, b.sMax);
-    insert.bind(15, b.pMin).bind(16, b.pMed).bind(17, b.pMax);
+    insert.bind(7, qint64(b.timeout)).bind(8, qint64(b.skipped)).bind(9, qint64(b.skippedFailed));
+    insert.bind(10, qint64(b.pinged)).bind(11, qint64(b.lost)).bind(12, b.lostStatus);
+    insert.bind(13, b.sMin).bind(14, b.sMed).bind(15, b.sMax);
+    insert.bind(16, b.pMin).bind(17, b.pMed).bind(18, b.pMax);
     return insert.run();
+}
+
+bool isFailure(SocketOutcome socket)
+{
+    return socket == SocketOutcome::WrongReply || socket == SocketOutcome::Error
+           || socket == SocketOutcome::Timeout;
+}
+
+// The batch's places by server, each server's results in the order they came: written so,
+// a run's results fill its pages from the front, in key order.
+std::vector<size_t> byServer(const HistoryBatch &batch)
+{
+    std::vector<size_t> order(batch.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return batch[a].server < batch[b].server; });
+    return order;
 }
 
 } // namespace
 
-HistoryWriter::HistoryWriter(QString path, QString serverListPath, HistoryRetention retention)
+HistoryWriter::HistoryWriter(QString path, QString serverListPath, HistoryRetention retention,
+                             const Clock &clock)
     : m_path(std::move(path))
     , m_serverListPath(std::move(serverListPath))
     , m_retention(retention)
+    , m_clock(clock)
 {}
 
 void HistoryWriter::fail(const QString &what)
@@ -54,32 +75,40 @@ bool HistoryWriter::open()
 {
     if (m_connection)
         return true;
-    m_connection = OpenHistoryForWriting(m_path);
+    m_connection = OpenHistoryForWriting(m_path, m_clock.now());
     if (!m_connection.setAside.isEmpty())
         emit setAside(m_connection.setAside);
     if (!m_connection) {
         fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, m_connection.error));
         return false;
     }
-    m_lastTime.clear();
-    m_failingState.clear();
-    m_knownServer.clear();
-    HistoryStatement last(m_connection.db(), "SELECT server, failing FROM change c WHERE t = "
-                                             "(SELECT max(t) FROM change WHERE server = c.server)");
-    while (last.next())
-        m_failingState[int(last.integer(0))] = last.integer(1) != 0;
-    HistoryStatement latest(
-        m_connection.db(),
-        "SELECT s.id, (SELECT max(t) FROM raw WHERE server = s.id) FROM server s");
-    while (latest.next())
-        m_lastTime[int(latest.integer(0))] = latest.integer(1);
+    loadLastStates();
     dropDeletedServers();
     return true;
 }
 
+void HistoryWriter::loadLastStates()
+{
+    m_lastFailed.clear();
+    m_failingState.clear();
+    m_knownServer.clear();
+    m_lateFrom = std::numeric_limits<qint64>::max();
+    HistoryStatement last(m_connection.db(), "SELECT server, failing FROM change c WHERE t = "
+                                             "(SELECT max(t) FROM change WHERE server = c.server)");
+    while (last.next())
+        m_failingState[int(last.integer(0))] = last.integer(1) != 0;
+    // The servers' results of the last few writes, the latest last.
+    HistoryStatement recent(m_connection.db(),
+                            "SELECT server, socket, after_failure FROM raw WHERE run >= "
+                            "(SELECT max(id) - 9 FROM run) ORDER BY run, seq");
+    while (recent.next())
+        m_lastFailed[int(recent.integer(0))] =
+            isFailure(SocketOutcome(recent.integer(1))) || recent.integer(2) != 0;
+}
+
 void HistoryWriter::write(const HistoryBatch &batch)
 {
-    write(batch, QDateTime::currentSecsSinceEpoch());
+    write(batch, m_clock.now().toSecsSinceEpoch());
 }
 
 void HistoryWriter::write(const HistoryBatch &batch, qint64 now)
@@ -116,7 +145,7 @@ void HistoryWriter::write(const HistoryBatch &batch, qint64 now)
 bool HistoryWriter::startAnew()
 {
     m_connection.close();
-    const QString newName = SetAsideHistoryFile(m_path);
+    const QString newName = SetAsideHistoryFile(m_path, m_clock.now());
     if (!newName.isEmpty())
         emit setAside(newName);
     return open();
@@ -127,60 +156,68 @@ bool HistoryWriter::writeRecords(const HistoryBatch &batch)
     sqlite3 *db = m_connection.db();
     if (!HistoryExec(db, "BEGIN IMMEDIATE"))
         return false;
-    HistoryStatement insert(db, "INSERT OR REPLACE INTO raw (server, t, socket, socket_ms, "
-                                "ping_ms, ping_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    // Written into the maps only after the commit, so a failed batch leaves them as the
+    // file is.
+    const auto lastFailed = m_lastFailed;
+    const auto failingState = m_failingState;
+    const auto known = m_knownServer;
+    if (writeRun(batch) && HistoryExec(db, "COMMIT"))
+        return true;
+    m_lastFailed = lastFailed;
+    m_failingState = failingState;
+    m_knownServer = known;
+    return false;
+}
+
+// Inserts the batch as one write: its results, and the servers' names and changes where
+// they are new. Updates the maps as it goes.
+bool HistoryWriter::writeRun(const HistoryBatch &batch)
+{
+    if (batch.empty())
+        return true;
+    sqlite3 *db = m_connection.db();
+    const auto [low, high] = std::minmax_element(
+        batch.begin(), batch.end(), [](const auto &a, const auto &b) { return a.t < b.t; });
+    HistoryStatement run(db, "INSERT INTO run (t_min, t_max) VALUES (?1, ?2)");
+    if (!run.bind(1, low->t).bind(2, high->t).run())
+        return false;
+    const qint64 runId = sqlite3_last_insert_rowid(db);
+    HistoryStatement insert(db, "INSERT INTO raw (run, server, seq, t, socket, socket_ms, "
+                                "ping_ms, ping_status, after_failure) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     HistoryStatement server(db, "INSERT OR REPLACE INTO server (id, name, address, port) "
                                 "VALUES (?1, ?2, ?3, ?4)");
     HistoryStatement change(db, "INSERT OR REPLACE INTO change (server, t, failing) "
                                 "VALUES (?1, ?2, ?3)");
     if (!insert.ok() || !server.ok() || !change.ok())
         return false;
-    // Written into the maps only after the commit, so a failed batch leaves them as the
-    // file is.
-    std::unordered_map<int, qint64> lastTime;
-    std::unordered_map<int, bool> failingState;
-    std::unordered_map<int, HistoryRecord> known;
-    const auto lookup = [](auto &fresh, auto &kept, int key) -> decltype(&fresh[key]) {
-        if (const auto f = fresh.find(key); f != fresh.end())
-            return &f->second;
-        if (const auto k = kept.find(key); k != kept.end())
-            return &k->second;
-        return nullptr;
-    };
-    for (const HistoryRecord &r : batch) {
-        qint64 t = r.t;
-        if (const qint64 *last = lookup(lastTime, m_lastTime, r.server); last && t <= *last)
-            t = *last + 1;
-        lastTime[r.server] = t;
-        insert.bind(1, qint64(r.server)).bind(2, t).bind(3, qint64(r.socket));
-        insert.bind(4, r.socketMs).bind(5, r.pingMs).bind(6, r.pingStatus);
+    qint64 seq = 0;
+    for (const size_t i : byServer(batch)) {
+        const HistoryRecord &r = batch[i];
+        bool &lastFailed = m_lastFailed[r.server];
+        const bool afterFailure = r.socket == SocketOutcome::NotProbed && lastFailed;
+        lastFailed = isFailure(r.socket) || afterFailure;
+        insert.bind(1, runId).bind(2, qint64(r.server)).bind(3, seq++).bind(4, r.t);
+        insert.bind(5, qint64(r.socket)).bind(6, r.socketMs).bind(7, r.pingMs);
+        insert.bind(8, r.pingStatus).bind(9, qint64(afterFailure ? 1 : 0));
         if (!insert.run())
             return false;
-        const HistoryRecord *shown = lookup(known, m_knownServer, r.server);
-        if (!shown || shown->name != r.name || shown->address != r.address
-            || shown->port != r.port) {
+        const auto shown = m_knownServer.find(r.server);
+        if (shown == m_knownServer.end() || shown->second.name != r.name
+            || shown->second.address != r.address || shown->second.port != r.port) {
             server.bind(1, qint64(r.server)).bind(2, r.name).bind(3, r.address);
-            server.bind(4, qint64(r.port));
-            if (!server.run())
+            if (!server.bind(4, qint64(r.port)).run())
                 return false;
-            known[r.server] = r;
+            m_knownServer[r.server] = r;
         }
-        const bool *state = lookup(failingState, m_failingState, r.server);
-        if (!state || *state != r.failing) {
-            change.bind(1, qint64(r.server)).bind(2, t).bind(3, qint64(r.failing ? 1 : 0));
+        const auto state = m_failingState.find(r.server);
+        if (state == m_failingState.end() || state->second != r.failing) {
+            change.bind(1, qint64(r.server)).bind(2, r.t).bind(3, qint64(r.failing ? 1 : 0));
             if (!change.run())
                 return false;
-            failingState[r.server] = r.failing;
+            m_failingState[r.server] = r.failing;
         }
     }
-    if (!HistoryExec(db, "COMMIT"))
-        return false;
-    for (auto &[key, value] : lastTime)
-        m_lastTime[key] = value;
-    for (auto &[key, value] : failingState)
-        m_failingState[key] = value;
-    for (auto &[key, value] : known)
-        m_knownServer[key] = std::move(value);
     return true;
 }
 
@@ -203,48 +240,59 @@ bool HistoryWriter::maintain(qint64 now, qint64 earliest)
 {
     if (!m_connection)
         return true;
-    const qint64 hour = floorTo(now, Hour);
-    const qint64 day = floorTo(now, Day);
+    const qint64 hour = IsoTime::floorToHourUtc(now);
     const qint64 rolledHour = meta("hour", 0);
+    // Results for hours rolled already (reported late, or the clock set back) are rolled
+    // into them again while all the hour's results are still kept.
+    const qint64 lateHour = IsoTime::floorToHourUtc(std::min(earliest, m_lateFrom));
+    if (lateHour < rolledHour)
+        m_lateFrom = std::min(m_lateFrom, lateHour);
     if (rolledHour > hour)
-        return true; // the clock was set back: those hours are rolled already
-    // A result reported late, for an hour already rolled, rolls that hour again (and its
-    // day) while all the hour's results are still kept.
-    const qint64 lateHour = floorTo(earliest, Hour);
+        return true; // the clock was set back: roll again once it has caught up
     const qint64 fromHour = lateHour < rolledHour && lateHour >= hour - m_retention.rawSeconds()
                                 ? lateHour
                                 : rolledHour;
     if (fromHour >= hour)
         return true;
-    sqlite3 *db = m_connection.db();
-    // Nothing runs after a failing statement before its error is read, so the error
-    // read is the one that stopped the work.
-    bool done = HistoryExec(db, "BEGIN IMMEDIATE");
-    done = done && rollHours(fromHour, hour) && setMeta("hour", hour);
-    if (done) {
-        const qint64 rolledDay = meta("day", 0);
-        const qint64 lateDay = floorTo(fromHour, Day);
-        const qint64 fromDay = lateDay < rolledDay && lateDay >= day - m_retention.hourlySeconds()
-                                   ? lateDay
-                                   : rolledDay;
-        if (fromDay < day)
-            done = rollDays(fromDay, day) && setMeta("day", day);
-    }
-    done = done && prune(now) && HistoryExec(db, "COMMIT");
-    if (!done) {
-        const int code = sqlite3_extended_errcode(db);
-        const QString reason = HistoryErrorText(db);
-        HistoryExec(db, "ROLLBACK");
-        if (IsDamagedFileCode(code)) {
-            // Damaged where the roll-up read it: trying again would fail every run.
-            startAnew();
-            return false;
-        }
-        fail(QStringLiteral("历史记录无法整理(%1)：%2").arg(m_path, reason));
+    if (rollUp(fromHour, hour, IsoTime::floorToDayUtc(now)) && prune(now)
+        && HistoryExec(m_connection.db(), "COMMIT")) {
+        m_lateFrom = std::numeric_limits<qint64>::max();
+        // Folds the log into the file and truncates it to its limit.
+        HistoryExec(m_connection.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        dropDeletedServers();
         return true;
     }
-    dropDeletedServers();
+    const QString reason = HistoryErrorText(m_connection.db());
+    HistoryExec(m_connection.db(), "ROLLBACK");
+    if (foundDamaged()) {
+        // Damaged where the roll-up read it: trying again would fail every run.
+        startAnew();
+        return false;
+    }
+    fail(QStringLiteral("历史记录无法整理(%1)：%2").arg(m_path, reason));
     return true;
+}
+
+bool HistoryWriter::foundDamaged()
+{
+    const int code = sqlite3_extended_errcode(m_connection.db());
+    return IsDamagedFileCode(code) || IsDamagedFileCode(CheckWholeHistoryFile(m_connection.db()));
+}
+
+// Opens the roll-up's transaction and rolls the hours from `fromHour` to `hour`, and the
+// finished days up to `day` that they touch.
+bool HistoryWriter::rollUp(qint64 fromHour, qint64 hour, qint64 day)
+{
+    // Nothing runs after a failing statement before its error is read, so the error read
+    // is the one that stopped the work.
+    if (!HistoryExec(m_connection.db(), "BEGIN IMMEDIATE") || !rollHours(fromHour, hour)
+        || !setMeta("hour", hour))
+        return false;
+    const qint64 rolledDay = meta("day", 0);
+    const qint64 lateDay = IsoTime::floorToDayUtc(fromHour);
+    const qint64 fromDay =
+        lateDay < rolledDay && lateDay >= day - m_retention.hourlySeconds() ? lateDay : rolledDay;
+    return fromDay >= day || (rollDays(fromDay, day) && setMeta("day", day));
 }
 
 std::vector<int> HistoryWriter::historyServers()
@@ -256,35 +304,32 @@ std::vector<int> HistoryWriter::historyServers()
     return servers;
 }
 
-// Sums each server's rows of `read` into buckets of `span` and stores them. `bindFor`
-// binds the statement for a server and returns the reader of its rows.
-template<typename BindFor>
-bool HistoryWriter::rollUp(HistoryStatement &read, qint64 span, BindFor bindFor)
+// Sums each server's records into buckets of `span` and stores them. `read(server, add)`
+// reads the server's records in time order and hands each to `add`; false on an error.
+template<typename Read>
+bool HistoryWriter::rollServers(qint64 span, Read read)
 {
     HistoryStatement insert(m_connection.db(), InsertBucket);
-    if (!read.ok() || !insert.ok())
+    if (!insert.ok())
         return false;
     for (const int server : historyServers()) {
-        const auto part = bindFor(read, server);
         BucketBuilder builder;
         qint64 current = -1;
+        bool stored = true;
         const auto flush = [&] {
-            return builder.empty() || storeBucket(insert, server, builder.finish());
+            stored = stored && (builder.empty() || storeBucket(insert, server, builder.finish()));
         };
-        while (read.next()) {
-            const HistoryBucket b = part(read);
-            const qint64 start = floorTo(b.t, span);
+        const bool readAll = read(server, [&](const HistoryBucket &b) {
+            const qint64 start = bucketStart(b.t, span);
             if (start != current) {
-                if (!flush())
-                    return false;
+                flush();
                 builder = BucketBuilder(start, span);
                 current = start;
             }
             builder.add(b);
-        }
-        const bool finished = read.done();
-        read.reset();
-        if (!finished || !flush())
+        });
+        flush();
+        if (!readAll || !stored)
             return false;
     }
     return true;
@@ -293,37 +338,60 @@ bool HistoryWriter::rollUp(HistoryStatement &read, qint64 span, BindFor bindFor)
 bool HistoryWriter::rollHours(qint64 from, qint64 to)
 {
     HistoryStatement read(m_connection.db(), RawOfServerSql);
-    return rollUp(read, Hour, [&](HistoryStatement &statement, int server) {
-        statement.bind(1, qint64(server)).bind(2, from).bind(3, to);
-        return [](const HistoryStatement &row) { return RawRow(row); };
-    });
+    return read.ok() && rollServers(Hour, [&](int server, const auto &add) {
+               read.bind(1, qint64(server)).bind(2, from).bind(3, to);
+               while (read.next())
+                   add(RawRow(read));
+               const bool finished = read.done();
+               read.reset();
+               return finished;
+           });
 }
 
 bool HistoryWriter::rollDays(qint64 from, qint64 to)
 {
+    // Hourly buckets are looked up hour by hour: from the first one on, not from the
+    // first day ever rolled.
+    HistoryStatement first(m_connection.db(), "SELECT min(t) FROM bucket WHERE span = 3600");
+    if (!first.next())
+        return false; // min() has a row unless the read failed
+    const auto oldest = first.optionalInteger(0);
+    if (!oldest)
+        return true; // no hourly buckets: no day to roll
+    from = std::max(from, IsoTime::floorToDayUtc(*oldest));
     HistoryStatement read(m_connection.db(), BucketsOfServerSql);
-    return rollUp(read, Day, [&](HistoryStatement &statement, int server) {
-        statement.bind(1, Hour).bind(2, qint64(server)).bind(3, from).bind(4, to);
-        return [](const HistoryStatement &row) { return BucketRow(row, Hour); };
-    });
+    return read.ok() && rollServers(Day, [&](int server, const auto &add) {
+               read.bind(1, Hour).bind(2, qint64(server)).bind(3, from).bind(4, to);
+               while (read.next())
+                   add(BucketRow(read, Hour));
+               const bool finished = read.done();
+               read.reset();
+               return finished;
+           });
 }
 
 bool HistoryWriter::prune(qint64 now)
 {
     sqlite3 *db = m_connection.db();
-    const qint64 rawCut = floorTo(now, Hour) - m_retention.rawSeconds();
-    const qint64 hourlyCut = floorTo(now, Day) - m_retention.hourlySeconds();
-    const qint64 dailyCut = floorTo(now, Day) - m_retention.dailySeconds();
-    HistoryStatement raw(db, "DELETE FROM raw WHERE server = ?1 AND t < ?2");
-    HistoryStatement hourly(db, "DELETE FROM bucket WHERE span = 3600 AND server = ?1 AND t < ?2");
-    HistoryStatement daily(db, "DELETE FROM bucket WHERE span = 86400 AND server = ?1 AND t < ?2");
-    for (const int server : historyServers()) {
-        const qint64 id = server;
-        if (!raw.bind(1, id).bind(2, rawCut).run() || !hourly.bind(1, id).bind(2, hourlyCut).run()
-            || !daily.bind(1, id).bind(2, dailyCut).run())
+    const qint64 rawCut = IsoTime::floorToHourUtc(now) - m_retention.rawSeconds();
+    const qint64 hourlyCut = IsoTime::floorToDayUtc(now) - m_retention.hourlySeconds();
+    const qint64 dailyCut = IsoTime::floorToDayUtc(now) - m_retention.dailySeconds();
+    // Whole writes from the front of the table, then what older results a write at the
+    // cut still holds; each statement removes one range of keys.
+    const char *const statements[] = {
+        "DELETE FROM raw WHERE run IN (SELECT id FROM run WHERE t_max < ?1)",
+        "DELETE FROM run WHERE t_max < ?1",
+        "DELETE FROM raw WHERE run IN (SELECT id FROM run WHERE t_min < ?1) AND t < ?1",
+        "UPDATE run SET t_min = ?1 WHERE t_min < ?1",
+    };
+    for (const char *sql : statements) {
+        HistoryStatement remove(db, sql);
+        if (!remove.bind(1, rawCut).run())
             return false;
     }
-    return true;
+    HistoryStatement buckets(db, "DELETE FROM bucket WHERE span = ?1 AND t < ?2");
+    return buckets.bind(1, Hour).bind(2, hourlyCut).run()
+           && buckets.bind(1, Day).bind(2, dailyCut).run();
 }
 
 void HistoryWriter::dropDeletedServers()
@@ -350,28 +418,38 @@ void HistoryWriter::dropDeletedServers()
     sqlite3_close_v2(list);
     if (!readAll)
         return;
+    std::vector<int> gone;
     for (const int server : historyServers())
         if (!listed.contains(server))
-            deleteServer(server);
+            gone.push_back(server);
+    if (!gone.empty())
+        deleteServers(gone);
 }
 
-void HistoryWriter::deleteServer(int server)
+// Deletes the servers' records in one pass over each table (results are not kept by
+// server, so each server alone would read the whole table).
+void HistoryWriter::deleteServers(const std::vector<int> &servers)
 {
     sqlite3 *db = m_connection.db();
     if (!HistoryExec(db, "BEGIN IMMEDIATE"))
         return;
+    QByteArray ids;
+    for (const int server : servers)
+        ids += (ids.isEmpty() ? "" : ",") + QByteArray::number(server);
     bool done = true;
     for (const char *sql :
-         {"DELETE FROM raw WHERE server = ?1", "DELETE FROM bucket WHERE server = ?1",
-          "DELETE FROM change WHERE server = ?1", "DELETE FROM server WHERE id = ?1"}) {
-        HistoryStatement remove(db, sql);
-        done = done && remove.bind(1, qint64(server)).run();
+         {"DELETE FROM raw WHERE server IN (%1)", "DELETE FROM bucket WHERE server IN (%1)",
+          "DELETE FROM change WHERE server IN (%1)", "DELETE FROM server WHERE id IN (%1)"}) {
+        const QByteArray statement = QByteArray(sql).replace("%1", ids);
+        done = done && HistoryExec(db, statement.constData());
     }
     if (!done || !HistoryExec(db, "COMMIT")) {
         HistoryExec(db, "ROLLBACK");
         return;
     }
-    m_lastTime.erase(server);
-    m_failingState.erase(server);
-    m_knownServer.erase(server);
+    for (const int server : servers) {
+        m_lastFailed.erase(server);
+        m_failingState.erase(server);
+        m_knownServer.erase(server);
+    }
 }

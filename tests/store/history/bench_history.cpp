@@ -9,7 +9,7 @@
 // 2. A simulated day of runs at 1,000 servers every 30 s written through the history
 //    writer, then the file's size beside the README's estimate.
 // 3. The reads of the history window opening on 30 days of one server, in a file of
-//    10,000 servers with 30 days of buckets (generated directly, see fillMonthOfHistory).
+//    10,000 servers with 30 days of buckets (generated directly, see fillHistory).
 
 #include "engine/monitorengine.h"
 #include "historyfiles.h"
@@ -206,11 +206,11 @@ void simulatedDay()
     }
 }
 
-// Fills a new history file the way the writer leaves it after 30 days at 10,000 servers:
-// hourly buckets of every server for 30 days, daily buckets of the finished days, a change
-// every 12 h, and 48 h of results every 30 s. Written on a connection of its own in one
-// transaction, in key order, which takes about a minute.
-bool fillMonthOfHistory(const QString &path, int servers, qint64 now)
+// Fills a new history file the way the writer leaves it after `days` days at `servers`
+// servers: hourly buckets of every server for those days, daily buckets of the finished
+// days, a change every 12 h, and 48 h of results every 30 s (one write per run). Written
+// on a connection of its own in one transaction, in key order.
+bool fillHistory(const QString &path, int servers, qint64 now, int days)
 {
     constexpr qint64 Hour = 3600, Day = 86400, Interval = 30;
     const qint64 hour = now - now % Hour;
@@ -221,17 +221,20 @@ bool fillMonthOfHistory(const QString &path, int servers, qint64 now)
         return false;
     }
     bool done = HistoryExec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF")
-                && CreateHistorySchema(db) && HistoryExec(db, "BEGIN");
+                && CreateOrMigrateHistorySchema(db) && HistoryExec(db, "BEGIN");
     {
         HistoryStatement server(db, "INSERT INTO server (id, name, address, port) "
                                     "VALUES (?1, ?2, ?3, 80)");
         HistoryStatement bucket(
-            db, "INSERT INTO bucket (span, server, t, ok, wrong, error, timeout, skipped, "
-                "pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max) "
-                "VALUES (?1, ?2, ?3, ?4, 0, 0, ?5, 0, ?6, ?7, ?8, 2, ?9, 60, 1, ?10, 30)");
+            db,
+            "INSERT INTO bucket (span, t, server, ok, wrong, error, timeout, skipped, "
+            "skipped_failed, pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, "
+            "p_max) VALUES (?1, ?3, ?2, ?4, 0, 0, ?5, 0, 0, ?6, ?7, ?8, 2, ?9, 60, 1, ?10, 30)");
         HistoryStatement change(db, "INSERT INTO change (server, t, failing) VALUES (?1, ?2, ?3)");
-        HistoryStatement raw(db, "INSERT INTO raw (server, t, socket, socket_ms, ping_ms, "
-                                 "ping_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        HistoryStatement run(db, "INSERT INTO run (id, t_min, t_max) VALUES (?1, ?2, ?3)");
+        HistoryStatement raw(db, "INSERT INTO raw (run, server, seq, t, socket, socket_ms, "
+                                 "ping_ms, ping_status, after_failure) "
+                                 "VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
         HistoryStatement meta(db, "INSERT INTO meta (key, value) VALUES (?1, ?2)");
         const auto addBucket = [&](qint64 span, int s, qint64 t) {
             const qint64 runs = span / Interval;
@@ -250,26 +253,30 @@ bool fillMonthOfHistory(const QString &path, int servers, qint64 now)
                                     .arg(s / 256 % 256)
                                     .arg(s % 256))
                        .run();
-        for (int s = 1; done && s <= servers; ++s)
-            for (qint64 t = hour - 30 * Day; done && t < hour; t += Hour)
+        for (qint64 t = hour - days * Day; done && t < hour; t += Hour)
+            for (int s = 1; done && s <= servers; ++s)
                 done = addBucket(Hour, s, t);
-        for (int s = 1; done && s <= servers; ++s)
-            for (qint64 t = today - 30 * Day; done && t < today; t += Day)
+        for (qint64 t = today - days * Day; done && t < today; t += Day)
+            for (int s = 1; done && s <= servers; ++s)
                 done = addBucket(Day, s, t);
         for (int s = 1; done && s <= servers; ++s)
-            for (qint64 t = today - 30 * Day + s % Day; done && t < now; t += Day / 2)
+            for (qint64 t = today - days * Day + s % Day; done && t < now; t += Day / 2)
                 done =
                     change.bind(1, qint64(s)).bind(2, t).bind(3, qint64((t / (Day / 2)) % 2)).run();
-        for (int s = 1; done && s <= servers; ++s)
-            for (qint64 t = hour - 48 * Hour + s % Interval; done && t < now; t += Interval) {
-                const bool fails = (t / Interval + s) % 97 == 0;
-                raw.bind(1, qint64(s)).bind(2, t);
-                raw.bind(3, qint64(fails ? SocketOutcome::Timeout : SocketOutcome::Ok));
-                raw.bind(4, fails ? std::nullopt : std::optional<qint64>(2 + (t + s) % 40));
-                raw.bind(5, fails ? std::nullopt : std::optional<qint64>(1 + (t * 7 + s) % 30));
-                raw.bind(6, qint64(fails ? 11010 : 0));
+        qint64 runId = 0;
+        for (qint64 t = hour - 48 * Hour; done && t < now; t += Interval) {
+            done = run.bind(1, ++runId).bind(2, t).bind(3, t + Interval - 1).run();
+            for (int s = 1; done && s <= servers; ++s) {
+                const qint64 at = t + s % Interval;
+                const bool fails = (at / Interval + s) % 97 == 0;
+                raw.bind(1, runId).bind(2, qint64(s)).bind(3, at);
+                raw.bind(4, qint64(fails ? SocketOutcome::Timeout : SocketOutcome::Ok));
+                raw.bind(5, fails ? std::nullopt : std::optional<qint64>(2 + (at + s) % 40));
+                raw.bind(6, fails ? std::nullopt : std::optional<qint64>(1 + (at * 7 + s) % 30));
+                raw.bind(7, qint64(fails ? 11010 : 0));
                 done = raw.run();
             }
+        }
         done = done && meta.bind(1, QStringLiteral("hour")).bind(2, hour).run()
                && meta.bind(1, QStringLiteral("day")).bind(2, today).run();
     }
@@ -290,7 +297,7 @@ void windowOpenAtTenThousand()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QElapsedTimer fill;
     fill.start();
-    if (!fillMonthOfHistory(path, Servers, now))
+    if (!fillHistory(path, Servers, now, 30))
         return;
     const double seconds = fill.elapsed() / 1000.0;
     std::printf("generated in %.1f s: %d servers, each with 30 days of hourly buckets and "

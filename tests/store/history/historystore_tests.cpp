@@ -608,10 +608,10 @@ TEST_F(HistoryFileTest, AnotherProgramsFileOfThatNameIsSetAsideIntact)
     EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM sqlite_master"), 3); // and its index
 }
 
-TEST_F(HistoryFileTest, FileDamagedWhereTheRollUpReadsIsSetAsideOnce)
+TEST_F(HistoryFileTest, DamageThatNoWriteTouchesIsFoundAtStart)
 {
-    // A file with hourly buckets whose page of buckets is damaged: new results are still
-    // written, the roll-up of the next finished hour fails on the buckets.
+    // Damage in the buckets, which no run writes: the check of every page at start finds
+    // it, before a roll-up would.
     constexpr qint64 h = 1767261600; // 2026-01-01 10:00 UTC
     {
         HistoryWriter writer(path, listPath, HistoryRetention{});
@@ -624,8 +624,42 @@ TEST_F(HistoryFileTest, FileDamagedWhereTheRollUpReadsIsSetAsideOnce)
     HistoryWriter writer(path, listPath, HistoryRetention{});
     QSignalSpy setAside(&writer, &HistoryWriter::setAside);
     QSignalSpy failed(&writer, &HistoryWriter::failed);
+    ASSERT_TRUE(writer.open());
+    ASSERT_EQ(setAside.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    const QString newName = setAside[0][0].toString();
+    EXPECT_TRUE(newName.startsWith(path + QStringLiteral(".damaged-")));
+    EXPECT_EQ(CountRows(newName, "SELECT count(*) FROM raw"), 1); // kept as it was
+    writer.write({Result(1, h + 60, SocketOutcome::Ok, 5, 1)}, h + 61);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM raw"), 1);
+    EXPECT_EQ(setAside.count(), 1);
+}
+
+TEST_F(HistoryFileTest, FileDamagedWhereTheRollUpReadsIsSetAsideOnce)
+{
+    // Damaged while the writer has it open (after its check at start): the roll-up of the
+    // next finished hour fails on the buckets, and the check that follows sets it aside.
+    constexpr qint64 h = 1767261600; // 2026-01-01 10:00 UTC
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write({Result(1, h - Hour + 60, SocketOutcome::Ok, 5, 1)}, h + 60);
+    }
+    HistoryWriter writer(path, listPath, HistoryRetention{});
+    QSignalSpy setAside(&writer, &HistoryWriter::setAside);
+    QSignalSpy failed(&writer, &HistoryWriter::failed);
     QSignalSpy recovered(&writer, &HistoryWriter::recovered);
     ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(DamageTablePage(path, "bucket"));
+    {
+        // Another connection's write makes the writer drop the pages it holds in memory.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(db, "INSERT INTO server (id) VALUES (99)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
     for (int k = 0; k < 3; ++k)
         writer.write({Result(1, h + Hour + 60 * k, SocketOutcome::Ok, 5, 1)},
                      h + Hour + 60 * k + 1);
