@@ -227,6 +227,9 @@ void HistoryChart::rebin()
             {m_top, m_columns[c]->sum.sMax.value_or(0), m_columns[c]->sum.pMax.value_or(0)});
     }
     roundTop();
+    // The run hovered is the one nearest to the pointer among the new columns.
+    if (m_hover >= 0)
+        m_hover = textAt(m_pointer).isEmpty() ? -1 : nearestColumn(m_pointer.x());
 }
 
 // A round top of the scale: 1, 2, 4 or 5 times a power of ten.

@@ -25,6 +25,9 @@ QString DurationText(qint64 seconds)
     };
     static constexpr Unit Units[] = {{86400, u"天"}, {3600, u"小时"}, {60, u"分钟"}, {1, u"秒"}};
     seconds = std::max<qint64>(seconds, 0);
+    // Rounded to the smaller unit shown, so that 8 min 57 s reads as 9 minutes.
+    const qint64 shown = seconds >= 86400 ? 3600 : seconds >= 60 ? 60 : 1;
+    seconds = (seconds + shown / 2) / shown * shown;
     for (size_t k = 0; k < std::size(Units); ++k) {
         const qint64 count = seconds / Units[k].seconds;
         if (count == 0 && Units[k].seconds > 1)

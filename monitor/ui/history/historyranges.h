@@ -31,7 +31,7 @@ QString PercentText(const std::optional<double> &percent);
 // "2026-12-21 08:00 至 2026-12-21 09:00", in local time.
 QString PeriodText(const HistoryPeriod &period);
 
-// "45 秒", "10 分钟", "3 小时 20 分钟", "2 天 4 小时": the two largest units.
+// "45 秒", "10 分钟", "3 小时 20 分钟", "2 天 4 小时": the two largest units, rounded.
 QString DurationText(qint64 seconds);
 
 // The usual time between a server's runs: the median gap between its consecutive single

@@ -116,9 +116,11 @@ TEST_F(HistoryChartTest, LinesSpanTheDataAndOutagesShowAtEveryRange)
             EXPECT_GE(columnsWith(image, strip, x - 6, x1 + 2, Colors::Failed), 3) << outage;
         }
         // Before the data, and in the days without any, nothing is drawn as answered; the
-        // time is hatched instead.
-        const std::pair<qint64, qint64> empty[] = {{rangeFrom, history.oldFrom},
-                                                   {history.oldTo, history.recentFrom}};
+        // time is hatched instead. The old results are kept as hourly buckets, which stand
+        // for their whole hour.
+        const std::pair<qint64, qint64> empty[] = {
+            {rangeFrom, history.oldFrom - history.oldFrom % 3600},
+            {history.oldTo - history.oldTo % 3600 + 3600, history.recentFrom}};
         for (const auto &[from, to] : empty) {
             const int x0 = int(chart->xOf(std::max(from, rangeFrom))) + 3;
             const int x1 = int(chart->xOf(to)) - 3;
