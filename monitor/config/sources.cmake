@@ -6,6 +6,7 @@ target_sources(qorvinmon_core PRIVATE
     config/settings.h config/settings.cpp
     config/setupsave.h config/setupsave.cpp
     config/servicesettings.h config/servicesettings.cpp
+    config/pingsettings.h config/pingsettings.cpp
     config/privatesettingsfile.h config/privatesettingsfile.cpp
     config/languagesetting.h config/languagesetting.cpp
     config/programtranslation.h config/programtranslation.cpp)
