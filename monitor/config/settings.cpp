@@ -31,6 +31,7 @@ void ReadMonitorSettings(MonitorSettings &settings)
         settings.bPlaySnd = *v;
     if (const auto v = ReadIntSetting(SettingsKey::TimeOut))
         settings.iTimeOut = *v;
+    settings.ping = ReadPingSettings();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/pingsettings.h"
+
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -47,6 +49,7 @@ struct MonitorSettings
     qint16 iPingLim = 0;  // ping failures that raise an alarm
     qint16 bPlaySnd = 0;  // nonzero: play the alert sound
     qint16 iTimeOut = 0;  // socket time-out of a task run, ms
+    PingSettings ping;    // echoes per server and run
 };
 
 // Reads one integer key; nullopt when its value does not fit 16 bits.
@@ -56,7 +59,8 @@ void WriteIntSetting(const IntSettingKey &key, qint32 value);
 // typed there).
 void WriteSettingText(const IntSettingKey &key, const QString &text);
 
-// Each option is read on its own: one that does not fit keeps its value in `settings`.
+// Each option is read on its own: one that does not fit keeps its value in `settings`;
+// the [PING] keys are read with them.
 void ReadMonitorSettings(MonitorSettings &settings);
 
 // Window height and width in twips; the default is the design size at this screen's

@@ -7,6 +7,7 @@ target_sources(qorvinmon_core PRIVATE
     config/setupsave.h config/setupsave.cpp
     config/servicesettings.h config/servicesettings.cpp
     config/alarmsettings.h config/alarmsettings.cpp
+    config/pingsettings.h config/pingsettings.cpp
     config/privatesettingsfile.h config/privatesettingsfile.cpp
     config/languagesetting.h config/languagesetting.cpp
     config/programtranslation.h config/programtranslation.cpp)

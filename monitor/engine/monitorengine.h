@@ -14,7 +14,7 @@
 class EchoesAhead;
 class MonitorScreen;
 class TcpClient;
-struct EchoReply;
+struct EchoRun;
 
 // Everything the monitor does without a window: the table, one TCP client per row, the
 // task timer and its counters, the socket probe's handlers and the alarm checks. It
@@ -91,7 +91,8 @@ private:
     bool attemptInProgress(int position) const;
     void probeRow(int position, EchoesAhead &echoes);
     void pingRow(int serial, EchoesAhead &echoes);
-    void recordEcho(int position, const EchoReply &reply);
+    void recordEcho(int position, const EchoRun &run);
+    void recordEchoes(int position, const EchoRun &run);
     // Whether a failure also shows the new count in the reply count's tooltip, as a wrong
     // reply does; time-outs and socket errors leave it as it was.
     enum class ErrorCountTip { Keep, Update };

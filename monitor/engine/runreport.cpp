@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "engine/alarmpolicy.h"
 #include "engine/moduleping.h"
+#include "engine/pingstats.h"
 #include "platform/icmpecho.h"
 #include "table/monitortable.h"
 #include "table/numerictext.h"
@@ -147,7 +148,7 @@ void RunReport::replyGraded(int serial, SocketOutcome outcome, const QString &te
     finish(m_grading, serial, pending);
 }
 
-void RunReport::echoKnown(int serial, const EchoReply &reply)
+void RunReport::echoKnown(int serial, const EchoRun &run)
 {
     // The echo of the run in progress: a row whose attempt goes on, else its attempt of
     // this run, which may be waiting for its reply's grade already.
@@ -159,16 +160,20 @@ void RunReport::echoKnown(int serial, const EchoReply &reply)
         return;
     Pending &pending = found->second;
     RowOutcome &outcome = pending.outcome;
-    if (reply.RoundTripTime > 10000) {
+    const EchoReply &reply = run.reply;
+    const EchoFigures figures = FiguresOf(run);
+    if (figures.received == 0) {
         outcome.pingStatus = int(reply.Status);
         outcome.pingStatusText = EchoStatusText(reply.Status);
         outcome.pingSent = !(reply.Status == IpGeneralFailure && IcmpSocketsRefused());
-        outcome.echoesSent = outcome.pingSent ? 1 : 0;
+        outcome.echoesSent = outcome.pingSent ? figures.sent : 0;
     } else {
-        outcome.pingMs = double(reply.RoundTripTime);
-        outcome.echoesSent = 1;
-        outcome.echoesReceived = 1;
-        outcome.echoRoundTripsUs = {qint64(reply.RoundTripUs)};
+        // The whole milliseconds the row shows: the one echo's, or the median's.
+        outcome.pingMs = double(*figures.medianUs / 1000);
+        outcome.echoesSent = figures.sent;
+        outcome.echoesReceived = figures.received;
+        outcome.echoRoundTripsUs = SortedRoundTrips(run);
+        outcome.echoJitterUs = figures.jitterUs;
     }
     pending.echoDone = true;
     finish(rows, serial, pending);

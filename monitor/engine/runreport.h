@@ -11,7 +11,7 @@
 class AlarmPolicy;
 class MonitorTable;
 struct MonitorSettings;
-struct EchoReply;
+struct EchoRun;
 
 // Collects each row's socket outcome and echo of a task run and hands the finished outcome
 // to the run's listeners, once per row and run. Rows are followed by serial, so a sort
@@ -49,7 +49,8 @@ public:
     void replyArrived(int serial);
     void replyGraded(int serial, SocketOutcome outcome, const QString &text,
                      std::optional<int> socketMs);
-    void echoKnown(int serial, const EchoReply &reply);
+    // The row's echoes of this run.
+    void echoKnown(int serial, const EchoRun &run);
 
 private:
     struct Pending

@@ -15,4 +15,4 @@ target_sources(qorvinmon_core PRIVATE
     engine/whenrunidle.h engine/whenrunidle.cpp
     engine/monitorengine.h engine/monitorengine.cpp
     engine/historyrecording.h engine/historyrecording.cpp
-    engine/socketprobe.cpp engine/taskcycle.cpp engine/alarms.cpp)
+    engine/socketprobe.cpp engine/taskcycle.cpp engine/pingseries.cpp engine/alarms.cpp)

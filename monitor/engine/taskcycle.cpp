@@ -168,7 +168,7 @@ void MonitorEngine::taskRun()
     const std::vector<int> serials = table.Serials();
     m_alarms.runStarted(serversWithoutRoute());
     m_runReport.runStarted(int(serials.size()));
-    EchoesAhead echoes;
+    EchoesAhead echoes(settings.ping.count, settings.ping.spacingMs);
     size_t aheadFrom = 0; // the first server whose echo has not gone out yet
     for (size_t k = 0; k < serials.size(); ++k) {
         const auto i = table.PositionOf(serials[k]);
@@ -286,7 +286,7 @@ void MonitorEngine::probeRow(int position, EchoesAhead &echoes)
 // The echo of the server with this serial, wherever events move its row meanwhile.
 void MonitorEngine::pingRow(int serial, EchoesAhead &echoes)
 {
-    EchoReply reply{};
+    EchoRun run;
     std::optional<QString> address;
     std::optional<int> position;
     for (;;) {
@@ -295,24 +295,21 @@ void MonitorEngine::pingRow(int serial, EchoesAhead &echoes)
         if (!before)
             return; // the row has gone while events ran
         address = before;
-        reply = EchoReply{};
-        if (!echoes.Take(serial, *address, reply)) {
-            // An address text that cannot be converted is a failed echo, not a 0 ms success.
-            reply.Status = IpBadDestination;
-            reply.RoundTripTime = NoReplyRoundTripTime;
-        }
+        // An address text that cannot be converted is a failed echo, not a 0 ms success.
+        run = echoes.Take(serial, *address);
         // Events ran while the echo was awaited: the outcome holds for the row only if its
         // address is still the one echoed.
         position = table.PositionOf(serial);
         if (position && table.CellText(*position, Column::IPAddress) == address)
             break;
     }
-    recordEcho(*position, reply);
-    m_runReport.echoKnown(serial, reply);
+    recordEcho(*position, run);
+    m_runReport.echoKnown(serial, run);
 }
 
-void MonitorEngine::recordEcho(int position, const EchoReply &reply)
+void MonitorEngine::recordEcho(int position, const EchoRun &run)
 {
+    const EchoReply &reply = run.reply;
     // A system that refuses every ICMP socket fails each echo the same way: the tooltip
     // says why and how to allow it. That is the program's condition, not the server's, so
     // nothing is counted against the server.
@@ -327,6 +324,10 @@ void MonitorEngine::recordEcho(int position, const EchoReply &reply)
         return;
     }
     m_pingsOff = false;
+    if (run.asked > 1) {
+        recordEchoes(position, run);
+        return;
+    }
 
     PingStatistics *stats = table.Stats(position);
     const bool haveStats = stats != nullptr;

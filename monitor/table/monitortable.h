@@ -22,6 +22,11 @@ struct PingStatistics
 {
     qint16 iPingFail = 0; // failed echoes
     qint16 iPingAvg = 0;  // mean delay of the successful echoes, ms
+    // With several echoes per run: echoes sent and lost, and the answered ones' round
+    // trips added up in µs, since the list was loaded.
+    qint64 echoesSent = 0;
+    qint64 echoesLost = 0;
+    qint64 answeredUs = 0;
 };
 
 // One server's live state: thirteen cells, the check state and the echo statistics.

@@ -29,6 +29,9 @@ struct RowOutcome
     int echoesSent = 0;
     int echoesReceived = 0;
     QList<qint64> echoRoundTripsUs;
+    // Mean absolute difference of consecutive round trips in send order, µs (two or more
+    // answered echoes).
+    std::optional<qint64> echoJitterUs;
     int replyErrCount = 0;    // the list's consecutive socket failures after this outcome
     int pingErrCount = 0;     // the list's consecutive ping failures after this outcome
     bool socketAlarm = false; // replyErrCount has reached the alarm threshold

@@ -48,7 +48,7 @@ void PrintTo(const SaveCase &c, std::ostream *os)
     *os << c.name;
 }
 
-const MonitorSettings startValues{30, 5, 5, 1, 10000};
+const MonitorSettings startValues{30, 5, 5, 1, 10000, {}};
 
 const std::map<std::string, std::string> allSix(const char *timerN, const char *replyLim,
                                                 const char *pingLim, const char *timeOut)
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2500",
                  "",
                  allSix("ITIMERN= 12", "IREPLYLIM= 7", "IPINGLIM= 8", "ITIMEOUT=2500"),
-                 {12, 7, 8, 0, 2500}},
+                 {12, 7, 8, 0, 2500, {}}},
         // The file gets the whole number, the running interval keeps its fraction.
         SaveCase{"FractionsRoundHalvesToEven",
                  "2.5",
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "6.5",
                  "",
                  allSix("ITIMERN= 2", "IREPLYLIM= 4", "IPINGLIM= 4", "ITIMEOUT=6.5"),
-                 {2.5, 3.5, 4, 0, 6}},
+                 {2.5, 3.5, 4, 0, 6, {}}},
         SaveCase{"BlanksAroundNumbersAndNegatives",
                  " 9 ",
                  "-3",
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "-1",
                  "",
                  allSix("ITIMERN= 9", "IREPLYLIM=-3", "IPINGLIM= 0", "ITIMEOUT=-1"),
-                 {9, -3, 0, 0, -1}},
+                 {9, -3, 0, 0, -1, {}}},
         // The time-out is stored as typed; its running value is the leading number.
         SaveCase{"TimeOutLettersStoredAsTyped",
                  "30",
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "abc",
                  "",
                  allSix("ITIMERN= 30", "IREPLYLIM= 5", "IPINGLIM= 5", "ITIMEOUT=abc"),
-                 {30, 5, 5, 0, 0}},
+                 {30, 5, 5, 0, 0, {}}},
         SaveCase{"TimeOutLeadingNumber",
                  "30",
                  "5",
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "800ms",
                  "",
                  allSix("ITIMERN= 30", "IREPLYLIM= 5", "IPINGLIM= 5", "ITIMEOUT=800ms"),
-                 {30, 5, 5, 0, 800}},
+                 {30, 5, 5, 0, 800, {}}},
         SaveCase{"TimerNNotANumber", "2,5", "7", "8", "2500", "类型不匹配", {}, startValues},
         SaveCase{"TimerNEmpty", "", "7", "8", "2500", "类型不匹配", {}, startValues},
         SaveCase{"TimerNBeyond32Bits", "2147483648", "7", "8", "2500", "溢出", {}, startValues},
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2500",
                  "溢出",
                  allSix("ITIMERN= 12", "IREPLYLIM= 7", "IPINGLIM= 40000", "ITIMEOUT=2500"),
-                 {12, 7, 5, 1, 10000}},
+                 {12, 7, 5, 1, 10000, {}}},
         SaveCase{"TimeOutBeyond16Bits",
                  "12",
                  "7",
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "99999",
                  "溢出",
                  allSix("ITIMERN= 12", "IREPLYLIM= 7", "IPINGLIM= 8", "ITIMEOUT=99999"),
-                 {12, 7, 8, 0, 10000}}),
+                 {12, 7, 8, 0, 10000, {}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
