@@ -107,7 +107,7 @@
     <name>ConsoleTools</name>
     <message>
         <source>无法打开控制台:服务器地址或端口为空或以“-”开头</source>
-        <translation>Cannot open the console: the server&apos;s address or port is empty or starts with &quot;-&quot;</translation>
+        <translation>Cannot open the console: the server's address or port is empty or starts with "-"</translation>
     </message>
     <message>
         <source>无法打开控制台:找不到 %1 程序</source>
@@ -120,6 +120,17 @@
     <message>
         <source>无法打开控制台:找不到终端程序(如 xterm)</source>
         <translation>Cannot open the console: no terminal program (such as xterm) was found</translation>
+    </message>
+</context>
+<context>
+    <name>IcmpHint</name>
+    <message>
+        <source>无法打开ICMP套接字：系统不允许本程序发送Ping（net.ipv4.ping_group_range 不包含当前用户的组，程序也没有 CAP_NET_RAW 权限）。
+解决方法一：sudo setcap cap_net_raw+ep %1，然后重新启动本程序。
+解决方法二：sudo sysctl -w net.ipv4.ping_group_range="0 2147483647"（写入 /etc/sysctl.d/ 下的配置文件可长期生效）。</source>
+        <translation>Cannot open an ICMP socket: the system does not allow this program to send pings (net.ipv4.ping_group_range does not include the user's group, and the program lacks CAP_NET_RAW).
+Fix one: sudo setcap cap_net_raw+ep %1, then start the program again.
+Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a file under /etc/sysctl.d/ to keep it).</translation>
     </message>
 </context>
 <context>
@@ -265,11 +276,54 @@
     </message>
     <message>
         <source>类型不匹配：%1“%2”不是一个数字。</source>
-        <translation>Type mismatch: %1 &quot;%2&quot; is not a number.</translation>
+        <translation>Type mismatch: %1 "%2" is not a number.</translation>
     </message>
     <message>
         <source>溢出：%1“%2”超出了允许的范围。</source>
-        <translation>Overflow: %1 &quot;%2&quot; is outside the allowed range.</translation>
+        <translation>Overflow: %1 "%2" is outside the allowed range.</translation>
+    </message>
+</context>
+<context>
+    <name>WskState</name>
+    <message>
+        <source>关闭</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>监听</source>
+        <translation>Listening</translation>
+    </message>
+    <message>
+        <source>连接未定</source>
+        <translation>Connection pending</translation>
+    </message>
+    <message>
+        <source>解析主机</source>
+        <translation>Resolving host</translation>
+    </message>
+    <message>
+        <source>决定主机</source>
+        <translation>Host resolved</translation>
+    </message>
+    <message>
+        <source>正在连接</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Peer closing</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
     </message>
 </context>
 </TS>

@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>这里显示软件作者的通知：新版本、更新说明和使用提示。</source>
-        <translation>Notices from the program's maker show here: new versions, release notes and tips.</translation>
+        <translation>Notices from the program&apos;s maker show here: new versions, release notes and tips.</translation>
     </message>
     <message>
         <source>通知页面暂时无法打开（没有网络连接，或网站没有响应）。</source>
