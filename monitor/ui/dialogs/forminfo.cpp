@@ -90,7 +90,23 @@ FormInfo::FormInfo(QWidget *parent)
     setObjectName(QStringLiteral("FormInfo"));
     setWindowTitle(QStringLiteral("服务器详细信息"));
     setSizeGripEnabled(true);
+    buildControls();
+    placeCaptions();
+    placeFields();
+    setTabChain();
+    CmdCancel->setFocus();
+    m_test = new ServerConnectionTest(m_boxes.TextPostData, m_boxes.TextReplyData, lb_WskState,
+                                      &EncodeRequestWithHex, this);
+    connect(Cmd_Ping, &QPushButton::clicked, this, &FormInfo::Cmd_Ping_Click);
+    connect(Cmd_Send, &QPushButton::clicked, this, &FormInfo::Cmd_Send_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CmdHistory, &QPushButton::clicked, this, &FormInfo::historyRequested);
+    const double tpp = twipsPerPixel();
+    resize(TwipsToPixels(ClientWidthTwips, tpp), TwipsToPixels(ClientHeightTwips, tpp));
+}
 
+void FormInfo::buildControls()
+{
     Frame1 = new QGroupBox(QStringLiteral("服务器信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     m_boxes = ServerTextBoxes::Create(Frame1);
@@ -103,7 +119,10 @@ FormInfo::FormInfo(QWidget *parent)
     lb_WskState->setObjectName(QStringLiteral("lb_WskState"));
     lb_WskState->setTextFormat(Qt::PlainText);
     lb_WskState->setStyleSheet(QStringLiteral("color: red;"));
+}
 
+void FormInfo::placeCaptions()
+{
     struct Caption
     {
         const char *name;
@@ -119,21 +138,27 @@ FormInfo::FormInfo(QWidget *parent)
         {"Label5", u"响应数据:", m_boxes.TextReplyData, Qt::Key_R, 120, 2280},
     };
     const double tpp = twipsPerPixel();
-    auto px = [tpp](double twips) { return TwipsToPixels(twips, tpp); };
     for (const Caption &c : captions) {
         QLabel *label = NewBuddyLabel(QString::fromUtf16(c.text), c.field,
                                       QKeySequence(Qt::ALT | c.key), Frame1);
         label->setObjectName(QString::fromLatin1(c.name));
         label->adjustSize();
-        label->move(px(c.left), px(c.top));
+        label->move(TwipsToPixels(c.left, tpp), TwipsToPixels(c.top, tpp));
     }
     // The port box stands beside the address under the address label; it is named
     // like the add dialog's port box and reached by Alt+P.
     m_boxes.TextPort->setAccessibleName(QStringLiteral("目标端口:"));
     AddFocusShortcut(m_boxes.TextPort, QKeySequence(Qt::ALT | Qt::Key_P));
+}
 
-    auto place = [&px](QWidget *w, double left, double top, double width, double height) {
-        w->setGeometry(px(left), px(top), px(width), px(height));
+// The boxes and buttons of the top rows stand where they were designed; the rest follow
+// the window's size.
+void FormInfo::placeFields()
+{
+    const double tpp = twipsPerPixel();
+    auto place = [tpp](QWidget *w, double left, double top, double width, double height) {
+        w->setGeometry(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp), TwipsToPixels(width, tpp),
+                       TwipsToPixels(height, tpp));
     };
     place(m_boxes.TextDisplayName, 1320, 360, 2895, 420);
     place(m_boxes.TextIPAddress, 1320, 840, 2175, 420);
@@ -147,23 +172,20 @@ FormInfo::FormInfo(QWidget *parent)
     m_layout.lb_WskState = QRectF(120, 5160, 4500, 300);
     m_layout.CmdCancel = QRectF(4680, 5040, 1095, 495);
     applyLayout();
+}
 
-    setTabOrder(CmdCancel, m_boxes.TextDisplayName);
-    setTabOrder(m_boxes.TextDisplayName, m_boxes.TextIPAddress);
-    setTabOrder(m_boxes.TextIPAddress, m_boxes.TextPort);
-    setTabOrder(m_boxes.TextPort, m_boxes.TextPostData);
-    setTabOrder(m_boxes.TextPostData, m_boxes.TextReplyData);
-    setTabOrder(m_boxes.TextReplyData, Cmd_Ping);
-    setTabOrder(Cmd_Ping, Cmd_Send);
-    CmdCancel->setFocus();
-
-    m_test = new ServerConnectionTest(m_boxes.TextPostData, m_boxes.TextReplyData, lb_WskState,
-                                      &EncodeRequestWithHex, this);
-    connect(Cmd_Ping, &QPushButton::clicked, this, &FormInfo::Cmd_Ping_Click);
-    connect(Cmd_Send, &QPushButton::clicked, this, &FormInfo::Cmd_Send_Click);
-    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CmdHistory, &QPushButton::clicked, this, &FormInfo::historyRequested);
-    resize(px(ClientWidthTwips), px(ClientHeightTwips));
+void FormInfo::setTabChain()
+{
+    QWidget *const chain[] = {CmdCancel,
+                              m_boxes.TextDisplayName,
+                              m_boxes.TextIPAddress,
+                              m_boxes.TextPort,
+                              m_boxes.TextPostData,
+                              m_boxes.TextReplyData,
+                              Cmd_Ping,
+                              Cmd_Send};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void FormInfo::setServer(const ServerFields &fields)

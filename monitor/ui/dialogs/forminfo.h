@@ -70,6 +70,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The construction's steps, in order.
+    void buildControls();
+    void placeCaptions();
+    void placeFields();
+    void setTabChain();
     double twipsPerPixel() const;
     void applyLayout();
     void fitPortBox();

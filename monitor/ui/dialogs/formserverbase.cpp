@@ -34,7 +34,26 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
 {
     setObjectName(name);
     setWindowTitle(caption);
+    buildServerFields();
+    layOutServerFields();
+    buildStateAndButtons();
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(Frame1, 1);
+    column->addWidget(lb_WskState);
+    column->addLayout(m_buttons);
+    setTabChain();
+    m_boxes.TextDisplayName->setFocus();
+    m_test = new ServerConnectionTest(m_boxes.TextPostData, m_boxes.TextReplyData, lb_WskState,
+                                      &EncodeRequest, this);
+    connect(CmdAuto, &QPushButton::clicked, this, &FormServerBase::CmdAuto_Click);
+    connect(CmdTest, &QPushButton::clicked, this, &FormServerBase::CmdTest_Click);
+    connect(CmdSave, &QPushButton::clicked, this, &FormServerBase::CmdSave_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, [this] { CmdCancel_Click(); });
+    resize(480, 460);
+}
 
+void FormServerBase::buildServerFields()
+{
     Frame1 = new QGroupBox(QStringLiteral("服务器信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     m_boxes = ServerTextBoxes::Create(Frame1);
@@ -46,34 +65,44 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
     CheckInUse->setObjectName(QStringLiteral("CheckInUse"));
     CheckInUse->setChecked(true);
     CheckInUse->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M));
+}
 
+void FormServerBase::layOutServerFields()
+{
+    struct Row
+    {
+        const char16_t *caption;
+        QWidget *box;
+        Qt::Key key;
+    };
+    // Each box with its label, whose Alt key moves to the box.
+    const Row rows[] = {
+        {u"服务器名:", m_boxes.TextDisplayName, Qt::Key_N},
+        {u"I   P地址:", m_boxes.TextIPAddress, Qt::Key_I},
+        {u"目标端口:", m_boxes.TextPort, Qt::Key_P},
+        {u"发送数据:", m_boxes.TextPostData, Qt::Key_S},
+        {u"响应数据:", m_boxes.TextReplyData, Qt::Key_R},
+    };
     auto *grid = new QGridLayout(Frame1);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("服务器名:"), m_boxes.TextDisplayName,
-                                  QKeySequence(Qt::ALT | Qt::Key_N), Frame1),
-                    0, 0);
-    grid->addWidget(m_boxes.TextDisplayName, 0, 1, 1, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("I   P地址:"), m_boxes.TextIPAddress,
-                                  QKeySequence(Qt::ALT | Qt::Key_I), Frame1),
-                    1, 0);
-    grid->addWidget(m_boxes.TextIPAddress, 1, 1, 1, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("目标端口:"), m_boxes.TextPort,
-                                  QKeySequence(Qt::ALT | Qt::Key_P), Frame1),
-                    2, 0);
-    grid->addWidget(m_boxes.TextPort, 2, 1);
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        const Row &entry = rows[row];
+        // The two data boxes grow; their labels stay at the top beside them.
+        const bool data = row >= 3;
+        grid->addWidget(NewBuddyLabel(QString::fromUtf16(entry.caption), entry.box,
+                                      QKeySequence(Qt::ALT | entry.key), Frame1),
+                        row, 0, data ? Qt::AlignTop : Qt::Alignment());
+        // The port box leaves its row's last column to the template button.
+        grid->addWidget(entry.box, row, 1, 1, entry.box == m_boxes.TextPort ? 1 : 2);
+    }
     grid->addWidget(CmdAuto, 2, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("发送数据:"), m_boxes.TextPostData,
-                                  QKeySequence(Qt::ALT | Qt::Key_S), Frame1),
-                    3, 0, Qt::AlignTop);
-    grid->addWidget(m_boxes.TextPostData, 3, 1, 1, 2);
-    grid->addWidget(NewBuddyLabel(QStringLiteral("响应数据:"), m_boxes.TextReplyData,
-                                  QKeySequence(Qt::ALT | Qt::Key_R), Frame1),
-                    4, 0, Qt::AlignTop);
-    grid->addWidget(m_boxes.TextReplyData, 4, 1, 1, 2);
     grid->addWidget(CheckInUse, 5, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
     grid->setRowStretch(4, 1);
+}
 
+void FormServerBase::buildStateAndButtons()
+{
     lb_WskState = new QLabel(QStringLiteral("SOCKET状态:"), this);
     lb_WskState->setObjectName(QStringLiteral("lb_WskState"));
     lb_WskState->setTextFormat(Qt::PlainText);
@@ -87,30 +116,22 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
     m_buttons->addWidget(CmdTest);
     m_buttons->addWidget(CmdSave);
     m_buttons->addWidget(CmdCancel);
+}
 
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(Frame1, 1);
-    column->addWidget(lb_WskState);
-    column->addLayout(m_buttons);
-
-    setTabOrder(m_boxes.TextDisplayName, m_boxes.TextIPAddress);
-    setTabOrder(m_boxes.TextIPAddress, m_boxes.TextPort);
-    setTabOrder(m_boxes.TextPort, CmdAuto);
-    setTabOrder(CmdAuto, m_boxes.TextPostData);
-    setTabOrder(m_boxes.TextPostData, m_boxes.TextReplyData);
-    setTabOrder(m_boxes.TextReplyData, CheckInUse);
-    setTabOrder(CheckInUse, CmdTest);
-    setTabOrder(CmdTest, CmdSave);
-    setTabOrder(CmdSave, CmdCancel);
-    m_boxes.TextDisplayName->setFocus();
-
-    m_test = new ServerConnectionTest(m_boxes.TextPostData, m_boxes.TextReplyData, lb_WskState,
-                                      &EncodeRequest, this);
-    connect(CmdAuto, &QPushButton::clicked, this, &FormServerBase::CmdAuto_Click);
-    connect(CmdTest, &QPushButton::clicked, this, &FormServerBase::CmdTest_Click);
-    connect(CmdSave, &QPushButton::clicked, this, &FormServerBase::CmdSave_Click);
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { CmdCancel_Click(); });
-    resize(480, 460);
+void FormServerBase::setTabChain()
+{
+    QWidget *const chain[] = {m_boxes.TextDisplayName,
+                              m_boxes.TextIPAddress,
+                              m_boxes.TextPort,
+                              CmdAuto,
+                              m_boxes.TextPostData,
+                              m_boxes.TextReplyData,
+                              CheckInUse,
+                              CmdTest,
+                              CmdSave,
+                              CmdCancel};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 ServerFields FormServerBase::Fields() const

@@ -57,6 +57,12 @@ protected:
     QHBoxLayout *m_buttons = nullptr;
 
 private:
+    // The construction's steps, in order.
+    void buildServerFields();
+    void layOutServerFields();
+    void buildStateAndButtons();
+    void setTabChain();
+
     ServerListLoader m_load;
     ServerConnectionTest *m_test = nullptr;
 };

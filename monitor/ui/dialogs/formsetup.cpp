@@ -71,7 +71,20 @@ void FormSetup::buildControls()
     Frame1 = new QGroupBox(QStringLiteral("监控选项"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     setTwipsGeometry(Frame1, frameLeft, frameTop, frameWidth, frameHeight);
+    buildLabels();
+    buildNumberBoxes();
+    buildSkinAndSound();
+    buildButtons();
 
+    // Keyboard order of the controls that take the focus.
+    QWidget *const order[] = {TextTimerN, TextReplyLim, TextPingLim, CheckSnd,
+                              CmdSave,    CmdCancel,    ComboSkin,   TextTimeOut};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void FormSetup::buildLabels()
+{
     struct Row
     {
         QLabel **label;
@@ -90,7 +103,10 @@ void FormSetup::buildControls()
         setTwipsGeometry(label, labelLeft, row.top - frameTop, labelWidth, rowHeight);
         *row.label = label;
     }
+}
 
+void FormSetup::buildNumberBoxes()
+{
     struct Field
     {
         QLineEdit **edit;
@@ -113,7 +129,10 @@ void FormSetup::buildControls()
         setTwipsGeometry(edit, fieldLeft, field.top - frameTop, fieldWidth, rowHeight);
         *field.edit = edit;
     }
+}
 
+void FormSetup::buildSkinAndSound()
+{
     ComboSkin = new QComboBox(Frame1);
     ComboSkin->setObjectName(QStringLiteral("ComboSkin"));
     // A name that is not in the folder can be shown and typed, as the settings file may
@@ -127,7 +146,10 @@ void FormSetup::buildControls()
     CheckSnd = new QCheckBox(QStringLiteral("新消息播放提示音"), Frame1);
     CheckSnd->setObjectName(QStringLiteral("CheckSnd"));
     setTwipsGeometry(CheckSnd, labelLeft, 2760 - frameTop, labelWidth + fieldWidth, rowHeight);
+}
 
+void FormSetup::buildButtons()
+{
     CmdSave = new QPushButton(QStringLiteral("保存"), this);
     CmdSave->setObjectName(QStringLiteral("CmdSave"));
     setTwipsGeometry(CmdSave, 720, 3300, 1095, 375);
@@ -136,12 +158,6 @@ void FormSetup::buildControls()
     setTwipsGeometry(CmdCancel, 2040, 3300, 1095, 375);
     connect(CmdSave, &QPushButton::clicked, this, &FormSetup::CmdSave_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FormSetup::CmdCancel_Click);
-
-    // Keyboard order of the controls that take the focus.
-    QWidget *const order[] = {TextTimerN, TextReplyLim, TextPingLim, CheckSnd,
-                              CmdSave,    CmdCancel,    ComboSkin,   TextTimeOut};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
 }
 
 void FormSetup::SkinList()

@@ -51,7 +51,12 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The controls as designed: buildControls() makes the frame, then calls the others.
     void buildControls();
+    void buildLabels();
+    void buildNumberBoxes();
+    void buildSkinAndSound();
+    void buildButtons();
     void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height) const;
     void previewSkin();
 

@@ -29,6 +29,23 @@ struct TwipsRect
     double left, top, width, height;
 };
 
+// Places `widget` at `r`, in twips of its window's screen.
+void place(QWidget *widget, const TwipsRect &r)
+{
+    const double tpp = TwipsPerPixel(widget->logicalDpiX());
+    widget->setGeometry(TwipsToPixels(r.left, tpp), TwipsToPixels(r.top, tpp),
+                        TwipsToPixels(r.width, tpp), TwipsToPixels(r.height, tpp));
+}
+
+void addParagraph(QWidget *parent, const QString &text, const char *name, const TwipsRect &r)
+{
+    auto *paragraph = new QLabel(text, parent);
+    paragraph->setObjectName(QString::fromLatin1(name));
+    paragraph->setWordWrap(true);
+    paragraph->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(paragraph, r);
+}
+
 } // namespace
 
 frmAbout::frmAbout(QWidget *parent)
@@ -39,12 +56,15 @@ frmAbout::frmAbout(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     const double tpp = TwipsPerPixel(logicalDpiX());
-    const auto place = [tpp](QWidget *widget, const TwipsRect &r) {
-        widget->setGeometry(TwipsToPixels(r.left, tpp), TwipsToPixels(r.top, tpp),
-                            TwipsToPixels(r.width, tpp), TwipsToPixels(r.height, tpp));
-    };
     setFixedSize(TwipsToPixels(5265, tpp), TwipsToPixels(3540, tpp));
+    buildHeading();
+    buildTexts();
+    buildButtons();
+    Form_Load();
+}
 
+void frmAbout::buildHeading()
+{
     auto *picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     picIcon->setPixmap(TrayPicture(TrayPictureIndex::Program).pixmap(32, 32));
@@ -61,26 +81,22 @@ frmAbout::frmAbout(QWidget *parent)
     lblVersion = new QLabel(QStringLiteral("版本"), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     place(lblVersion, {1050, 720, 3885, 345});
+}
 
-    const auto addParagraph = [this, &place](const QString &text, const char *name,
-                                             const TwipsRect &r) {
-        auto *paragraph = new QLabel(text, this);
-        paragraph->setObjectName(QString::fromLatin1(name));
-        paragraph->setWordWrap(true);
-        paragraph->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        place(paragraph, r);
-    };
-    addParagraph(description, "lblDescription", {1050, 1080, 4125, 1290});
-
+void frmAbout::buildTexts()
+{
+    addParagraph(this, description, "lblDescription", {1050, 1080, 4125, 1290});
     // The etched separator: a sunken line draws the grey and the white stroke.
     auto *line1 = new QFrame(this);
     line1->setObjectName(QStringLiteral("Line1"));
     line1->setFrameShape(QFrame::HLine);
     line1->setFrameShadow(QFrame::Sunken);
     place(line1, {0, 2445, 5654, 30});
+    addParagraph(this, disclaimer, "lblDisclaimer", {120, 2520, 3495, 1065});
+}
 
-    addParagraph(disclaimer, "lblDisclaimer", {120, 2520, 3495, 1065});
-
+void frmAbout::buildButtons()
+{
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     // The default button; Esc closes the box through reject(), as 确定 does.
@@ -93,8 +109,6 @@ frmAbout::frmAbout(QWidget *parent)
     cmdSysInfo->setAutoDefault(false);
     place(cmdSysInfo, {3720, 3000, 1485, 345});
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
-
-    Form_Load();
 }
 
 QString frmAbout::applicationTitle()

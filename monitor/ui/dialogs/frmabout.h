@@ -31,6 +31,10 @@ protected:
 
 private:
     void Form_Load();
+    // The construction's steps, in order.
+    void buildHeading();
+    void buildTexts();
+    void buildButtons();
 
     QLabel *lblTitle = nullptr;
     QLabel *lblVersion = nullptr;
