@@ -78,6 +78,8 @@ void HeadlessMonitor::Start()
     ModuleDB::OpenDB(*this);
     m_history = std::make_unique<HistoryRecording>(m_engine);
     connect(m_history.get(), &HistoryRecording::problemFound, this, logLine);
+    connect(m_history.get(), &HistoryRecording::problemCleared, this,
+            [this] { logLine(QStringLiteral("历史记录已恢复写入：%1").arg(m_history->Path())); });
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_engine.Table().iReplyCount = 0;
