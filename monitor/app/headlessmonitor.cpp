@@ -94,6 +94,8 @@ void HeadlessMonitor::Start()
     ModuleDB::OpenDB(*this);
     m_history = std::make_unique<HistoryRecording>(m_engine);
     connect(m_history.get(), &HistoryRecording::problemFound, this, logLine);
+    connect(m_history.get(), &HistoryRecording::problemCleared, this,
+            [this] { logLine(QStringLiteral("历史记录已恢复写入：%1").arg(m_history->Path())); });
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
     const ServiceSettings services = ReadServiceSettings();
     if (!m_shard && !services.metricsShard.isEmpty()) {

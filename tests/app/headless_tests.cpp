@@ -254,12 +254,18 @@ TEST_F(HeadlessTest, AHistoryFileThatCannotBeWrittenIsOneLineAndMonitoringGoesOn
     ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 4; }, WaitMs))
         << monitor.standardError.toStdString();
+    // The way cleared: the log says when history is written again.
+    ASSERT_TRUE(QDir().rmdir(folder.Path("History.db")));
+    const QByteArray writable = QStringLiteral("历史记录已恢复写入：").toUtf8();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.standardError.contains(writable); }, WaitMs))
+        << monitor.standardError.toStdString();
     monitor.process.terminate();
     ASSERT_TRUE(monitor.WaitForExit(WaitMs));
     EXPECT_EQ(monitor.process.exitCode(), 0);
     const QString log = QString::fromUtf8(monitor.standardError);
     EXPECT_EQ(log.count(QString::fromUtf8(HistoryProblem)), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(folder.Path("History.db"))) << log.toStdString();
+    EXPECT_EQ(log.count(QString::fromUtf8(writable)), 1) << log.toStdString();
 }
 
 // `qorvinmon --export-servers` / `--import-servers`: the real program without a display.

@@ -64,7 +64,7 @@ SocketOutcome HistoryBucket::mainOutcome() const
 HistoryBucket BucketOf(const HistoryRecord &record)
 {
     HistoryBucket bucket;
-    bucket.t = record.t;
+    bucket.t = bucket.first = bucket.last = record.t;
     switch (record.socket) {
     case SocketOutcome::Ok:
         bucket.ok = 1;
@@ -103,7 +103,12 @@ BucketBuilder::BucketBuilder(qint64 start, qint64 span)
 
 void BucketBuilder::add(const HistoryBucket &part)
 {
-    ++m_parts;
+    if (m_parts++ == 0) {
+        m_sum.first = part.first;
+        m_sum.last = part.last;
+    }
+    m_sum.first = std::min(m_sum.first, part.first);
+    m_sum.last = std::max(m_sum.last, part.last);
     m_sum.ok += part.ok;
     m_sum.wrong += part.wrong;
     m_sum.error += part.error;
@@ -157,8 +162,7 @@ void HistorySummary::add(const HistoryBucket &bucket)
     probed += bucket.probed();
     runs += bucket.counted();
     ok += bucket.ok;
-    // A result stands for its moment; a bucket for its whole span.
-    const HistoryPeriod part{bucket.t, bucket.t + bucket.span};
+    const HistoryPeriod part{bucket.first, bucket.last};
     data = data ? data->joined(part) : part;
     pinged += bucket.pinged;
     lost += bucket.lost;

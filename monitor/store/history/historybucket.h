@@ -22,6 +22,8 @@ struct HistoryBucket
 {
     qint64 t = 0;    // start, Unix seconds
     qint64 span = 0; // seconds; 0 for a single result
+    // The times of the first and the last result in it (a single result: its time).
+    qint64 first = 0, last = 0;
     int ok = 0, wrong = 0, error = 0, timeout = 0, skipped = 0;
     // Of the skipped runs, those that skipped the server because its previous run failed:
     // for availability they count as failed too.
@@ -66,8 +68,8 @@ struct HistorySummary
 {
     int probed = 0, ok = 0, pinged = 0, lost = 0;
     int runs = 0; // the runs availability is taken over
-    // From the first record's start to the last one's end (a result: its time); none
-    // without records. Shorter than the range asked for where the history is younger.
+    // From the first result to the last; none without records. Shorter than the range
+    // asked for where the history is younger or has a gap at an end.
     std::optional<HistoryPeriod> data;
     std::optional<double> availability() const;
     std::optional<double> echoLoss() const;

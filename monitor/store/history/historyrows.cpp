@@ -40,5 +40,7 @@ HistoryBucket BucketRow(const HistoryStatement &row, qint64 span)
     for (std::optional<qint64> *value : values)
         *value = row.optionalInteger(column++);
     b.skippedFailed = int(row.integer(column));
+    b.first = row.integer(BucketServerColumn + 1);
+    b.last = row.integer(BucketServerColumn + 2);
     return b;
 }

@@ -29,13 +29,13 @@ inline constexpr char BucketsOfServerSql[] =
     "WITH RECURSIVE s(t) AS (SELECT ?3 WHERE ?3 < ?4 "
     "UNION ALL SELECT t + ?1 FROM s WHERE t + ?1 < ?4) "
     "SELECT b.t, ok, wrong, error, timeout, skipped, pinged, lost, lost_status, "
-    "s_min, s_med, s_max, p_min, p_med, p_max, skipped_failed, b.server "
+    "s_min, s_med, s_max, p_min, p_med, p_max, skipped_failed, b.server, t_first, t_last "
     "FROM s CROSS JOIN bucket b ON b.span = ?1 AND b.t = s.t AND b.server = ?2 ORDER BY b.t";
 
 // Binds ?1 span, ?3 from, ?4 to; every server, in order of start.
 inline constexpr char BucketsOfAllSql[] =
     "SELECT t, ok, wrong, error, timeout, skipped, pinged, lost, lost_status, "
-    "s_min, s_med, s_max, p_min, p_med, p_max, skipped_failed, server "
+    "s_min, s_med, s_max, p_min, p_med, p_max, skipped_failed, server, t_first, t_last "
     "FROM bucket WHERE span = ?1 AND t >= ?3 AND t < ?4";
 
 // A row of the raw statements as a bucket of one result (span 0).

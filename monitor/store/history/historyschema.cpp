@@ -59,7 +59,8 @@ CREATE TABLE IF NOT EXISTS meta (
 // for a new column or table; never change a step that has shipped.
 constexpr std::array<const char *, 1> Migrations = {
     // 0 -> 1: results keyed by their write (appended, not spread over every server's
-    // pages), buckets keyed by their start, runs skipped after a failure counted. Each
+    // pages), buckets keyed by their start, with the times of their first and last
+    // result (old buckets: their edges), runs skipped after a failure counted. Each
     // old result becomes a write of its own; a skipped result after a failed one is
     // marked as the writer now marks it.
     R"sql(
@@ -101,10 +102,12 @@ CREATE TABLE bucket_1 (
     lost_status    INTEGER,
     s_min INTEGER, s_med INTEGER, s_max INTEGER,
     p_min INTEGER, p_med INTEGER, p_max INTEGER,
+    t_first        INTEGER NOT NULL,
+    t_last         INTEGER NOT NULL,
     PRIMARY KEY (span, t, server)
 ) WITHOUT ROWID;
 INSERT INTO bucket_1 SELECT span, t, server, ok, wrong, error, timeout, skipped, 0, pinged,
-    lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max FROM bucket
+    lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max, t, t + span - 1 FROM bucket
     ORDER BY span, t, server;
 DROP TABLE bucket;
 ALTER TABLE bucket_1 RENAME TO bucket;

@@ -14,7 +14,8 @@ struct sqlite3;
 //           one time (the clock set back) keep the order they came in
 //   bucket  per span (3600: hourly, 86400: daily), start and server: counts of each
 //           outcome (skipped runs, and of them those after a failure), echoes sent and
-//           lost, and min/median/max of the socket time and of the echo time
+//           lost, min/median/max of the socket time and of the echo time, and the times
+//           of the first and the last result in it
 //   change  every change of a server between healthy and failing (an alarm raised or
 //           cleared), kept while the server exists
 //   meta    the last hour and day rolled into buckets

@@ -23,8 +23,9 @@ qint64 bucketStart(qint64 t, qint64 span)
 
 const char *const InsertBucket =
     "INSERT OR REPLACE INTO bucket (span, t, server, ok, wrong, error, timeout, skipped, "
-    "skipped_failed, pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+    "skipped_failed, pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max, "
+    "t_first, t_last) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+    "?16, ?17, ?18, ?19, ?20)";
 
 bool storeBucket(HistoryStatement &insert, int server, const HistoryBucket &b)
 {
@@ -34,6 +35,7 @@ bool storeBucket(HistoryStatement &insert, int server, const HistoryBucket &b)
     insert.bind(10, qint64(b.pinged)).bind(11, qint64(b.lost)).bind(12, b.lostStatus);
     insert.bind(13, b.sMin).bind(14, b.sMed).bind(15, b.sMax);
     insert.bind(16, b.pMin).bind(17, b.pMed).bind(18, b.pMax);
+    insert.bind(19, b.first).bind(20, b.last);
     return insert.run();
 }
 

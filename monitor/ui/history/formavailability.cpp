@@ -1,7 +1,7 @@
 #include "ui/history/formavailability.h"
 
 #include "store/history/historycsv.h"
-#include "store/history/historyreader.h"
+#include "ui/history/availabilityreport.h"
 #include "ui/history/csvsave.h"
 #include "ui/history/historyranges.h"
 #include "ui/resultlist/onelinecelldelegate.h"
@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,12 +26,29 @@ const QStringList Captions = {
     QStringLiteral("地址"),
     QStringLiteral("端口"),
     QStringLiteral("可用率"),
+    QStringLiteral("探测次数"),
     QStringLiteral("Ping丢失率"),
+    QStringLiteral("Ping次数"),
     QStringLiteral("Socket中位数(ms)"),
     QStringLiteral("Ping中位数(ms)"),
-    QStringLiteral("探测次数"),
+    QStringLiteral("数据时段"),
 };
-enum ReportColumn { Id, Name, Address, Port, Availability, Loss, SocketMedian, PingMedian, Probes };
+enum ReportColumn {
+    Id,
+    Name,
+    Address,
+    Port,
+    Availability,
+    Probes,
+    Loss,
+    Echoes,
+    SocketMedian,
+    PingMedian,
+    DataSpan,
+};
+
+// Rows put in the table per turn of the event loop: a slice takes a few milliseconds.
+constexpr size_t RowsPerSlice = 400;
 
 // A cell that sorts by its number; without one it sorts after every number.
 class NumberItem final : public QTableWidgetItem
@@ -50,9 +69,38 @@ QTableWidgetItem *sortable(const std::optional<double> &value, const QString &te
     return item;
 }
 
+QTableWidgetItem *count(int value)
+{
+    return sortable(value, QString::number(value));
+}
+
 std::optional<double> asDouble(const std::optional<qint64> &value)
 {
     return value ? std::optional<double>(double(*value)) : std::nullopt;
+}
+
+QString msText(const std::optional<qint64> &value)
+{
+    return value ? QString::number(*value) : QStringLiteral("-");
+}
+
+void setRow(QTableWidget *table, int row, const AvailabilityLine &line)
+{
+    const HistorySummary &sum = line.sums.summary;
+    const HistoryBucket &total = line.sums.total;
+    table->setItem(row, Id, count(line.server.id));
+    table->setItem(row, Name, new QTableWidgetItem(line.server.name));
+    table->setItem(row, Address, new QTableWidgetItem(line.server.address));
+    table->setItem(row, Port, count(line.server.port));
+    table->setItem(row, Availability,
+                   sortable(AvailabilityRank(line.sums), PercentText(sum.availability())));
+    table->setItem(row, Probes, count(sum.runs));
+    table->setItem(row, Loss, sortable(sum.echoLoss(), PercentText(sum.echoLoss())));
+    table->setItem(row, Echoes, count(sum.pinged));
+    table->setItem(row, SocketMedian, sortable(asDouble(total.sMed), msText(total.sMed)));
+    table->setItem(row, PingMedian, sortable(asDouble(total.pMed), msText(total.pMed)));
+    const qint64 span = sum.data ? sum.data->seconds() : 0;
+    table->setItem(row, DataSpan, sortable(double(span), DurationText(span)));
 }
 
 } // namespace
@@ -76,15 +124,15 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     CmdCsv->setObjectName(QStringLiteral("CmdCsv"));
     top->addWidget(CmdCsv);
     layout->addLayout(top);
-    m_period = new QLabel(this);
+    for (QLabel **label : {&m_period, &m_data, &m_problem}) {
+        *label = new QLabel(this);
+        (*label)->setWordWrap(true);
+        layout->addWidget(*label);
+    }
     m_period->setObjectName(QStringLiteral("lbPeriod"));
-    m_period->setWordWrap(true);
-    layout->addWidget(m_period);
-    m_problem = new QLabel(this);
+    m_data->setObjectName(QStringLiteral("lbData"));
     m_problem->setObjectName(QStringLiteral("lbProblem"));
-    m_problem->setWordWrap(true);
     m_problem->hide();
-    layout->addWidget(m_problem);
     m_table = new QTableWidget(0, int(Captions.size()), this);
     m_table->setObjectName(QStringLiteral("tblReport"));
     m_table->setHorizontalHeaderLabels(Captions);
@@ -94,8 +142,10 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Widths from the first rows only: measuring 10,000 would hold the GUI thread.
+    m_table->horizontalHeader()->setResizeContentsPrecision(int(RowsPerSlice));
     layout->addWidget(m_table, 1);
-    resize(860, 480);
+    resize(1000, 480);
     // The first range is read once: chosen before the choice is watched.
     m_range->setCurrentIndex(1);
     connect(m_range, &QComboBox::currentIndexChanged, this, &FormAvailability::ShowRange);
@@ -107,70 +157,82 @@ void FormAvailability::ShowRange(int index)
 {
     if (index < 0 || index >= int(HistoryRanges.size()))
         return;
+    const int generation = ++m_generation;
+    m_loading = true;
     m_table->setSortingEnabled(false);
     m_table->setRowCount(0);
-    m_period->clear();
-    HistoryReader reader;
-    if (!reader.open(m_path)) {
-        m_problem->setText(
-            QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, reader.error()));
+    m_period->setText(QStringLiteral("正在读取…"));
+    m_data->clear();
+    const qint64 to = QDateTime::currentSecsSinceEpoch() + 1;
+    const qint64 from = to - HistoryRanges[size_t(index)].seconds;
+    // The thread hands its report over with its `finished` signal: a dialog closed
+    // meanwhile is disconnected and the report dropped.
+    auto report = std::make_shared<std::shared_ptr<AvailabilityReport>>();
+    QThread *reading = QThread::create(
+        [report, path = m_path, from, to] { *report = ReadAvailabilityReport(path, from, to); });
+    reading->setObjectName(QStringLiteral("report"));
+    connect(reading, &QThread::finished, reading, &QObject::deleteLater);
+    connect(reading, &QThread::finished, this,
+            [this, generation, report] { showReport(generation, *report); });
+    reading->start(QThread::LowPriority);
+}
+
+void FormAvailability::showReport(int generation, std::shared_ptr<const AvailabilityReport> report)
+{
+    if (generation != m_generation || !report)
+        return;
+    if (!report->problem.isEmpty()) {
+        m_period->clear();
+        m_problem->setText(report->problem);
         m_problem->show();
+        m_loading = false;
+        emit RangeShown();
         return;
     }
     m_problem->hide();
-    const qint64 to = QDateTime::currentSecsSinceEpoch() + 1;
-    const qint64 from = to - HistoryRanges[size_t(index)].seconds;
-    HistoryPeriod covered{from, to};
-    for (const HistoryServer &server : reader.servers()) {
-        HistorySummary summary;
-        BucketBuilder all;
-        const HistoryCover cover = reader.coarse(server.id, from, to);
-        covered = covered.joined(cover.period);
-        for (const HistoryBucket &b : cover.records) {
-            summary.add(b);
-            all.add(b);
-        }
-        if (all.empty())
-            continue;
-        const HistoryBucket total = all.finish();
-        const int row = m_table->rowCount();
-        m_table->insertRow(row);
-        m_table->setItem(row, Id, sortable(server.id, QString::number(server.id)));
-        m_table->setItem(row, Name, new QTableWidgetItem(server.name));
-        m_table->setItem(row, Address, new QTableWidgetItem(server.address));
-        m_table->setItem(row, Port, sortable(server.port, QString::number(server.port)));
-        // Among equal availabilities a server that answered wrongly still reached its
-        // service, so it ranks after one that did not answer at all.
-        auto rank = summary.availability();
-        if (rank && summary.probed > 0)
-            *rank += 1e-3 * total.wrong / summary.probed;
-        m_table->setItem(row, Availability, sortable(rank, PercentText(summary.availability())));
-        m_table->setItem(row, Loss, sortable(summary.echoLoss(), PercentText(summary.echoLoss())));
-        const auto ms = [](const std::optional<qint64> &v) {
-            return v ? QString::number(*v) : QStringLiteral("-");
-        };
-        m_table->setItem(row, SocketMedian, sortable(asDouble(total.sMed), ms(total.sMed)));
-        m_table->setItem(row, PingMedian, sortable(asDouble(total.pMed), ms(total.pMed)));
-        m_table->setItem(row, Probes, sortable(summary.probed, QString::number(summary.probed)));
-    }
-    if (reader.readFailed()) {
-        // A damaged part of the file: sums without it would be wrong, so none are shown.
-        m_table->setRowCount(0);
-        m_problem->setText(
-            QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, reader.error()));
-        m_problem->show();
+    m_table->setRowCount(int(report->lines.size()));
+    fillFrom(generation, std::move(report), 0);
+}
+
+// Fills a slice of rows, then lets the event loop run (task runs, repaints) before the next.
+void FormAvailability::fillFrom(int generation, std::shared_ptr<const AvailabilityReport> report,
+                                size_t first)
+{
+    if (generation != m_generation)
+        return;
+    const size_t end = std::min(report->lines.size(), first + RowsPerSlice);
+    for (size_t i = first; i < end; ++i)
+        setRow(m_table, int(i), report->lines[i]);
+    if (end < report->lines.size()) {
+        QTimer::singleShot(0, this,
+                           [this, generation, report, end] { fillFrom(generation, report, end); });
         return;
     }
+    finish(*report);
+}
+
+void FormAvailability::finish(const AvailabilityReport &report)
+{
     // A bucket at an end of the range counted whole widens the period the report covers.
-    m_period->setText(covered == HistoryPeriod{from, to}
-                          ? QStringLiteral("统计时段：%1").arg(PeriodText(covered))
+    m_period->setText(report.covered == report.range
+                          ? QStringLiteral("统计时段：%1").arg(PeriodText(report.covered))
                           : QStringLiteral("实际统计时段：%1（所选范围的一端落在只剩汇总记录的"
                                            "时段内，该时段整段计入）")
-                                .arg(PeriodText(covered)));
+                                .arg(PeriodText(report.covered)));
+    // The history may be younger than the range: say how much of it the data covers.
+    if (report.data)
+        m_data->setText(QStringLiteral("数据实际覆盖：%1（%2）")
+                            .arg(PeriodText(*report.data), DurationText(report.data->seconds())));
+    else
+        m_data->setText(QStringLiteral("所选范围内没有数据"));
+    // Read worst first: sorting enabled on that column keeps the order.
+    m_table->horizontalHeader()->setSortIndicator(Availability, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
-    // Worst first: the lowest availability at the top.
-    m_table->sortItems(Availability, Qt::AscendingOrder);
     m_table->resizeColumnsToContents();
+    m_table->setColumnWidth(Name, std::min(m_table->columnWidth(Name), 180));
+    m_table->setColumnWidth(Address, std::min(m_table->columnWidth(Address), 140));
+    m_loading = false;
+    emit RangeShown();
 }
 
 bool FormAvailability::SaveCsv(const QString &path) const

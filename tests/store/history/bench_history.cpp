@@ -229,7 +229,8 @@ bool fillHistory(const QString &path, int servers, qint64 now, int days)
             db,
             "INSERT INTO bucket (span, t, server, ok, wrong, error, timeout, skipped, "
             "skipped_failed, pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, "
-            "p_max) VALUES (?1, ?3, ?2, ?4, 0, 0, ?5, 0, 0, ?6, ?7, ?8, 2, ?9, 60, 1, ?10, 30)");
+            "p_max, t_first, t_last) VALUES (?1, ?3, ?2, ?4, 0, 0, ?5, 0, 0, ?6, ?7, ?8, 2, ?9, "
+            "60, 1, ?10, 30, ?3, ?3 + ?1 - 1)");
         HistoryStatement change(db, "INSERT INTO change (server, t, failing) VALUES (?1, ?2, ?3)");
         HistoryStatement run(db, "INSERT INTO run (id, t_min, t_max) VALUES (?1, ?2, ?3)");
         HistoryStatement raw(db, "INSERT INTO raw (run, server, seq, t, socket, socket_ms, "

@@ -115,12 +115,12 @@ TEST_F(HistoryCountingTest, SumsSayThePeriodTheirDataCovers)
     EXPECT_FALSE(none.data);
     EXPECT_EQ(none.runs, 0);
     EXPECT_FALSE(none.availability());
-    // Over a bucket the data reaches its edges.
+    // A bucket keeps the times of its first and last result.
     rollTheHour();
     const HistorySummary hourly = reader.coarse(1, start, start + Hour).summary();
     ASSERT_TRUE(hourly.data);
     EXPECT_EQ(hourly.data->from, start);
-    EXPECT_EQ(hourly.data->to, start + Hour);
+    EXPECT_EQ(hourly.data->to, start + 594);
 }
 
 } // namespace

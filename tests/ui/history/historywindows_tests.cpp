@@ -10,11 +10,22 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The report reads on a worker thread: waits until it shows the range asked for.
+void Shown(FormAvailability &report)
+{
+    if (!report.Loading())
+        return;
+    QSignalSpy shown(&report, &FormAvailability::RangeShown);
+    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_FALSE(report.Loading());
+}
 
 class HistoryWindowsTest : public ::testing::Test
 {
@@ -113,6 +124,7 @@ TEST_F(HistoryWindowsTest, DamagedPageIsShownInsteadOfPartialSums)
     EXPECT_TRUE(window.SummaryText().isEmpty()) << window.SummaryText().toStdString();
 
     FormAvailability report(path);
+    Shown(report);
     EXPECT_EQ(report.Table()->rowCount(), 0);
     const QLabel *problem = report.findChild<QLabel *>(QStringLiteral("lbProblem"));
     ASSERT_NE(problem, nullptr);
@@ -122,6 +134,7 @@ TEST_F(HistoryWindowsTest, DamagedPageIsShownInsteadOfPartialSums)
 TEST_F(HistoryWindowsTest, ReportListsEveryServerWorstFirstAndSorts)
 {
     FormAvailability report(path);
+    Shown(report);
     QTableWidget *table = report.Table();
     ASSERT_EQ(table->rowCount(), 3);
     const auto column = [&](int c) {
@@ -135,8 +148,8 @@ TEST_F(HistoryWindowsTest, ReportListsEveryServerWorstFirstAndSorts)
               QStringList({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
     EXPECT_EQ(column(4), QStringList({QStringLiteral("0.00%"), QStringLiteral("0.00%"),
                                       QStringLiteral("100.00%")}));
-    EXPECT_EQ(column(5)[2], QStringLiteral("25.00%"));
-    EXPECT_EQ(column(6)[0], QStringLiteral("-")); // no socket time without a reply
+    EXPECT_EQ(column(6)[2], QStringLiteral("25.00%"));
+    EXPECT_EQ(column(8)[0], QStringLiteral("-")); // no socket time without a reply
 
     table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     EXPECT_EQ(column(0),
@@ -149,7 +162,39 @@ TEST_F(HistoryWindowsTest, ReportListsEveryServerWorstFirstAndSorts)
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 5); // header, three servers, and the end of the last line
     EXPECT_TRUE(lines[0].startsWith("ID,"));
-    EXPECT_TRUE(lines[1].startsWith("1,server 1,127.0.0.1,7001,100.00%,25.00%"));
+    EXPECT_TRUE(lines[1].startsWith("1,server 1,127.0.0.1,7001,100.00%,20,25.00%,20,"));
+}
+
+TEST_F(HistoryWindowsTest, ReportSaysTheRunsAndThePeriodBehindEachFigure)
+{
+    FormAvailability report(path);
+    report.show();
+    Shown(report);
+    QTableWidget *table = report.Table();
+    ASSERT_EQ(table->rowCount(), 3);
+    const QStringList captions = {QStringLiteral("探测次数"), QStringLiteral("Ping次数"),
+                                  QStringLiteral("数据时段")};
+    for (const QString &caption : captions) {
+        int column = -1;
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (table->horizontalHeaderItem(c)->text() == caption)
+                column = c;
+        ASSERT_GE(column, 0) << caption.toStdString();
+        // Twenty runs over ten minutes, for each server; asked for 24 hours.
+        const QString expected =
+            caption == QStringLiteral("数据时段") ? QStringLiteral("10分钟") : QStringLiteral("20");
+        EXPECT_EQ(table->item(0, column)->text(), expected) << caption.toStdString();
+        if (caption == QStringLiteral("探测次数")) {
+            // Visible without scrolling at the report's own size.
+            const QHeaderView *header = table->horizontalHeader();
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                      table->viewport()->width());
+        }
+    }
+    const QLabel *data = report.findChild<QLabel *>(QStringLiteral("lbData"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->text().startsWith(QStringLiteral("数据实际覆盖：")));
+    EXPECT_TRUE(data->text().endsWith(QStringLiteral("（10分钟）"))) << data->text().toStdString();
 }
 
 TEST_F(HistoryWindowsTest, BucketAtTheStartOfARangeCountsWholeAndTheWindowsSaySo)
@@ -185,6 +230,7 @@ TEST_F(HistoryWindowsTest, BucketAtTheStartOfARangeCountsWholeAndTheWindowsSaySo
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     FormAvailability report(weekPath);
     report.ShowRange(2);
+    Shown(report);
     FormHistory window(weekPath, 1, QString());
     window.ShowRange(2);
     const qint64 after = QDateTime::currentSecsSinceEpoch();
