@@ -111,7 +111,7 @@ std::unordered_map<int, QString> MonitorEngine::serversWithoutRoute() const
 {
     std::unordered_map<int, QString> down;
     QHash<QString, QString> byAddress; // one routing question per address
-    for (int position = 0; position < table.RowCount(); ++position) {
+    for (int position = 1; position <= table.RowCount(); ++position) {
         const auto address = table.CellText(position, Column::IPAddress);
         const auto id = serverId(position);
         if (!address || !id)
