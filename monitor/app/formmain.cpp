@@ -5,6 +5,7 @@
 #include "app/mainlayout.h"
 #include "app/mainmenus.h"
 #include "app/maintray.h"
+#include "app/mutecommands.h"
 #include "app/repaintpacer.h"
 #include "app/serverdialogs.h"
 #include "app/statuspanels.h"
@@ -104,6 +105,7 @@ void FormMain::Form_Load()
     m_hookups->setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
     m_engine.Table().iReplyCount = 0;
     m_hookups->startServices(*this, designCaption);
+    m_menus->mutes().refreshRows(); // the mutes are read with the services' settings
     bShowHideTip = true;
     SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.Table().RowCount()));
     SkinList();
@@ -118,7 +120,9 @@ void FormMain::SetCaption(const QString &text)
 
 void FormMain::SetTrayTip(const QString &text)
 {
-    m_tray->setTip(text);
+    // First, so the tip's size limit never cuts it off.
+    const QString muted = m_menus->mutes().trayTipLine();
+    m_tray->setTip(muted.isEmpty() ? text : muted + CrLf + text);
 }
 
 void FormMain::SetStartCaption(const QString &text)

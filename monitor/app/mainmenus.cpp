@@ -1,6 +1,7 @@
 #include "app/mainmenus.h"
 
 #include "app/formmain.h"
+#include "app/mutecommands.h"
 #include "app/serverdialogs.h"
 #include "app/thememenu.h"
 #include "engine/whenrunidle.h"
@@ -31,6 +32,8 @@ MainMenus::MainMenus(FormMain &window, ResultList &list, MonitorTableModel &mode
     , m_list(list)
     , m_model(model)
     , m_dialogs(dialogs)
+    , m_mutes(
+          std::make_unique<MuteCommands>(window.Engine().Alarms(), window.Engine().Table(), list))
 {
     buildSystemMenu();
     buildServerMenu();
@@ -47,6 +50,8 @@ void MainMenus::buildSystemMenu()
     Menu_System->setObjectName(QStringLiteral("Menu_System"));
     addMenuAction(Menu_System, Menu_Start, u"Menu_Start", u"开始监控(&S)");
     addMenuAction(Menu_System, Menu_Setup, u"Menu_Setup", u"系统设置(&E)");
+    Menu_System->addSeparator();
+    m_mutes->addTo(*Menu_System, MuteCommands::Target::AllServers);
     Menu_System->addSeparator();
     addMenuAction(Menu_System, Menu_Exit, u"Menu_Exit", u"退出系统");
     FormMain *window = &m_window;
@@ -78,12 +83,15 @@ void MainMenus::buildServerMenu()
     Menu_Right->addSeparator();
     addMenuAction(Menu_Right, Menu_ExportServers, u"Menu_ExportServers", u"导出服务器列表...");
     addMenuAction(Menu_Right, Menu_ImportServers, u"Menu_ImportServers", u"导入服务器列表...");
+    Menu_Right->addSeparator();
+    m_mutes->addTo(*Menu_Right, MuteCommands::Target::CurrentServer);
 
     // The same menu serves the menu bar and the list, so both offer the row items only
     // while a row is current.
     connect(m_list.selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainMenus::updateRowItems);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &MainMenus::updateRowItems);
+    connect(&m_model, &QAbstractItemModel::modelReset, m_mutes.get(), &MuteCommands::refreshRows);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &MainMenus::updateRowItems);
     connect(Menu_Right, &QMenu::aboutToShow, this, &MainMenus::updateRowItems);
     connect(&m_list, &ResultList::menuRequested, this,

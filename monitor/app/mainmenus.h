@@ -5,6 +5,7 @@
 
 class FormMain;
 class MonitorTableModel;
+class MuteCommands;
 class QAction;
 class QMenu;
 class ResultList;
@@ -25,6 +26,7 @@ public:
     ~MainMenus() override;
 
     ThemeMenu &themes() { return *m_themes; }
+    MuteCommands &mutes() { return *m_mutes; }
 
     QMenu *Menu_System = nullptr;
     QAction *Menu_Start = nullptr;
@@ -46,6 +48,7 @@ private:
     MonitorTableModel &m_model;
     ServerDialogs &m_dialogs;
     std::unique_ptr<ThemeMenu> m_themes;
+    std::unique_ptr<MuteCommands> m_mutes;
 
     QAction *Menu_Setup = nullptr;
     QAction *Menu_Exit = nullptr;

@@ -7,6 +7,7 @@ target_sources(qorvinmon_ui PRIVATE
     app/mainhookups.h app/mainhookups.cpp
     app/mainlayout.h app/mainlayout.cpp
     app/mainmenus.h app/mainmenus.cpp
+    app/mutecommands.h app/mutecommands.cpp
     app/maintray.h app/maintray.cpp
     app/serverdialogs.h app/serverdialogs.cpp
     app/statuspanels.h app/statuspanels.cpp

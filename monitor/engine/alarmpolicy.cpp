@@ -1,5 +1,7 @@
 #include "engine/alarmpolicy.h"
 
+#include "table/celltexts.h"
+
 #include <QSysInfo>
 
 namespace {
@@ -241,20 +243,14 @@ void AlarmPolicy::emitEvent(AlarmEvent event)
 
 QString AlarmPolicy::BalloonText(const RowOutcome &o)
 {
-    QString status;
-    switch (o.socket) {
-    case SocketOutcome::Ok:
-        status = QStringLiteral("已收到正确的回应包");
-        break;
-    case SocketOutcome::WrongReply:
-        status = QStringLiteral("应答包错误：") + o.socketText;
-        break;
-    case SocketOutcome::Error:
-        status = QStringLiteral("SOCKET错误:") + o.socketText;
-        break;
-    default:
-        status = o.socketText;
-    }
+    // The row's status as the engine wrote it for this outcome.
+    QString status = o.socketText;
+    if (o.socket == SocketOutcome::Ok)
+        status = StoredCellText(CellText::CorrectReply);
+    else if (o.socket == SocketOutcome::WrongReply)
+        status = StoredCellText(CellText::WrongReply, o.socketText);
+    else if (o.socket == SocketOutcome::Error)
+        status = StoredCellText(CellText::SocketError, o.socketText);
     return QStringLiteral("IP:") + o.address + QStringLiteral("\r\n状态:") + status;
 }
 

@@ -111,14 +111,19 @@ std::unordered_map<int, QString> MonitorEngine::serversWithoutRoute() const
 {
     std::unordered_map<int, QString> down;
     QHash<QString, QString> byAddress; // one routing question per address
-    for (int position = 0; position < table.RowCount(); ++position) {
+    const bool offline = SystemReportsOffline();
+    for (int position = 1; position <= table.RowCount(); ++position) {
         const auto address = table.CellText(position, Column::IPAddress);
         const auto id = serverId(position);
         if (!address || !id)
             continue;
         auto found = byAddress.find(*address);
-        if (found == byAddress.end())
-            found = byAddress.insert(*address, NoRouteReason(*address));
+        if (found == byAddress.end()) {
+            QString reason = NoRouteReason(*address);
+            if (reason.isEmpty() && offline && !IsLoopbackAddress(*address))
+                reason = QStringLiteral("系统网络信息报告网络已断开");
+            found = byAddress.insert(*address, reason);
+        }
         if (!found->isEmpty())
             down.emplace(*id, *address + QStringLiteral(":") + *found);
     }

@@ -1,6 +1,7 @@
 #include "platform/routecheck.h"
 
 #include <QHostAddress>
+#include <QNetworkInformation>
 #include <cerrno>
 #include <cstring>
 
@@ -40,4 +41,20 @@ QString NoRouteReason(const QString &address)
     if (result == 0 || (error != ENETUNREACH && error != EHOSTUNREACH))
         return {};
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool SystemReportsOffline()
+{
+    // Loaded once; without a backend there is nothing to ask.
+    static const bool loaded = QNetworkInformation::loadDefaultBackend();
+    const QNetworkInformation *information = loaded ? QNetworkInformation::instance() : nullptr;
+    return information
+           && information->reachability() == QNetworkInformation::Reachability::Disconnected;
+}
+
+bool IsLoopbackAddress(const QString &address)
+{
+    QHostAddress host;
+    return address.trimmed().compare(u"localhost", Qt::CaseInsensitive) == 0
+           || (host.setAddress(address.trimmed()) && host.isLoopback());
 }

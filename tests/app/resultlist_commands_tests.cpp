@@ -124,11 +124,26 @@ TEST_F(ResultListCommandsTest, ServerMenuHasItsItemsInOrderInTheMenuBarAndAtTheR
     auto window = shownWindow();
     auto *menu = Named<QMenu>(*window, "Menu_Right");
     EXPECT_EQ(menu->title(), QStringLiteral("服务器选项(&M)"));
-    EXPECT_EQ(menuLayout(*menu),
-              (QStringList{"Menu_InfoServer", "Menu_History", "Menu_Availability", "-",
-                           "Menu_AddServer", "Menu_EditServer", "-", "Menu_Find", "Menu_InUse",
-                           "Menu_NoUse", "Menu_All", "-", "Menu_TelnetTest", "Menu_PingTest", "-",
-                           "Menu_ExportServers", "Menu_ImportServers"}));
+    EXPECT_EQ(menuLayout(*menu), (QStringList{"Menu_InfoServer",
+                                              "Menu_History",
+                                              "Menu_Availability",
+                                              "-",
+                                              "Menu_AddServer",
+                                              "Menu_EditServer",
+                                              "-",
+                                              "Menu_Find",
+                                              "Menu_InUse",
+                                              "Menu_NoUse",
+                                              "Menu_All",
+                                              "-",
+                                              "Menu_TelnetTest",
+                                              "Menu_PingTest",
+                                              "-",
+                                              "Menu_ExportServers",
+                                              "Menu_ImportServers",
+                                              "-",
+                                              "Menu_Mute",
+                                              "Menu_Unmute"}));
     QStringList captions;
     for (const QAction *action : menu->actions())
         captions << action->text();
@@ -137,7 +152,7 @@ TEST_F(ResultListCommandsTest, ServerMenuHasItsItemsInOrderInTheMenuBarAndAtTheR
               (QStringList{"查看服务器(&I)", "历史记录(&H)", "可用率报表", "添加服务器(&A)",
                            "编辑服务器(&E)", "搜索服务器(&F)", "载入已监控(&I)", "载入未监控(&N)",
                            "载入所有项(&V)", "Telnet命令测试", "Ping 命令测试", "导出服务器列表...",
-                           "导入服务器列表..."}));
+                           "导入服务器列表...", "静音", "取消静音"}));
     EXPECT_TRUE(window->menuBar()->actions().contains(menu->menuAction()));
     list->setCurrentIndex(window->Model().index(0, 0));
     for (const QAction *action : menu->actions())

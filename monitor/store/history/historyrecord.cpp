@@ -10,7 +10,12 @@ HistoryRecord HistoryRecordOf(const RowOutcome &outcome, const QDateTime &now)
     record.socket = outcome.socket;
     if (outcome.socketMs)
         record.socketMs = *outcome.socketMs;
-    if (outcome.pingSent) {
+    // The monitor's own network was down on the way to the server: the run says nothing
+    // of the server, so it is kept as a run that did not probe it, out of availability.
+    if (outcome.ownOutage) {
+        record.socket = SocketOutcome::NotProbed;
+        record.socketMs.reset();
+    } else if (outcome.pingSent) {
         record.pingStatus = outcome.pingMs ? 0 : outcome.pingStatus;
         if (outcome.pingMs)
             record.pingMs = qint64(std::llround(*outcome.pingMs));

@@ -130,6 +130,26 @@ TEST_F(HistoryFileTest, RunsAreReadBackAsTheyWereReported)
     EXPECT_EQ(server->port, 8002);
 }
 
+TEST_F(HistoryFileTest, RunsBehindTheMonitorsOwnOutageAreLeftOutOfAvailability)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        HistoryStore store(path, listPath, HistoryRetention{});
+        run(store, {outcome(1, SocketOutcome::Ok, 12, 1.0, now.addSecs(-30))});
+        RowOutcome behind = outcome(1, SocketOutcome::Error, 3, std::nullopt, now.addSecs(-20));
+        behind.ownOutage = true;
+        run(store, {behind});
+    }
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path)) << reader.error().toStdString();
+    HistorySummary sum;
+    for (const HistoryBucket &part : reader.coarse(1, 0, now.toSecsSinceEpoch() + 1).records)
+        sum.add(part);
+    EXPECT_EQ(sum.probed, 1);
+    EXPECT_EQ(sum.availability(), 100.0);
+    EXPECT_EQ(sum.pinged, 1) << "the echo lost behind the outage is not counted";
+}
+
 TEST_F(HistoryFileTest, CsvHasOneQuotedLinePerResult)
 {
     const qint64 t = QDateTime::currentSecsSinceEpoch() - 30;
