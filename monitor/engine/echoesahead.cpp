@@ -15,38 +15,39 @@ using Clock = EchoBatch::Clock;
 constexpr int LookupPollMs = 5;
 // Sends between reads of the sockets, so that replies never pile up unread.
 constexpr int SendsPerRead = 64;
-
-int msUntil(Clock::time_point at)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now()).count();
-    return int(std::max<qint64>(0, left));
-}
+// The longest a row waits for its series without a look; the pacer's signal wakes it
+// as soon as any series has finished.
+constexpr int SeriesPollMs = 50;
 
 } // namespace
 
 struct EchoesAhead::Row
 {
-    enum class State { None, Unconvertible, Looking, Sent, BadDestination };
+    enum class State { None, Unconvertible, Looking, Sent, Paced, BadDestination };
     State state = State::None;
     QString address;
     std::unique_ptr<HostLookup> lookup;
     Clock::time_point lookupDeadline;
-    EchoTarget target;
-    std::vector<EchoBatch::Ticket> tickets; // the echoes sent so far, in order
-    Clock::time_point nextDue;              // of the next echo, while some are left
-    quint64 generation = 0;
+    EchoBatch::Ticket ticket = 0;        // the one echo (Sent)
+    EchoesAheadPacer::Series series = 0; // the several (Paced)
+    std::optional<EchoRun> run;          // the series' outcome, once taken
 };
 
 EchoesAhead::EchoesAhead(int count, int spacingMs, QObject *parent)
     : QObject(parent)
     , m_count(std::max(1, count))
-    , m_spacing(std::max(1, spacingMs))
 {
     m_lookupPoll.setInterval(LookupPollMs);
     connect(&m_lookupPoll, &QTimer::timeout, this, &EchoesAhead::checkLookups);
-    m_spacingTimer.setSingleShot(true);
-    m_spacingTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_spacingTimer, &QTimer::timeout, this, &EchoesAhead::sendDue);
+    if (m_count == 1)
+        return;
+    m_pacer = std::make_unique<EchoesAheadPacer>(m_count, spacingMs);
+    m_pacerNotifier =
+        std::make_unique<QSocketNotifier>(m_pacer->finishedDescriptor(), QSocketNotifier::Read);
+    connect(m_pacerNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        m_pacer->clearFinished();
+        wakeWaiter();
+    });
 }
 
 EchoesAhead::~EchoesAhead() = default;
@@ -58,24 +59,22 @@ EchoesAhead::Row &EchoesAhead::rowOf(int serial)
 
 void EchoesAhead::SendFor(int serial, const QString &address)
 {
-    sendDue();
     Row *row = &rowOf(serial);
-    *row = Row{};
+    forget(*row);
     row->address = address;
-    row->generation = ++m_generation;
     const EchoAddress destination = ReadEchoAddress(address);
     switch (destination.kind) {
     case EchoAddress::Kind::Unconvertible:
         row->state = Row::State::Unconvertible;
         return;
     case EchoAddress::Kind::Target:
-        startEchoes(serial, *row, destination.target);
+        startEchoes(*row, destination.target);
         return;
     case EchoAddress::Kind::HostName:
         row->lookup = std::make_unique<HostLookup>(address);
         row->lookupDeadline = Clock::now() + std::chrono::milliseconds(LookupTimeoutMs);
         row->state = Row::State::Looking;
-        if (!settled(serial, *row)) {
+        if (!settled(*row)) {
             m_looking.push_back(serial);
             m_lookupPoll.start();
         }
@@ -83,23 +82,24 @@ void EchoesAhead::SendFor(int serial, const QString &address)
     }
 }
 
-void EchoesAhead::startEchoes(int serial, Row &row, const EchoTarget &target)
+// Clears the row for fresh echoes; a series still under way is left to the pacer.
+void EchoesAhead::forget(Row &row)
 {
-    row.lookup.reset();
-    row.target = target;
-    row.state = Row::State::Sent;
-    sendNext(serial, row);
-    armSpacing();
+    if (row.state == Row::State::Paced && !row.run)
+        m_pacer->drop(row.series);
+    row = Row{};
 }
 
-// Sends the row's next echo and, while more are to come, books the one after.
-void EchoesAhead::sendNext(int serial, Row &row)
+void EchoesAhead::startEchoes(Row &row, const EchoTarget &target)
 {
-    row.tickets.push_back(m_batch.Send(row.target, EchoPayload, EchoPayloadSize, EchoTimeoutMs));
-    if (int(row.tickets.size()) < m_count) {
-        row.nextDue = Clock::now() + m_spacing;
-        m_due.push({row.nextDue, serial, row.generation});
+    row.lookup.reset();
+    if (m_pacer) {
+        row.series = m_pacer->start(target);
+        row.state = Row::State::Paced;
+        return;
     }
+    row.ticket = m_batch.Send(target, EchoPayload, EchoPayloadSize, EchoTimeoutMs);
+    row.state = Row::State::Sent;
     if (++m_sentSinceRead >= SendsPerRead) {
         m_sentSinceRead = 0;
         m_batch.ReadReplies();
@@ -107,37 +107,8 @@ void EchoesAhead::sendNext(int serial, Row &row)
     watchNewSockets();
 }
 
-// Sends every echo whose time has come, in the order they fell due. An entry of a row
-// that has been taken or sent afresh since is dropped.
-void EchoesAhead::sendDue()
-{
-    if (m_due.empty())
-        return;
-    const Clock::time_point now = Clock::now();
-    while (!m_due.empty() && m_due.top().at <= now) {
-        const Due due = m_due.top();
-        m_due.pop();
-        const auto found = m_rows.find(due.serial);
-        if (found == m_rows.end() || found->second.generation != due.generation)
-            continue;
-        sendNext(due.serial, found->second);
-    }
-    armSpacing();
-}
-
-void EchoesAhead::armSpacing()
-{
-    if (m_due.empty()) {
-        m_spacingTimer.stop();
-        return;
-    }
-    const int ms = msUntil(m_due.top().at);
-    if (!m_spacingTimer.isActive() || m_spacingTimer.remainingTime() > ms)
-        m_spacingTimer.start(ms);
-}
-
-// Whether the row's outcome is known; a resolved name gets its first echo sent here.
-bool EchoesAhead::settled(int serial, Row &row)
+// Whether the row's outcome is known; a resolved name gets its echoes started here.
+bool EchoesAhead::settled(Row &row)
 {
     switch (row.state) {
     case Row::State::None:
@@ -148,7 +119,7 @@ bool EchoesAhead::settled(int serial, Row &row)
         // A name answered only after its wait is a bad destination, as with PingHost.
         if (row.lookup->DoneBy(row.lookupDeadline)) {
             if (const std::optional<EchoTarget> target = row.lookup->Answer()) {
-                startEchoes(serial, row, *target);
+                startEchoes(row, *target);
                 return echoesSettled(row);
             }
         } else if (Clock::now() < row.lookupDeadline) {
@@ -158,6 +129,7 @@ bool EchoesAhead::settled(int serial, Row &row)
         row.state = Row::State::BadDestination;
         return true;
     case Row::State::Sent:
+    case Row::State::Paced:
         return echoesSettled(row);
     }
     return true;
@@ -165,28 +137,32 @@ bool EchoesAhead::settled(int serial, Row &row)
 
 bool EchoesAhead::echoesSettled(Row &row)
 {
-    if (int(row.tickets.size()) < m_count)
-        return false;
-    return std::all_of(row.tickets.begin(), row.tickets.end(),
-                       [this](EchoBatch::Ticket ticket) { return m_batch.Settle(ticket); });
+    if (row.state == Row::State::Sent)
+        return m_batch.Settle(row.ticket);
+    if (!row.run)
+        row.run = m_pacer->take(row.series);
+    return row.run.has_value();
 }
 
-// When a waiting row may have moved on: its lookup checked, its next echo due, or its
-// last echo's time-out over (a reply wakes the waiter earlier).
+// When a waiting row may have moved on: its lookup checked, or its echo's time-out over
+// (a reply or a finished series wakes the waiter earlier).
 Clock::time_point EchoesAhead::nextWake(const Row &row) const
 {
-    if (row.state == Row::State::Looking)
+    switch (row.state) {
+    case Row::State::Looking:
         return std::min(row.lookupDeadline, Clock::now() + std::chrono::milliseconds(LookupPollMs));
-    if (int(row.tickets.size()) < m_count)
-        return row.nextDue;
-    return m_batch.Deadline(row.tickets.back());
+    case Row::State::Sent:
+        return m_batch.Deadline(row.ticket);
+    default:
+        return Clock::now() + std::chrono::milliseconds(SeriesPollMs);
+    }
 }
 
 void EchoesAhead::checkLookups()
 {
     const auto stillLooking = [this](int serial) {
         Row &row = rowOf(serial);
-        return row.state == Row::State::Looking && !settled(serial, row);
+        return row.state == Row::State::Looking && !settled(row);
     };
     const auto done = std::stable_partition(m_looking.begin(), m_looking.end(), stillLooking);
     const bool changed = done != m_looking.end();
@@ -220,7 +196,7 @@ void EchoesAhead::wakeWaiter()
 // Runs events until something the waiting row may need happens, or until the time.
 void EchoesAhead::waitUntil(Clock::time_point until)
 {
-    const int left = msUntil(until);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0)
         return;
     QEventLoop loop;
@@ -228,7 +204,7 @@ void EchoesAhead::waitUntil(Clock::time_point until)
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(left);
+    timer.start(int(left));
     m_waiter = &loop;
     loop.exec();
     m_waiter = nullptr;
@@ -236,6 +212,8 @@ void EchoesAhead::waitUntil(Clock::time_point until)
 
 EchoRun EchoesAhead::outcomeOf(const Row &row)
 {
+    if (row.run)
+        return *row.run;
     EchoRun run;
     run.asked = m_count;
     if (row.state != Row::State::Sent) {
@@ -244,18 +222,9 @@ EchoRun EchoesAhead::outcomeOf(const Row &row)
         run.sent = m_count;
         return run;
     }
-    run.sent = int(row.tickets.size());
-    bool answered = false;
-    for (const EchoBatch::Ticket ticket : row.tickets) {
-        EchoReply reply;
-        if (m_batch.Outcome(ticket, reply) > 0) {
-            run.roundTripsUs.push_back(qint64(reply.RoundTripUs));
-            run.reply = reply;
-            answered = true;
-        } else if (!answered) {
-            run.reply = reply;
-        }
-    }
+    run.sent = 1;
+    if (m_batch.Outcome(row.ticket, run.reply) > 0)
+        run.roundTripsUs = {qint64(run.reply.RoundTripUs)};
     return run;
 }
 
@@ -266,12 +235,8 @@ EchoRun EchoesAhead::Take(int serial, const QString &address)
     // address now.
     if (row->state == Row::State::None || row->address != address)
         SendFor(serial, address);
-    for (;;) {
-        sendDue();
-        if (settled(serial, *row))
-            break;
+    while (!settled(*row))
         waitUntil(nextWake(*row));
-    }
     EchoRun run = outcomeOf(*row);
     *row = Row{}; // one outcome per echo
     return run;

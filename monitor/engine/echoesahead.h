@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/echoesaheadpacer.h"
 #include "engine/pingstats.h"
 #include "platform/icmpecho.h"
 
@@ -7,7 +8,6 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
-#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -20,8 +20,8 @@ class QSocketNotifier;
 // not come yet. Names are looked up meanwhile, a row's first echo sent once its name
 // resolves. Replies are read whenever events run, so the sockets never overflow.
 //
-// With several echoes per server, each server's next echo goes out a spacing after its
-// previous one, whichever rows the loop is at: the servers' echoes interleave, and the
+// With several echoes per server, a pacer thread sends each server's series, its echoes a
+// spacing apart, whichever rows the loop is at: the servers' echoes interleave, and the
 // run grows by the count times the spacing, not by the number of servers.
 class EchoesAhead final : public QObject
 {
@@ -43,20 +43,11 @@ public:
 
 private:
     struct Row;
-    struct Due
-    {
-        EchoBatch::Clock::time_point at;
-        int serial;
-        quint64 generation;
-        bool operator>(const Due &other) const { return at > other.at; }
-    };
     Row &rowOf(int serial);
-    void startEchoes(int serial, Row &row, const EchoTarget &target);
-    void sendNext(int serial, Row &row);
-    void sendDue();
-    void armSpacing();
-    bool settled(int serial, Row &row);
+    void startEchoes(Row &row, const EchoTarget &target);
+    bool settled(Row &row);
     bool echoesSettled(Row &row);
+    void forget(Row &row);
     EchoBatch::Clock::time_point nextWake(const Row &row) const;
     EchoRun outcomeOf(const Row &row);
     void checkLookups();
@@ -65,12 +56,10 @@ private:
     void waitUntil(EchoBatch::Clock::time_point until);
 
     const int m_count;
-    const std::chrono::milliseconds m_spacing;
-    EchoBatch m_batch;
-    std::unordered_map<int, Row> m_rows;                              // by row serial
-    std::priority_queue<Due, std::vector<Due>, std::greater<>> m_due; // next echoes
-    quint64 m_generation = 0; // names each row's echoes, so a stale due entry is known
-    QTimer m_spacingTimer;
+    EchoBatch m_batch;                         // one echo per server
+    std::unique_ptr<EchoesAheadPacer> m_pacer; // several
+    std::unique_ptr<QSocketNotifier> m_pacerNotifier;
+    std::unordered_map<int, Row> m_rows; // by row serial
     std::vector<int> m_looking;
     std::vector<std::unique_ptr<QSocketNotifier>> m_notifiers;
     QTimer m_lookupPoll;

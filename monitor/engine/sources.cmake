@@ -8,6 +8,7 @@ target_sources(qorvinmon_core PRIVATE
     engine/moduleping.h engine/moduleping.cpp
     engine/icmphint.h engine/icmphint.cpp
     engine/echoesahead.h engine/echoesahead.cpp
+    engine/echoesaheadpacer.h engine/echoesaheadpacer.cpp
     engine/runreport.h engine/runreport.cpp
     engine/alarmevent.h
     engine/alarmmutes.h engine/alarmmutes.cpp

@@ -97,6 +97,11 @@ public:
     Clock::time_point Deadline(Ticket ticket) const;
     // The outcome of a settled echo: the number of replies (0 or 1) and the record.
     int Outcome(Ticket ticket, EchoReply &reply) const;
+    // Settles as timed out every echo whose deadline had passed at `now`; `now` is read
+    // before the sockets, so a reply that came in time is never taken for lost.
+    void ExpireBefore(Clock::time_point now);
+    // The echoes settled since the last call, in the order they were settled.
+    std::vector<Ticket> TakeSettled();
     // Blocks until the echo is settled.
     void WaitFor(Ticket ticket);
     // The sockets opened so far, to be watched for replies.

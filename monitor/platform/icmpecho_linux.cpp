@@ -162,6 +162,8 @@ struct EchoBatch::State
     int current[2] = {-1, -1}; // channel in use per family (IPv4, IPv6)
     bool refused[2] = {false, false};
     std::vector<Echo> echoes;
+    std::vector<Ticket> newlySettled; // since the last TakeSettled
+    Ticket firstUnexpired = 0;        // echoes before it are past their deadline
     std::unordered_map<quint64, Ticket> waiting;
     Message message;
     Now now = &Clock::now;
@@ -202,6 +204,7 @@ struct EchoBatch::State
     {
         echo.settled = true;
         echo.replies = replies;
+        newlySettled.push_back(Ticket(&echo - echoes.data()));
         if (echo.waiting) {
             waiting.erase(echo.key);
             echo.waiting = false;
@@ -361,6 +364,24 @@ EchoBatch::Ticket EchoBatch::Send(const EchoTarget &target, const char *payload,
     }
     d->transmit(ticket, size_t(channelIndex), payload, payloadSize);
     return ticket;
+}
+
+void EchoBatch::ExpireBefore(Clock::time_point now)
+{
+    // Deadlines follow the send order when every echo has the same time-out; one that
+    // does not only waits for a later call.
+    Ticket &at = d->firstUnexpired;
+    for (; at < d->echoes.size() && d->echoes[at].deadline <= now; ++at) {
+        if (!d->echoes[at].settled)
+            d->fail(d->echoes[at], IpReqTimedOut);
+    }
+}
+
+std::vector<EchoBatch::Ticket> EchoBatch::TakeSettled()
+{
+    std::vector<Ticket> settled;
+    settled.swap(d->newlySettled);
+    return settled;
 }
 
 void EchoBatch::ReadReplies()

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,26 @@ TEST(EchoesPerRunOnLoopback, EveryEchoIsCountedShownAndReported)
     EXPECT_EQ(run.engine.Table().iPingErrCount, 1);
     EXPECT_EQ(run.outcomes(1), QStringLiteral("5/5,5/5"));
     EXPECT_EQ(run.outcomes(2), QStringLiteral("0/5,0/5"));
+}
+
+// Names are looked up before their series starts; an address edited while the run waits
+// gets a fresh series at its new address, the old one's outcome counting for nobody.
+TEST(EchoesPerRunOnLoopback, NamesAndEditedAddressesGetSeriesOfTheirOwn)
+{
+    SKIP_WITHOUT_ICMP_SOCKETS();
+    EchoesPerRun run(3);
+    run.addRow(QStringLiteral("localhost"));
+    run.addRow(QStringLiteral("no-such-host.invalid"));
+    run.addRow(QStringLiteral("127.0.0.1"));
+    QTimer::singleShot(0, &run.engine, [&run] {
+        run.engine.Table().SetCellText(3, Column::IPAddress, QStringLiteral("1.2.3.4.5"));
+    });
+    run.runTasks(1);
+    EXPECT_EQ(run.pingCells(1), QStringLiteral("N ms|0|丢包率:0%|0/3)"));
+    EXPECT_EQ(run.pingCells(2), QStringLiteral("ip bad destination|1|丢包率:100%|3/3)"));
+    EXPECT_EQ(run.pingCells(3), QStringLiteral("ip bad destination|1|丢包率:100%|3/3)"));
+    EXPECT_EQ(run.outcomes(1), QStringLiteral("3/3"));
+    EXPECT_EQ(run.outcomes(3), QStringLiteral("0/3"));
 }
 
 // Drops every fifth IPv4 echo request leaving the namespace's host.

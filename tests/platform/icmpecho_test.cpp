@@ -440,3 +440,48 @@ TEST(EchoBatchTimeOuts, EachEchoTimesOutAtItsOwnDeadlineOnTheBatchsClock)
         GTEST_SKIP() << "no ICMP socket is allowed here";
     EXPECT_EQ(lines, QStringList({"1500", pending, pending, timedOut, pending, timedOut}));
 }
+
+// ExpireBefore ends the echoes whose deadline had passed at the time given, and only
+// those; TakeSettled hands over each echo once, in the order they were settled, whether
+// refused at once or timed out.
+TEST(EchoBatchTimeOuts, ExpireBeforeEndsOnlyThePastDeadlinesAndEachIsHandedOverOnce)
+{
+    const IsolatedAnswer run = RunInNamespace({.ignoreEchoes = true}, [] {
+        using std::chrono::milliseconds;
+        const auto start = fakeNow;
+        EchoBatch batch(&readFakeClock);
+        const auto send = [&](quint32 address) {
+            return batch.Send(EchoTarget::V4(address), Payload.constData(), int(Payload.size()),
+                              200);
+        };
+        QStringList lines;
+        const auto taken = [&] {
+            QStringList tickets;
+            for (const EchoBatch::Ticket ticket : batch.TakeSettled())
+                tickets << QString::number(ticket);
+            lines << tickets.join(u',');
+        };
+        send(Loopback); // 0: deadline 200
+        send(0);        // 1: refused at once
+        fakeNow = start + milliseconds(100);
+        send(Loopback); // 2: deadline 300
+        taken();
+        batch.ExpireBefore(start + milliseconds(199));
+        taken();
+        batch.ExpireBefore(start + milliseconds(250));
+        taken();
+        batch.ExpireBefore(start + milliseconds(300));
+        taken();
+        taken();
+        EchoReply reply;
+        const int returned = batch.Outcome(2, reply);
+        lines << QString::number(returned) + u' ' + QString::number(reply.Status);
+        return lines.join(u'\n').toStdString();
+    });
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_TRUE(run.answer) << run.failure.toStdString();
+    const QStringList lines = QString::fromStdString(*run.answer).split(u'\n');
+    EXPECT_EQ(lines,
+              QStringList({"1", "", "0", "2", "", QStringLiteral("0 %1").arg(IpReqTimedOut)}));
+}
