@@ -62,7 +62,7 @@ std::optional<int> MuteCommands::targetId(Target target) const
 {
     if (target == Target::AllServers)
         return int(AlarmMutes::AllServers);
-    const auto position = m_list.SelectedPosition();
+    const auto position = m_list.selectedPosition();
     const auto id = position ? m_table.CellText(*position, Column::ID) : std::nullopt;
     if (!id)
         return std::nullopt;

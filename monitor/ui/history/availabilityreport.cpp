@@ -11,15 +11,6 @@ std::optional<double> AvailabilityRank(const HistoryServerSums &sums)
     return rank;
 }
 
-QString DurationText(qint64 seconds)
-{
-    if (seconds < 3600)
-        return QStringLiteral("%1分钟").arg(std::max<qint64>(1, (seconds + 30) / 60));
-    if (seconds < 2 * 86400)
-        return QStringLiteral("%1小时").arg(std::llround(seconds / 3600.0));
-    return QStringLiteral("%1天").arg(std::llround(seconds / 86400.0));
-}
-
 std::shared_ptr<AvailabilityReport> ReadAvailabilityReport(const QString &path, qint64 from,
                                                            qint64 to)
 {

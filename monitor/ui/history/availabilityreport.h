@@ -32,5 +32,4 @@ std::shared_ptr<AvailabilityReport> ReadAvailabilityReport(const QString &path, 
 // answered wrongly still reached its service, so it ranks after one that did not answer.
 std::optional<double> AvailabilityRank(const HistoryServerSums &sums);
 
-// "10分钟", "5小时", "7天": how long a period is, rounded to its largest unit.
-QString DurationText(qint64 seconds);
+

@@ -182,7 +182,7 @@ TEST_F(HistoryWindowsTest, ReportSaysTheRunsAndThePeriodBehindEachFigure)
         ASSERT_GE(column, 0) << caption.toStdString();
         // Twenty runs over ten minutes, for each server; asked for 24 hours.
         const QString expected =
-            caption == QStringLiteral("数据时段") ? QStringLiteral("10分钟") : QStringLiteral("20");
+            caption == QStringLiteral("数据时段") ? QStringLiteral("10 分钟") : QStringLiteral("20");
         EXPECT_EQ(table->item(0, column)->text(), expected) << caption.toStdString();
         if (caption == QStringLiteral("探测次数")) {
             // Visible without scrolling at the report's own size.
@@ -194,7 +194,7 @@ TEST_F(HistoryWindowsTest, ReportSaysTheRunsAndThePeriodBehindEachFigure)
     const QLabel *data = report.findChild<QLabel *>(QStringLiteral("lbData"));
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->text().startsWith(QStringLiteral("数据实际覆盖：")));
-    EXPECT_TRUE(data->text().endsWith(QStringLiteral("（10分钟）"))) << data->text().toStdString();
+    EXPECT_TRUE(data->text().endsWith(QStringLiteral("（10 分钟）"))) << data->text().toStdString();
 }
 
 TEST_F(HistoryWindowsTest, BucketAtTheStartOfARangeCountsWholeAndTheWindowsSaySo)
