@@ -31,5 +31,3 @@ std::shared_ptr<AvailabilityReport> ReadAvailabilityReport(const QString &path, 
 // How an availability ranks in the report: among equal availabilities a server that
 // answered wrongly still reached its service, so it ranks after one that did not answer.
 std::optional<double> AvailabilityRank(const HistoryServerSums &sums);
-
-
