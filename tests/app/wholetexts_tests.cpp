@@ -16,16 +16,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTranslator>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
 
 #include "clippedtexts.h"
 #include "programfolder.h"
 
 // Every window of the program shows each of its texts whole, with the fonts installed
-// here, in each look the program ships and without one. The test runs once at scale 1
-// and once at QT_SCALE_FACTOR=2 (its registration sets it).
+// here, in each look the program ships and without one, in Chinese and in English. The test runs
+// once at scale 1 and once at QT_SCALE_FACTOR=2 (its registration sets it).
 
 namespace {
 
@@ -59,20 +61,32 @@ const QString widestSetting = QStringLiteral("32767");
 // The detail dialog's state line with the longest address and state name it can show.
 const QString widestStateLine = QStringLiteral("SOCKET[IP:255.255.255.255:65535] 状态:连接未定");
 
-class WholeTextsTest : public ::testing::TestWithParam<Look>
+// The program's two languages: the Chinese source texts and the English translation.
+enum class Language { Chinese, English };
+
+class WholeTextsTest : public ::testing::TestWithParam<std::tuple<Look, Language>>
 {
 protected:
     void SetUp() override
     {
+        if (std::get<1>(GetParam()) == Language::English) {
+            ASSERT_TRUE(m_english.load(QStringLiteral(":/i18n/qorvinmon_en.qm")));
+            QCoreApplication::installTranslator(&m_english);
+        }
         ASSERT_TRUE(folder.IsValid());
         for (const char *skin : {"skinh.she", "contrast.she", "dark.she"})
             ASSERT_TRUE(folder.Write(QStringLiteral("Skin/") + QString::fromLatin1(skin),
                                      shippedSkin(skin).toUtf8()));
-        const QString sheet = GetParam().styleSheet();
-        ASSERT_TRUE(std::string(GetParam().name) == "Plain" || !sheet.isEmpty());
+        const Look &look = std::get<0>(GetParam());
+        const QString sheet = look.styleSheet();
+        ASSERT_TRUE(std::string(look.name) == "Plain" || !sheet.isEmpty());
         qApp->setStyleSheet(sheet);
     }
-    void TearDown() override { qApp->setStyleSheet(QString()); }
+    void TearDown() override
+    {
+        qApp->setStyleSheet(QString());
+        QCoreApplication::removeTranslator(&m_english);
+    }
 
     // Shows the window as the user gets it, lets its layouts settle and measures it.
     static QStringList clippedIn(QWidget &window)
@@ -84,6 +98,9 @@ protected:
     }
 
     ProgramFolder folder;
+
+private:
+    QTranslator m_english;
 };
 
 TEST(WholeTextsFonts, TheInstalledChineseFontIsThere)
@@ -171,9 +188,14 @@ TEST_P(WholeTextsTest, AboutBox)
     EXPECT_EQ(clippedIn(about), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, WholeTextsTest, ::testing::ValuesIn(looks),
-                         [](const ::testing::TestParamInfo<Look> &info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Looks, WholeTextsTest,
+                         ::testing::Combine(::testing::ValuesIn(looks),
+                                            ::testing::Values(Language::Chinese,
+                                                              Language::English)),
+                         [](const ::testing::TestParamInfo<std::tuple<Look, Language>> &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) == Language::English ? "English"
+                                                                                    : "Chinese");
                          });
 
 } // namespace
