@@ -70,6 +70,21 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     }
 }
 
+// Binds every value of the statement; empty text on success, else why not.
+QString bindAll(sqlite3_stmt *statement, const QVariantList &params, sqlite3 *db)
+{
+    const int parameterCount = sqlite3_bind_parameter_count(statement);
+    if (parameterCount != params.size())
+        return QStringLiteral("statement takes %1 values, %2 given")
+            .arg(parameterCount)
+            .arg(params.size());
+    for (int i = 0; i < parameterCount; ++i) {
+        if (bindValue(statement, i + 1, params[i]) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    return QString();
+}
+
 } // namespace
 
 bool RecordSet::Open(const SqlCommand &command, DbConnection &connection)
@@ -93,19 +108,9 @@ bool RecordSet::Open(const SqlCommand &command, DbConnection &connection)
     if (!statement)
         return true; // only blanks or comments: nothing ran, the set stays closed
 
-    const int parameterCount = sqlite3_bind_parameter_count(statement.get());
-    if (parameterCount != command.params.size()) {
-        m_error = QStringLiteral("statement takes %1 values, %2 given")
-                      .arg(parameterCount)
-                      .arg(command.params.size());
+    m_error = bindAll(statement.get(), command.params, db);
+    if (!m_error.isEmpty())
         return false;
-    }
-    for (int i = 0; i < parameterCount; ++i) {
-        if (bindValue(statement.get(), i + 1, command.params[i]) != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(db));
-            return false;
-        }
-    }
 
     const int columnCount = sqlite3_column_count(statement.get());
     std::vector<QVariant> values;

@@ -139,47 +139,31 @@ bool upgradeTemplates(const fs::path &database, const std::string &script,
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// An existing database keeps its servers; only its request templates follow the script.
+int upgradeExisting(const fs::path &target, const std::string &script, const char *earlierPath)
 {
-    if (argc != 3 && argc != 4) {
-        std::cerr << "usage: " << argv[0]
-                  << " <script.sql> <database file> [<earlier templates.sql>]\n";
-        return 2;
-    }
-    const fs::path scriptPath = argv[1];
-    const fs::path target = argv[2];
-    const bool exists = pathTaken(target);
-    if (exists && argc == 3)
+    std::error_code ec;
+    if (!fs::is_regular_file(target, ec)) // attaching would create a link's target
         return 0;
-
-    std::string script;
-    if (!readScript(scriptPath, script)) {
-        std::cerr << "cannot read " << scriptPath << '\n';
+    std::string earlier;
+    if (!readScript(earlierPath, earlier)) {
+        std::cerr << "cannot read " << earlierPath << '\n';
         return 1;
     }
-    if (exists) {
-        std::error_code ec;
-        if (!fs::is_regular_file(target, ec)) // attaching would create a link's target
-            return 0;
-        std::string earlier;
-        if (!readScript(argv[3], earlier)) {
-            std::cerr << "cannot read " << argv[3] << '\n';
-            return 1;
-        }
-        // A file this tool cannot upgrade is the user's business: it stays as it is and
-        // the build goes on.
-        long long replaced = 0;
-        std::string error;
-        if (!upgradeTemplates(target, script, earlier, replaced, error))
-            std::cerr << "templates of " << target.string() << " left as they are: " << error
-                      << '\n';
-        else if (replaced > 0)
-            std::cout << "updated " << replaced << " request template(s) in " << target.string()
-                      << '\n';
-        return 0;
-    }
+    // A file this tool cannot upgrade is the user's business: it stays as it is and
+    // the build goes on.
+    long long replaced = 0;
+    std::string error;
+    if (!upgradeTemplates(target, script, earlier, replaced, error))
+        std::cerr << "templates of " << target.string() << " left as they are: " << error << '\n';
+    else if (replaced > 0)
+        std::cout << "updated " << replaced << " request template(s) in " << target.string()
+                  << '\n';
+    return 0;
+}
+
+int makeNew(const fs::path &target, const std::string &script)
+{
     std::error_code ec;
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
@@ -205,4 +189,27 @@ int main(int argc, char **argv)
     }
     std::cout << "made " << target.string() << '\n';
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: " << argv[0]
+                  << " <script.sql> <database file> [<earlier templates.sql>]\n";
+        return 2;
+    }
+    const fs::path scriptPath = argv[1];
+    const fs::path target = argv[2];
+    const bool exists = pathTaken(target);
+    if (exists && argc == 3)
+        return 0;
+
+    std::string script;
+    if (!readScript(scriptPath, script)) {
+        std::cerr << "cannot read " << scriptPath << '\n';
+        return 1;
+    }
+    return exists ? upgradeExisting(target, script, argv[3]) : makeNew(target, script);
 }
