@@ -197,7 +197,7 @@ void FormInfo::Cmd_Ping_Click()
 {
     const EchoReply reply = PingOnce(m_boxes.TextIPAddress->text());
     QCoreApplication::processEvents();
-    m_boxes.TextReplyData->SetText(PingReport(m_boxes.TextIPAddress->text(), reply));
+    m_boxes.TextReplyData->setText(PingReport(m_boxes.TextIPAddress->text(), reply));
 }
 
 void FormInfo::Cmd_Send_Click()

@@ -59,8 +59,8 @@ void FormServerBase::buildServerFields()
     m_boxes = ServerTextBoxes::Create(Frame1);
     m_boxes.TextPort->setText(DefaultPort);
     CmdAuto = NewButton(QStringLiteral("CmdAuto"), QStringLiteral("加载模版"), Frame1);
-    m_boxes.TextPostData->SetText(DefaultRequest);
-    m_boxes.TextReplyData->SetText(DefaultReply);
+    m_boxes.TextPostData->setText(DefaultRequest);
+    m_boxes.TextReplyData->setText(DefaultReply);
     CheckInUse = new QCheckBox(QStringLiteral("启用监控"), Frame1);
     CheckInUse->setObjectName(QStringLiteral("CheckInUse"));
     CheckInUse->setChecked(true);
@@ -155,8 +155,8 @@ void FormServerBase::CmdAuto_Click()
         m_boxes.TextPort->setToolTip(NoTemplateTip);
         return;
     }
-    m_boxes.TextPostData->SetText(info.SendData);
-    m_boxes.TextReplyData->SetText(info.ReplyData);
+    m_boxes.TextPostData->setText(info.SendData);
+    m_boxes.TextReplyData->setText(info.ReplyData);
     m_boxes.TextPort->setToolTip(QStringLiteral("端口类型[") + info.ServerType + u']');
 }
 

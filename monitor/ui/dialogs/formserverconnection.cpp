@@ -36,7 +36,7 @@ ServerConnectionTest::ServerConnectionTest(ExactTextBox *postData, ExactTextBox 
 
 void ServerConnectionTest::Start(const QString &host, const QString &portText)
 {
-    m_replyData->SetText(QString());
+    m_replyData->setText(QString());
     WskWeb.Close();
     // A request the client refuses before it starts (no host, a port outside 1..65535)
     // fails in the call itself; nothing follows as an event.
@@ -46,7 +46,7 @@ void ServerConnectionTest::Start(const QString &host, const QString &portText)
 
 void ServerConnectionTest::showStartFailure(const QString &description)
 {
-    m_replyData->SetText(StartFailurePrefix + description);
+    m_replyData->setText(StartFailurePrefix + description);
 }
 
 void ServerConnectionTest::WskWeb_Connect()
@@ -57,13 +57,13 @@ void ServerConnectionTest::WskWeb_Connect()
 void ServerConnectionTest::WskWeb_DataArrival()
 {
     // Only the first data is shown: closing drops whatever follows.
-    m_replyData->SetText(WskWeb.GetData());
+    m_replyData->setText(WskWeb.GetData());
     WskWeb.Close();
 }
 
 void ServerConnectionTest::WskWeb_Error(const QString &description)
 {
-    m_replyData->SetText(m_replyData->Text() + SocketErrorPrefix + description);
+    m_replyData->setText(m_replyData->Text() + SocketErrorPrefix + description);
 }
 
 QString ServerConnectionTest::stateText() const

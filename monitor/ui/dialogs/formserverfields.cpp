@@ -33,7 +33,7 @@ ExactTextBox::ExactTextBox(const QString &name, QWidget *parent)
     connect(document(), &QTextDocument::contentsChanged, this, &ExactTextBox::followEdit);
 }
 
-void ExactTextBox::SetText(const QString &text)
+void ExactTextBox::setText(const QString &text)
 {
     m_setting = true;
     setPlainText(text);
@@ -138,8 +138,8 @@ void ServerTextBoxes::Show(const ServerFields &fields)
     TextDisplayName->setText(fields.DisplayName);
     TextIPAddress->setText(fields.IPAddress);
     TextPort->setText(fields.Port);
-    TextPostData->SetText(fields.PostData);
-    TextReplyData->SetText(fields.ReplyData);
+    TextPostData->setText(fields.PostData);
+    TextReplyData->setText(fields.ReplyData);
 }
 
 QLabel *NewBuddyLabel(const QString &caption, QWidget *field, QKeySequence key, QWidget *parent)

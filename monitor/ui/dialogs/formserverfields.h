@@ -33,7 +33,7 @@ public:
     explicit ExactTextBox(const QString &name, QWidget *parent = nullptr);
 
     QString Text() const { return m_text; }
-    void SetText(const QString &text);
+    void setText(const QString &text);
 
 private:
     void followEdit();

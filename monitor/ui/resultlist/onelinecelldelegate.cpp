@@ -37,7 +37,7 @@ QString OneLineCellDelegate::displayText(const QVariant &value, const QLocale &l
     return QStyledItemDelegate::displayText(value, locale);
 }
 
-QString OneLineCellDelegate::ElidedTextToolTip(const QStyleOptionViewItem &option,
+QString OneLineCellDelegate::elidedTextToolTip(const QStyleOptionViewItem &option,
                                                const QModelIndex &index, const QWidget *view) const
 {
     if (!index.data(Qt::ToolTipRole).isNull())
@@ -63,7 +63,7 @@ bool OneLineCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
 {
     if (event->type() != QEvent::ToolTip || !index.data(Qt::ToolTipRole).isNull())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = ElidedTextToolTip(option, index, view);
+    const QString tip = elidedTextToolTip(option, index, view);
     if (tip.isEmpty()) {
         QToolTip::hideText();
         return false;

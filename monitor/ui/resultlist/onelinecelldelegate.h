@@ -23,6 +23,6 @@ public:
 
     // The tooltip of a cell that has none of its own: its whole text when the cell cuts it
     // short, else empty.
-    QString ElidedTextToolTip(const QStyleOptionViewItem &option, const QModelIndex &index,
+    QString elidedTextToolTip(const QStyleOptionViewItem &option, const QModelIndex &index,
                               const QWidget *view) const;
 };

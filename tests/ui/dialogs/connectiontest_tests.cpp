@@ -50,7 +50,7 @@ protected:
     {
         Named<QLineEdit>(*dialog, "TextIPAddress")->setText(host);
         Named<QLineEdit>(*dialog, "TextPort")->setText(port);
-        Named<ExactTextBox>(*dialog, "TextPostData")->SetText(request);
+        Named<ExactTextBox>(*dialog, "TextPostData")->setText(request);
         Named<QPushButton>(*dialog, GetParam().testButton)->click();
     }
 
@@ -125,7 +125,7 @@ TEST_P(ConnectionTestTest, ReportsFailures)
          QStringLiteral("错误")},
     };
     for (const FailureCase &c : cases) {
-        Named<ExactTextBox>(*dialog, "TextReplyData")->SetText(QStringLiteral("old"));
+        Named<ExactTextBox>(*dialog, "TextReplyData")->setText(QStringLiteral("old"));
         const QString port = c.port == u"refused" ? QString::number(RefusedPort()) : c.port;
         start(c.host, port, QStringLiteral("GET /"));
         ASSERT_TRUE(waitForReply()) << c.name;
@@ -165,7 +165,7 @@ TEST(ConnectionTestForms, HexFormOnlyInTheDetailDialog)
         dialog->show();
         Named<QLineEdit>(*dialog, "TextIPAddress")->setText(QStringLiteral("127.0.0.1"));
         Named<QLineEdit>(*dialog, "TextPort")->setText(QString::number(server.port()));
-        Named<ExactTextBox>(*dialog, "TextPostData")->SetText(c.request);
+        Named<ExactTextBox>(*dialog, "TextPostData")->setText(c.request);
         Named<QPushButton>(*dialog, c.detail ? "Cmd_Send" : "CmdTest")->click();
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return server.received.size() >= c.sent.size(); }, WaitMs))

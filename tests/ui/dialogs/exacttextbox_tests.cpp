@@ -32,7 +32,7 @@ TEST_P(ExactTextBoxEditTest, KeepsUntouchedLineBreaks)
 {
     const EditCase &c = GetParam();
     ExactTextBox box(QStringLiteral("box"));
-    box.SetText(Mixed);
+    box.setText(Mixed);
     box.show();
     QTextCursor cursor = box.textCursor();
     cursor.movePosition(QTextCursor::Start);
@@ -70,7 +70,7 @@ TEST(ExactTextBox, GivesBackWhatItWasGiven)
     };
     ExactTextBox box(QStringLiteral("box"));
     for (const QString &text : texts) {
-        box.SetText(text);
+        box.setText(text);
         EXPECT_EQ(box.Text(), text) << text.left(40).toStdString();
     }
 }

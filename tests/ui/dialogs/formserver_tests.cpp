@@ -41,7 +41,7 @@ protected:
         if (auto *line = dialog.findChild<QLineEdit *>(QString::fromLatin1(box)))
             line->setText(text);
         else if (auto *multi = Named<ExactTextBox>(dialog, box))
-            multi->SetText(text);
+            multi->setText(text);
     }
 
     static void click(QWidget &dialog, const char *button)

@@ -91,7 +91,7 @@ TEST(OneLineCellTest, ACutShortCellShowsItsWholeTextInItsTooltip)
     const auto tipOf = [&](int column) {
         const QModelIndex index = model.index(0, column);
         option.rect = view.visualRect(index);
-        return delegate.ElidedTextToolTip(option, index, &view);
+        return delegate.elidedTextToolTip(option, index, &view);
     };
     EXPECT_TRUE(tipOf(0).contains(longName.toHtmlEscaped())) << tipOf(0).toStdString();
     EXPECT_EQ(tipOf(1), QString()) << "the text fits";
