@@ -15,10 +15,10 @@ class FormLoading final : public QWidget
 public:
     explicit FormLoading(QWidget *parent = nullptr);
 
-    FormMain *MainWindow() const { return m_main; }
+    FormMain *mainWindow() const { return m_main; }
     // Started at login: the timer leaves the main window hidden in the notification area
     // (minimised where the desktop has none) instead of showing it.
-    void SetStartInTray(bool inTray) { m_startInTray = inTray; }
+    void setStartInTray(bool inTray) { m_startInTray = inTray; }
     // The splash timer's single tick.
     void Timer1_Timer();
 

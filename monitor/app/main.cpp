@@ -59,7 +59,7 @@ int main(int argc, char **argv)
                      qPrintable(QStringLiteral("A second start cannot reach this monitor: %1")
                                     .arg(DesktopHandover::SocketPath(GetAppPath()))));
     auto *splash = new FormLoading;
-    FormMain *window = splash->MainWindow();
+    FormMain *window = splash->mainWindow();
     QObject::connect(&handover, &DesktopHandover::ShowRequested, window, [window] {
         // Mapped while still marked minimised, the window would be iconified again at once.
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     });
     // The login entry starts the program with --tray: it loads without showing a window.
     if (QApplication::arguments().contains(QStringLiteral("--tray")))
-        splash->SetStartInTray(true);
+        splash->setStartInTray(true);
     else
         splash->show();
     return QApplication::exec();

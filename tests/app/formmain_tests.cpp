@@ -242,9 +242,9 @@ TEST_F(FormMainTest, StartedForTheTrayTheWindowStaysHiddenOrMinimised)
         SCOPED_TRACE(trayAvailable ? "with a notification area" : "without one");
         ModuleTrayIcon::SetTrayAvailableForTesting(trayAvailable);
         QPointer<FormLoading> splash = new FormLoading;
-        std::unique_ptr<FormMain> main(splash->MainWindow());
+        std::unique_ptr<FormMain> main(splash->mainWindow());
         main->SetProcessEnderForTesting([] {});
-        splash->SetStartInTray(true);
+        splash->setStartInTray(true);
         splash->Timer1_Timer();
         EXPECT_TRUE(main->Tray().IconAdded());
         EXPECT_EQ(main->isVisible(), !trayAvailable);

@@ -170,7 +170,7 @@ TEST_F(NoticeProgramTest, TheSplashAndTheHelpMenuShowTheNotice)
     ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"), "[SETUP]\nSKIN=b.she\n"));
 
     QPointer<FormLoading> splash = new FormLoading;
-    std::unique_ptr<FormMain> main(splash->MainWindow());
+    std::unique_ptr<FormMain> main(splash->mainWindow());
     main->SetProcessEnderForTesting([] {});
     EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skin));
     ASSERT_TRUE(main->Notice().IsOpen());
