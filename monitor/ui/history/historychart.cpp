@@ -133,17 +133,19 @@ int HistoryChart::columnCount() const
                              [](const std::optional<Column> &c) { return c.has_value(); }));
 }
 
-int HistoryChart::legendRows() const
+// The rows the legend takes at this width and font; kept, since every point drawn asks
+// for the plot's place.
+void HistoryChart::placeLegend()
 {
     int total = 0;
     for (const LegendEntry &entry : legendEntries(palette()))
         total += legendWidth(fontMetrics(), entry);
-    return total <= width() - LeftMargin - RightMargin ? 1 : 2;
+    m_legendRows = total <= width() - LeftMargin - RightMargin ? 1 : 2;
 }
 
 QRect HistoryChart::plotArea() const
 {
-    return rect().adjusted(LeftMargin, LegendRowHeight * legendRows() + 2, -RightMargin,
+    return rect().adjusted(LeftMargin, LegendRowHeight * m_legendRows + 2, -RightMargin,
                            -BottomMargin);
 }
 
@@ -168,7 +170,17 @@ double HistoryChart::yOf(qint64 ms) const
 void HistoryChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeLegend();
     rebin();
+}
+
+void HistoryChart::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        placeLegend();
+        rebin();
+    }
 }
 
 // The periods of the range without results: where the next result comes later than a
@@ -428,34 +440,43 @@ void HistoryChart::paintLine(QPainter &painter, const Line &line) const
 }
 
 // Neighbouring columns of one line: the band from min to max, the median over it; a
-// result without neighbours as a dot.
+// result without neighbours as a dot. Drawn column by column and line by line: one long
+// antialiased path of a jittery series takes a tenth of a second to fill or stroke.
 void HistoryChart::paintSegment(QPainter &painter, const Line &line,
                                 const std::vector<size_t> &part) const
 {
     if (part.empty())
         return;
-    const double left = plotArea().left() + 0.5;
-    QPolygonF band, median;
-    for (const size_t c : part) {
-        const HistoryBucket &b = m_columns[c]->sum;
-        band << QPointF(left + double(c), yOf((b.*line.max).value_or(0)));
-        median << QPointF(left + double(c), yOf(*(b.*line.med)));
-    }
-    for (auto c = part.rbegin(); c != part.rend(); ++c)
-        band << QPointF(left + double(*c), yOf((m_columns[*c]->sum.*line.min).value_or(0)));
+    const double left = plotArea().left();
     QColor fill = line.color;
     fill.setAlpha(60);
-    painter.setPen(part.size() == 1 ? QPen(fill, 2) : QPen(Qt::NoPen));
-    painter.setBrush(fill);
-    painter.drawPolygon(band);
-    painter.setBrush(Qt::NoBrush);
+    const auto yAt = [&](size_t c, std::optional<qint64> HistoryBucket::*value) {
+        return yOf((m_columns[c]->sum.*value).value_or(0));
+    };
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (size_t k = 0; k < part.size(); ++k) {
+        // Between two results the band goes straight from one to the next.
+        const size_t c = part[k], next = k + 1 < part.size() ? part[k + 1] : c;
+        for (size_t x = c; x == c || x < next; ++x) {
+            const double share = next > c ? double(x - c) / double(next - c) : 0.0;
+            const double top = yAt(c, line.max) + share * (yAt(next, line.max) - yAt(c, line.max));
+            const double bottom =
+                yAt(c, line.min) + share * (yAt(next, line.min) - yAt(c, line.min));
+            painter.fillRect(QRectF(left + double(x), top, 1.0, std::max(1.0, bottom - top)), fill);
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
     if (part.size() == 1) {
         painter.setPen(QPen(line.color, 3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPoint(median.front());
+        painter.drawPoint(QPointF(left + double(part.front()) + 0.5, yAt(part.front(), line.med)));
         return;
     }
-    painter.setPen(QPen(line.color, 1.5));
-    painter.drawPolyline(median);
+    std::vector<QLineF> median;
+    for (size_t k = 0; k + 1 < part.size(); ++k)
+        median.emplace_back(left + double(part[k]) + 0.5, yAt(part[k], line.med),
+                            left + double(part[k + 1]) + 0.5, yAt(part[k + 1], line.med));
+    painter.setPen(QPen(line.color, 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLines(median.data(), int(median.size()));
 }
 
 // How a record is marked: failed when its probe failed or was not made, lost when an echo

@@ -57,6 +57,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The records whose middle falls in one column of pixels, summed.
@@ -80,7 +81,7 @@ private:
     int nearestColumn(int x) const;
     QRectF boxFor(const QString &text, const QPoint &at) const;
     double yOf(qint64 ms) const;
-    int legendRows() const;
+    void placeLegend();
     bool joined(const Column &a, const Column &b, size_t line) const;
     std::vector<Beat> beatsPerColumn() const;
 
@@ -99,7 +100,8 @@ private:
     std::vector<HistoryChange> m_changes;
     std::vector<std::optional<Column>> m_columns;
     std::vector<HistoryPeriod> m_gaps;
-    qint64 m_top = 1; // ms at the top of the plot
-    int m_hover = -1; // the column hovered, -1 for none
-    QPoint m_pointer; // where the pointer is while hovering
+    qint64 m_top = 1;     // ms at the top of the plot
+    int m_legendRows = 1; // rows of the legend above the plot
+    int m_hover = -1;     // the column hovered, -1 for none
+    QPoint m_pointer;     // where the pointer is while hovering
 };
