@@ -71,6 +71,7 @@ std::vector<LegendEntry> legendEntries(const QPalette &palette)
         {Colors::Echo, QStringLiteral("Ping往返时间")},
         {Colors::Socket, QStringLiteral("Socket时间")},
         {Colors::Answered, QStringLiteral("正确回应")},
+        {Colors::NotProbed, QStringLiteral("未探测")},
         {Colors::Failed, QStringLiteral("Socket失败")},
         {Colors::Lost, QStringLiteral("Ping丢失")},
         {outageColor(), QStringLiteral("故障期间")},
@@ -217,16 +218,17 @@ void HistoryChart::rebin()
         builders[size_t(c)].add(b);
         std::optional<Column> &column = m_columns[size_t(c)];
         if (!column) {
-            column = Column{{}, b.t, b.t, 0, {}, {}};
+            column = Column{{}, b.first, b.last, 0, {}, {}};
             column->valueFirst.fill(std::numeric_limits<qint64>::max());
             column->valueLast.fill(std::numeric_limits<qint64>::min());
         }
-        column->last = std::max(column->last, b.t + b.span);
+        column->first = std::min(column->first, b.first);
+        column->last = std::max(column->last, b.last);
         column->length = std::max(column->length, RecordLength(b, m_interval));
         for (size_t k = 0; k < 2; ++k)
             if (b.*lines[k].med) {
-                column->valueFirst[k] = std::min(column->valueFirst[k], b.t);
-                column->valueLast[k] = std::max(column->valueLast[k], b.t);
+                column->valueFirst[k] = std::min(column->valueFirst[k], b.first);
+                column->valueLast[k] = std::max(column->valueLast[k], b.last);
             }
     }
     m_top = 1;
@@ -296,9 +298,11 @@ QString HistoryChart::textAt(const QPoint &point) const
                 .arg(msText(b.sMed), msText(b.sMin), msText(b.sMax));
     text += QStringLiteral("\n正确回应 %1/%2，Ping丢失 %3/%4")
                 .arg(b.ok)
-                .arg(b.probed() + b.skipped)
+                .arg(b.counted())
                 .arg(b.lost)
                 .arg(b.pinged);
+    if (b.skipped > b.skippedFailed)
+        text += QStringLiteral("，未探测 %1").arg(b.skipped - b.skippedFailed);
     return text;
 }
 
@@ -479,15 +483,18 @@ void HistoryChart::paintSegment(QPainter &painter, const Line &line,
     painter.drawLines(median.data(), int(median.size()));
 }
 
-// How a record is marked: failed when its probe failed or was not made, lost when an echo
-// went unanswered, else answered.
+// How a record is marked, as the availability counts it: failed when a probe counted
+// failed, lost when an echo went unanswered, answered, or grey when the run left the
+// server out and availability does not count it.
 HistoryChart::Beat HistoryChart::beatOf(const HistoryBucket &b)
 {
-    if (b.failed() > 0 || b.skipped > 0)
+    if (b.failed() > 0 || b.skippedFailed > 0)
         return Beat::Failed;
     if (b.lost > 0)
         return Beat::Lost;
-    return b.ok > 0 || b.pinged > 0 ? Beat::Ok : Beat::None;
+    if (b.ok > 0)
+        return Beat::Ok;
+    return b.skipped > 0 ? Beat::NotProbed : Beat::None;
 }
 
 // The worst mark of the records too narrow for a mark of their own, per column.
@@ -512,7 +519,8 @@ std::vector<HistoryChart::Beat> HistoryChart::beatsPerColumn() const
 void HistoryChart::paintStrip(QPainter &painter) const
 {
     const QRect strip = stripArea();
-    const QColor colors[] = {Qt::transparent, Colors::Answered, Colors::Lost, Colors::Failed};
+    const QColor colors[] = {Qt::transparent, Colors::NotProbed, Colors::Answered, Colors::Lost,
+                             Colors::Failed};
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const HistoryBucket &b : m_series) {
         const double x0 = xOf(b.t), x1 = xOf(b.t + RecordLength(b, m_interval));
@@ -524,7 +532,7 @@ void HistoryChart::paintStrip(QPainter &painter) const
                              colors[int(beatOf(b))]);
     }
     const std::vector<Beat> beats = beatsPerColumn();
-    for (const Beat level : {Beat::Ok, Beat::Lost, Beat::Failed}) {
+    for (const Beat level : {Beat::NotProbed, Beat::Ok, Beat::Lost, Beat::Failed}) {
         const int wide = level == Beat::Failed ? FailedMarkWidth : 1;
         for (size_t c = 0; c < beats.size(); ++c) {
             if (beats[c] != level)
