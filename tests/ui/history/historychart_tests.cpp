@@ -167,6 +167,19 @@ TEST_F(HistoryChartTest, HoverShowsTheNearestRunInABoxInsideTheWidget)
     EXPECT_TRUE(chart->hoverBox().isEmpty());
 }
 
+TEST_F(HistoryChartTest, SumsSayHowMuchOfTheirRangeTheDataCovers)
+{
+    form->ShowRange(0);
+    const QStringList lines = form->SummaryText().split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    // The hour in full; a day over an hour of data; a week and a month over the days with
+    // results only, the three days without any left out.
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("；数据覆盖整个时段"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("；数据仅覆盖1小时，"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("；数据仅覆盖4天"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("；数据仅覆盖7天"))) << lines[3].toStdString();
+}
+
 TEST(HistoryChartRuns, RunsLeftOutAfterAFailureAreMarkedAndCountedAsFailed)
 {
     // A server refusing for four runs, the probe left out after each refusal; then a run
