@@ -16,18 +16,16 @@
 
 namespace {
 
-// "可用率 99.50%（120 次运行），Ping丢失率 2.50%（120 个Ping）": each share with what it counts.
+// "可用率 99.50%（120次运行），Ping丢失率 2.50%（120个Ping）": each share with the runs
+// and echoes it counts.
 QString sharesText(const HistoryCover &cover)
 {
     HistorySummary summary;
-    int runs = 0;
-    for (const HistoryBucket &b : cover.records) {
+    for (const HistoryBucket &b : cover.records)
         summary.add(b);
-        runs += b.probed() + b.skipped;
-    }
-    return QStringLiteral("可用率 %1（%2 次运行），Ping丢失率 %3（%4 个Ping）")
+    return QStringLiteral("可用率 %1（%2次运行），Ping丢失率 %3（%4个Ping）")
         .arg(PercentText(summary.availability()))
-        .arg(runs)
+        .arg(summary.runs)
         .arg(PercentText(summary.echoLoss()))
         .arg(summary.pinged);
 }
@@ -41,7 +39,7 @@ QString coveredText(const HistoryDataCover &data, const HistoryPeriod &range, qi
         return QStringLiteral("数据覆盖整个时段");
     const QString since = QDateTime::fromSecsSinceEpoch(data.period.from)
                               .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return QStringLiteral("数据仅覆盖 %1，最早 %2").arg(DurationText(data.seconds), since);
+    return QStringLiteral("数据仅覆盖%1，最早 %2").arg(DurationText(data.seconds), since);
 }
 
 } // namespace
@@ -160,24 +158,8 @@ QString FormHistory::summaryLine(const QString &caption, qint64 from) const
     if (cover.period != HistoryPeriod{from, m_to})
         line += QStringLiteral("（实际统计时段 %1）").arg(PeriodText(cover.period));
     return line + u'；'
-           + coveredText(dataCover(cover), cover.period, TypicalInterval(cover.records));
-}
-
-// The period the records of a range cover. Where the first is a bucket, its own results
-// tell when within it the data starts, as long as they are kept.
-HistoryDataCover FormHistory::dataCover(const HistoryCover &cover) const
-{
-    HistoryDataCover data = DataCover(cover.records, cover.period);
-    if (!cover.records.empty() && cover.records.front().span > 0) {
-        const HistoryBucket &first = cover.records.front();
-        const HistoryCover inside = m_reader.series(m_serverId, first.t, first.t + first.span);
-        const qint64 start = inside.records.empty() ? first.t : inside.records.front().t;
-        if (start > data.period.from) {
-            data.seconds -= std::min(data.seconds, start - data.period.from);
-            data.period.from = start;
-        }
-    }
-    return data;
+           + coveredText(DataCover(cover.records, cover.period), cover.period,
+                         TypicalInterval(cover.records));
 }
 
 QString FormHistory::SummaryText() const

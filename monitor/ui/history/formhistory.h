@@ -37,7 +37,6 @@ private:
     QHBoxLayout *rangeButtons();
     void openHistory(const QString &problem);
     QString summaryLine(const QString &caption, qint64 from) const;
-    HistoryDataCover dataCover(const HistoryCover &cover) const;
 
     QString m_path;
     int m_serverId = 0;

@@ -71,6 +71,7 @@ std::vector<LegendEntry> legendEntries(const QPalette &palette)
         {Colors::Echo, QStringLiteral("Ping往返时间")},
         {Colors::Socket, QStringLiteral("Socket时间")},
         {Colors::Answered, QStringLiteral("正确回应")},
+        {Colors::NotProbed, QStringLiteral("未探测")},
         {Colors::Failed, QStringLiteral("Socket失败")},
         {Colors::Lost, QStringLiteral("Ping丢失")},
         {outageColor(), QStringLiteral("故障期间")},
@@ -133,17 +134,19 @@ int HistoryChart::columnCount() const
                              [](const std::optional<Column> &c) { return c.has_value(); }));
 }
 
-int HistoryChart::legendRows() const
+// The rows the legend takes at this width and font; kept, since every point drawn asks
+// for the plot's place.
+void HistoryChart::placeLegend()
 {
     int total = 0;
     for (const LegendEntry &entry : legendEntries(palette()))
         total += legendWidth(fontMetrics(), entry);
-    return total <= width() - LeftMargin - RightMargin ? 1 : 2;
+    m_legendRows = total <= width() - LeftMargin - RightMargin ? 1 : 2;
 }
 
 QRect HistoryChart::plotArea() const
 {
-    return rect().adjusted(LeftMargin, LegendRowHeight * legendRows() + 2, -RightMargin,
+    return rect().adjusted(LeftMargin, LegendRowHeight * m_legendRows + 2, -RightMargin,
                            -BottomMargin);
 }
 
@@ -168,7 +171,17 @@ double HistoryChart::yOf(qint64 ms) const
 void HistoryChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeLegend();
     rebin();
+}
+
+void HistoryChart::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        placeLegend();
+        rebin();
+    }
 }
 
 // The periods of the range without results: where the next result comes later than a
@@ -205,16 +218,17 @@ void HistoryChart::rebin()
         builders[size_t(c)].add(b);
         std::optional<Column> &column = m_columns[size_t(c)];
         if (!column) {
-            column = Column{{}, b.t, b.t, 0, {}, {}};
+            column = Column{{}, b.first, b.last, 0, {}, {}};
             column->valueFirst.fill(std::numeric_limits<qint64>::max());
             column->valueLast.fill(std::numeric_limits<qint64>::min());
         }
-        column->last = std::max(column->last, b.t + b.span);
+        column->first = std::min(column->first, b.first);
+        column->last = std::max(column->last, b.last);
         column->length = std::max(column->length, RecordLength(b, m_interval));
         for (size_t k = 0; k < 2; ++k)
             if (b.*lines[k].med) {
-                column->valueFirst[k] = std::min(column->valueFirst[k], b.t);
-                column->valueLast[k] = std::max(column->valueLast[k], b.t);
+                column->valueFirst[k] = std::min(column->valueFirst[k], b.first);
+                column->valueLast[k] = std::max(column->valueLast[k], b.last);
             }
     }
     m_top = 1;
@@ -284,9 +298,11 @@ QString HistoryChart::textAt(const QPoint &point) const
                 .arg(msText(b.sMed), msText(b.sMin), msText(b.sMax));
     text += QStringLiteral("\n正确回应 %1/%2，Ping丢失 %3/%4")
                 .arg(b.ok)
-                .arg(b.probed() + b.skipped)
+                .arg(b.counted())
                 .arg(b.lost)
                 .arg(b.pinged);
+    if (b.skipped > b.skippedFailed)
+        text += QStringLiteral("，未探测 %1").arg(b.skipped - b.skippedFailed);
     return text;
 }
 
@@ -428,45 +444,57 @@ void HistoryChart::paintLine(QPainter &painter, const Line &line) const
 }
 
 // Neighbouring columns of one line: the band from min to max, the median over it; a
-// result without neighbours as a dot.
+// result without neighbours as a dot. Drawn column by column and line by line: one long
+// antialiased path of a jittery series takes a tenth of a second to fill or stroke.
 void HistoryChart::paintSegment(QPainter &painter, const Line &line,
                                 const std::vector<size_t> &part) const
 {
     if (part.empty())
         return;
-    const double left = plotArea().left() + 0.5;
-    QPolygonF band, median;
-    for (const size_t c : part) {
-        const HistoryBucket &b = m_columns[c]->sum;
-        band << QPointF(left + double(c), yOf((b.*line.max).value_or(0)));
-        median << QPointF(left + double(c), yOf(*(b.*line.med)));
-    }
-    for (auto c = part.rbegin(); c != part.rend(); ++c)
-        band << QPointF(left + double(*c), yOf((m_columns[*c]->sum.*line.min).value_or(0)));
+    const double left = plotArea().left();
     QColor fill = line.color;
     fill.setAlpha(60);
-    painter.setPen(part.size() == 1 ? QPen(fill, 2) : QPen(Qt::NoPen));
-    painter.setBrush(fill);
-    painter.drawPolygon(band);
-    painter.setBrush(Qt::NoBrush);
+    const auto yAt = [&](size_t c, std::optional<qint64> HistoryBucket::*value) {
+        return yOf((m_columns[c]->sum.*value).value_or(0));
+    };
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (size_t k = 0; k < part.size(); ++k) {
+        // Between two results the band goes straight from one to the next.
+        const size_t c = part[k], next = k + 1 < part.size() ? part[k + 1] : c;
+        for (size_t x = c; x == c || x < next; ++x) {
+            const double share = next > c ? double(x - c) / double(next - c) : 0.0;
+            const double top = yAt(c, line.max) + share * (yAt(next, line.max) - yAt(c, line.max));
+            const double bottom =
+                yAt(c, line.min) + share * (yAt(next, line.min) - yAt(c, line.min));
+            painter.fillRect(QRectF(left + double(x), top, 1.0, std::max(1.0, bottom - top)), fill);
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
     if (part.size() == 1) {
         painter.setPen(QPen(line.color, 3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPoint(median.front());
+        painter.drawPoint(QPointF(left + double(part.front()) + 0.5, yAt(part.front(), line.med)));
         return;
     }
-    painter.setPen(QPen(line.color, 1.5));
-    painter.drawPolyline(median);
+    std::vector<QLineF> median;
+    for (size_t k = 0; k + 1 < part.size(); ++k)
+        median.emplace_back(left + double(part[k]) + 0.5, yAt(part[k], line.med),
+                            left + double(part[k + 1]) + 0.5, yAt(part[k + 1], line.med));
+    painter.setPen(QPen(line.color, 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLines(median.data(), int(median.size()));
 }
 
-// How a record is marked: failed when its probe failed or was not made, lost when an echo
-// went unanswered, else answered.
+// How a record is marked, as the availability counts it: failed when a probe counted
+// failed, lost when an echo went unanswered, answered, or grey when the run left the
+// server out and availability does not count it.
 HistoryChart::Beat HistoryChart::beatOf(const HistoryBucket &b)
 {
-    if (b.failed() > 0 || b.skipped > 0)
+    if (b.failed() > 0 || b.skippedFailed > 0)
         return Beat::Failed;
     if (b.lost > 0)
         return Beat::Lost;
-    return b.ok > 0 || b.pinged > 0 ? Beat::Ok : Beat::None;
+    if (b.ok > 0)
+        return Beat::Ok;
+    return b.skipped > 0 ? Beat::NotProbed : Beat::None;
 }
 
 // The worst mark of the records too narrow for a mark of their own, per column.
@@ -491,7 +519,8 @@ std::vector<HistoryChart::Beat> HistoryChart::beatsPerColumn() const
 void HistoryChart::paintStrip(QPainter &painter) const
 {
     const QRect strip = stripArea();
-    const QColor colors[] = {Qt::transparent, Colors::Answered, Colors::Lost, Colors::Failed};
+    const QColor colors[] = {Qt::transparent, Colors::NotProbed, Colors::Answered, Colors::Lost,
+                             Colors::Failed};
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const HistoryBucket &b : m_series) {
         const double x0 = xOf(b.t), x1 = xOf(b.t + RecordLength(b, m_interval));
@@ -503,7 +532,7 @@ void HistoryChart::paintStrip(QPainter &painter) const
                              colors[int(beatOf(b))]);
     }
     const std::vector<Beat> beats = beatsPerColumn();
-    for (const Beat level : {Beat::Ok, Beat::Lost, Beat::Failed}) {
+    for (const Beat level : {Beat::NotProbed, Beat::Ok, Beat::Lost, Beat::Failed}) {
         const int wide = level == Beat::Failed ? FailedMarkWidth : 1;
         for (size_t c = 0; c < beats.size(); ++c) {
             if (beats[c] != level)

@@ -17,15 +17,16 @@ inline const QColor Socket{0x2c, 0xa0, 0x2c};
 inline const QColor Answered{0x7c, 0xc8, 0x6e};
 inline const QColor Failed{0xd6, 0x27, 0x28};
 inline const QColor Lost{0xff, 0x8c, 0x00};
+inline const QColor NotProbed{0x9e, 0x9e, 0x9e};
 } // namespace HistoryChartColors
 
 // The chart of the history window: echo round trip and socket time over a range, each as
 // a median line inside its min–max band, and under the time axis a strip with a mark per
 // run (or bucket): green when answered, orange when echoes were lost, red when the probe
-// failed. Outages (alarm raised until cleared) are shaded; time without results is
-// hatched and says "暂无数据", so it is never taken for a healthy stretch. Hovering shows
-// the run nearest to the pointer in a box kept inside the widget. Painted by hand in the
-// window's palette, so it follows the skin.
+// failed, grey when the run left the server out. Outages (alarm raised until cleared) are shaded;
+// time without results is hatched and says "暂无数据", so it is never taken for a healthy stretch.
+// Hovering shows the run nearest to the pointer in a box kept inside the widget. Painted by hand in
+// the window's palette, so it follows the skin.
 class HistoryChart final : public QWidget
 {
     Q_OBJECT
@@ -57,19 +58,20 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The records whose middle falls in one column of pixels, summed.
     struct Column
     {
         HistoryBucket sum;
-        qint64 first = 0, last = 0; // times of the first and last record
+        qint64 first = 0, last = 0; // times of the first and last result
         qint64 length = 0;          // the longest time a record of it stands for
         // Per line (socket, echo): the first and last time with a value.
         std::array<qint64, 2> valueFirst{}, valueLast{};
     };
     // How a stretch of the strip is marked, mildest first.
-    enum class Beat { None, Ok, Lost, Failed };
+    enum class Beat { None, NotProbed, Ok, Lost, Failed };
     static Beat beatOf(const HistoryBucket &b);
     struct Line;
     static const Line *lineTable();
@@ -80,7 +82,7 @@ private:
     int nearestColumn(int x) const;
     QRectF boxFor(const QString &text, const QPoint &at) const;
     double yOf(qint64 ms) const;
-    int legendRows() const;
+    void placeLegend();
     bool joined(const Column &a, const Column &b, size_t line) const;
     std::vector<Beat> beatsPerColumn() const;
 
@@ -99,7 +101,8 @@ private:
     std::vector<HistoryChange> m_changes;
     std::vector<std::optional<Column>> m_columns;
     std::vector<HistoryPeriod> m_gaps;
-    qint64 m_top = 1; // ms at the top of the plot
-    int m_hover = -1; // the column hovered, -1 for none
-    QPoint m_pointer; // where the pointer is while hovering
+    qint64 m_top = 1;     // ms at the top of the plot
+    int m_legendRows = 1; // rows of the legend above the plot
+    int m_hover = -1;     // the column hovered, -1 for none
+    QPoint m_pointer;     // where the pointer is while hovering
 };

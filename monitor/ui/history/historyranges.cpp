@@ -32,11 +32,11 @@ QString DurationText(qint64 seconds)
         const qint64 count = seconds / Units[k].seconds;
         if (count == 0 && Units[k].seconds > 1)
             continue;
-        QString text = QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf16(Units[k].name));
+        QString text = QStringLiteral("%1%2").arg(count).arg(QString::fromUtf16(Units[k].name));
         const qint64 rest =
             k + 1 < std::size(Units) ? seconds % Units[k].seconds / Units[k + 1].seconds : 0;
         if (rest > 0 && Units[k].seconds > 60)
-            text += QStringLiteral(" %1 %2").arg(rest).arg(QString::fromUtf16(Units[k + 1].name));
+            text += QStringLiteral("%1%2").arg(rest).arg(QString::fromUtf16(Units[k + 1].name));
         return text;
     }
     return {};
@@ -61,15 +61,27 @@ qint64 TypicalInterval(const std::vector<HistoryBucket> &records)
     return *middle;
 }
 
+// The time a record's results stand for: from its first to one interval after its last,
+// the interval of a bucket being that of its own runs.
+static HistoryPeriod resultsPeriod(const HistoryBucket &record, qint64 interval)
+{
+    const int runs = record.probed() + record.skipped;
+    const qint64 own =
+        record.span > 0 && runs > 1 ? (record.last - record.first) / (runs - 1) : interval;
+    return {record.first, record.last + std::max<qint64>(own, 1)};
+}
+
 HistoryDataCover DataCover(const std::vector<HistoryBucket> &records, const HistoryPeriod &range)
 {
     if (records.empty())
         return {{range.to, range.to}, 0};
     const qint64 interval = TypicalInterval(records);
-    HistoryDataCover cover{{std::max(range.from, records.front().t), range.from}, 0};
+    const qint64 start = std::max(range.from, resultsPeriod(records.front(), interval).from);
+    HistoryDataCover cover{{start, start}, 0};
     for (const HistoryBucket &record : records) {
-        const qint64 from = std::max(cover.period.to, std::max(range.from, record.t));
-        const qint64 to = std::min(range.to, record.t + RecordLength(record, interval));
+        const HistoryPeriod results = resultsPeriod(record, interval);
+        const qint64 from = std::max(cover.period.to, std::max(range.from, results.from));
+        const qint64 to = std::min(range.to, results.to);
         cover.seconds += std::max<qint64>(0, to - from);
         cover.period.to = std::max(cover.period.to, to);
     }

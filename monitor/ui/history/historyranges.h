@@ -31,7 +31,7 @@ QString PercentText(const std::optional<double> &percent);
 // "2026-12-21 08:00 至 2026-12-21 09:00", in local time.
 QString PeriodText(const HistoryPeriod &period);
 
-// "45 秒", "10 分钟", "3 小时 20 分钟", "2 天 4 小时": the two largest units, rounded.
+// "45秒", "10分钟", "3小时20分钟", "2天4小时": the two largest units, rounded.
 QString DurationText(qint64 seconds);
 
 // The usual time between a server's runs: the median gap between its consecutive single
@@ -44,9 +44,9 @@ inline qint64 RecordLength(const HistoryBucket &record, qint64 interval)
     return record.span > 0 ? record.span : interval;
 }
 
-// The time within `range` that records stand for: the period from the first one's start to
-// the last one's end (empty, from == to, without records) and the seconds of it that some
-// record covers. Records in time order.
+// The time within `range` that records stand for: the period from the first result to an
+// interval after the last (empty, from == to, without records) and the seconds of it that
+// the results of some record cover. Records in time order.
 struct HistoryDataCover
 {
     HistoryPeriod period;

@@ -167,9 +167,23 @@ TEST_F(HistoryChartTest, HoverShowsTheNearestRunInABoxInsideTheWidget)
     EXPECT_TRUE(chart->hoverBox().isEmpty());
 }
 
-TEST(HistoryChartRuns, RunsNotProbedAfterAFailureAreMarkedAndCounted)
+TEST_F(HistoryChartTest, SumsSayHowMuchOfTheirRangeTheDataCovers)
 {
-    // A server refusing for four runs, the probe left out after each refusal.
+    form->ShowRange(0);
+    const QStringList lines = form->SummaryText().split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    // The hour in full; a day over an hour of data; a week and a month over the days with
+    // results only, the three days without any left out.
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("；数据覆盖整个时段"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("；数据仅覆盖1小时，"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("；数据仅覆盖4天"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("；数据仅覆盖7天"))) << lines[3].toStdString();
+}
+
+TEST(HistoryChartRuns, RunsLeftOutAfterAFailureAreMarkedAndCountedAsFailed)
+{
+    // A server refusing for four runs, the probe left out after each refusal; then a run
+    // left out for another reason (the monitor's own network down), counted nowhere.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("History.db"));
     const QString listPath = dir.filePath(QStringLiteral("ServerList.mdb"));
@@ -177,12 +191,14 @@ TEST(HistoryChartRuns, RunsNotProbedAfterAFailureAreMarkedAndCounted)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const SocketOutcome outcomes[] = {SocketOutcome::Ok,        SocketOutcome::Error,
                                       SocketOutcome::NotProbed, SocketOutcome::Error,
-                                      SocketOutcome::NotProbed, SocketOutcome::Ok};
+                                      SocketOutcome::NotProbed, SocketOutcome::Ok,
+                                      SocketOutcome::NotProbed};
     HistoryBatch batch;
     for (size_t k = 0; k < std::size(outcomes); ++k) {
-        const qint64 t = now - 300 + 50 * qint64(k);
+        const qint64 t = now - 350 + 50 * qint64(k);
         const bool ok = outcomes[k] == SocketOutcome::Ok;
         batch.push_back(Result(1, t, outcomes[k], ok ? std::optional<qint64>(5) : std::nullopt, 2));
+        batch.back().afterFailure = k == 2 || k == 4;
     }
     {
         HistoryWriter writer(path, listPath, HistoryRetention{});
@@ -194,15 +210,19 @@ TEST(HistoryChartRuns, RunsNotProbedAfterAFailureAreMarkedAndCounted)
     form.show();
     HistoryChart *chart = form.Chart();
     const QImage image = chart->grab().toImage();
-    // Every run of the refusing spell is marked red, those not probed too.
-    for (size_t k = 1; k <= 4; ++k) {
+    const QRect strip = chart->stripArea();
+    const auto markAt = [&](size_t k, const QColor &color) {
         const int x = int(chart->xOf(batch[k].t)) + 1;
-        EXPECT_EQ(columnsWith(image, chart->stripArea(), x, x, Colors::Failed), 1) << k;
-    }
-    // Six runs over five minutes of the hour.
+        return columnsWith(image, strip, x, x, color) == 1;
+    };
+    for (size_t k = 1; k <= 4; ++k)
+        EXPECT_TRUE(markAt(k, Colors::Failed)) << k;
+    EXPECT_TRUE(markAt(6, Colors::NotProbed));
+    EXPECT_FALSE(markAt(6, Colors::Answered));
+    // Six runs count: two answered.
     const QString line = form.SummaryText().split(u'\n').value(0);
-    EXPECT_TRUE(line.contains(QStringLiteral("（6 次运行）"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("数据仅覆盖 5 分钟"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("可用率 33.33%（6次运行）"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("数据仅覆盖6分钟"))) << line.toStdString();
 }
 
 } // namespace

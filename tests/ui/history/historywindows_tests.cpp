@@ -70,13 +70,13 @@ TEST_F(HistoryWindowsTest, HistoryWindowDrawsTheServersResultsAndSums)
     EXPECT_TRUE(hover.contains(QStringLiteral("Socket:")));
     const QString summary = form.SummaryText();
     // Each share with the runs it counts; a day over ten minutes of data says so.
-    EXPECT_TRUE(summary.contains(QStringLiteral("所选范围：可用率 100.00%（20 次运行），Ping丢失率 "
-                                                "25.00%（20 个Ping）；数据仅覆盖 10 分钟")))
+    EXPECT_TRUE(summary.contains(QStringLiteral("所选范围：可用率 100.00%（20次运行），Ping丢失率 "
+                                                "25.00%（20个Ping）；数据仅覆盖10分钟")))
         << summary.toStdString();
     EXPECT_TRUE(
-        summary.contains(QStringLiteral("最近24小时：可用率 100.00%（20 次运行），"
-                                        "Ping丢失率 25.00%（20 个Ping）；数据仅覆盖 10 分钟")));
-    EXPECT_TRUE(summary.contains(QStringLiteral("最近30天：可用率 100.00%（20 次运行）")));
+        summary.contains(QStringLiteral("最近24小时：可用率 100.00%（20次运行），"
+                                        "Ping丢失率 25.00%（20个Ping）；数据仅覆盖10分钟")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("最近30天：可用率 100.00%（20次运行）")));
     EXPECT_TRUE(form.ProblemText().isEmpty());
 
     for (int range = 0; range < 5; ++range) {
@@ -181,7 +181,7 @@ TEST_F(HistoryWindowsTest, ReportSaysTheRunsAndThePeriodBehindEachFigure)
                 column = c;
         ASSERT_GE(column, 0) << caption.toStdString();
         // Twenty runs over ten minutes, for each server; asked for 24 hours.
-        const QString expected = caption == QStringLiteral("数据时段") ? QStringLiteral("10 分钟")
+        const QString expected = caption == QStringLiteral("数据时段") ? QStringLiteral("10分钟")
                                                                        : QStringLiteral("20");
         EXPECT_EQ(table->item(0, column)->text(), expected) << caption.toStdString();
         if (caption == QStringLiteral("探测次数")) {
@@ -194,7 +194,7 @@ TEST_F(HistoryWindowsTest, ReportSaysTheRunsAndThePeriodBehindEachFigure)
     const QLabel *data = report.findChild<QLabel *>(QStringLiteral("lbData"));
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->text().startsWith(QStringLiteral("数据实际覆盖：")));
-    EXPECT_TRUE(data->text().endsWith(QStringLiteral("（10 分钟）"))) << data->text().toStdString();
+    EXPECT_TRUE(data->text().endsWith(QStringLiteral("（10分钟）"))) << data->text().toStdString();
 }
 
 TEST_F(HistoryWindowsTest, BucketAtTheStartOfARangeCountsWholeAndTheWindowsSaySo)
