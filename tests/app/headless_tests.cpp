@@ -197,8 +197,9 @@ TEST_F(HeadlessTest, ARefusedServerCallsTheWebhookOnceAndAFailingReceiverHoldsNo
         // Runs go on while the receiver fails or keeps the call waiting.
         const int runs = runsTotal(metricsPort);
         EXPECT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= runs + 4; }, WaitMs));
-        // The alarm stays one series: one call (a failing receiver sees its retries).
-        const int calls = c.status == 200 ? 1 : 1 + 3;
+        // The alarm stays one series: one call (a failing receiver sees its retries, a
+        // second apart, then two, four and eight).
+        const int calls = c.status == 200 ? 1 : 1 + 4;
         EXPECT_LE(receiver.bodies.size(), calls);
         for (const QByteArray &body : receiver.bodies)
             EXPECT_EQ(body, receiver.bodies[0]);
