@@ -138,7 +138,7 @@ TEST_F(HeadlessTest, ATokenInTheSettingsFileLeavesItToItsOwner)
 {
     const quint16 metricsPort = FreeLoopbackPort();
     ASSERT_EQ(folder.Make({}, iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))
-                                  + "TOKEN=s3cret\r\n"),
+                                  + "TOKEN=s3cret-s3cret-s3cret\r\n"),
               QString());
     const QString ini = folder.Path("VivUrireConfig.ini");
     ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
@@ -151,6 +151,28 @@ TEST_F(HeadlessTest, ATokenInTheSettingsFileLeavesItToItsOwner)
     EXPECT_EQ(QFile::permissions(ini) & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_EQ(HttpGet(metricsPort, "/metrics").status, 401) << "serving, and asking for the token";
     monitor.process.kill();
+}
+
+TEST_F(HeadlessTest, ATokenShorterThanSixteenCharactersIsRefusedAtStart)
+{
+    for (const char *token : {"x", "fifteen-chars!!"}) {
+        SCOPED_TRACE(token);
+        HeadlessFolder programFolder;
+        const quint16 metricsPort = FreeLoopbackPort();
+        ASSERT_EQ(
+            programFolder.Make({}, iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))
+                                       + "TOKEN=" + token + "\r\n"),
+            QString());
+        ChildProgram monitor;
+        ASSERT_TRUE(monitor.Start(programFolder.Executable(), {QStringLiteral("--headless")}));
+        const QString refusal =
+            QStringLiteral("TOKEN 只有 %1 个字符，至少需要 16 个").arg(qstrlen(token));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QString::fromUtf8(monitor.standardError).contains(refusal); }, WaitMs))
+            << monitor.standardError.toStdString();
+        EXPECT_EQ(HttpGet(metricsPort, "/metrics").status, 0) << "not serving";
+        monitor.process.kill();
+    }
 }
 
 // The count of finished task runs the endpoint reports, -1 when it does not answer.
