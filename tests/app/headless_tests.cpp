@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -240,7 +242,41 @@ QString exportedHistory(const HeadlessFolder &folder)
 
 constexpr char HistoryProblem[] = "历史记录无法写入";
 
-TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilSigterm)
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) all end the monitor with status 0 and
+// every run's results written.
+TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilStopped)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        HeadlessFolder programFolder;
+        const quint16 metricsPort = FreeLoopbackPort();
+        ASSERT_EQ(programFolder.Make(
+                      {{QStringLiteral("answering"), QStringLiteral("127.0.0.1"), answering.port(),
+                        QStringLiteral("PING"), QStringLiteral("+PONG")}},
+                      iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
+                  QString());
+        ChildProgram monitor;
+        ASSERT_TRUE(monitor.Start(programFolder.Executable(), {QStringLiteral("--headless")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 3; }, WaitMs))
+            << monitor.standardError.toStdString();
+        const int runs = runsTotal(metricsPort);
+        ::kill(pid_t(monitor.process.processId()), signalNumber);
+        ASSERT_TRUE(monitor.WaitForExit(WaitMs));
+        EXPECT_EQ(monitor.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(monitor.process.exitCode(), 0);
+        EXPECT_FALSE(monitor.standardError.contains(HistoryProblem))
+            << monitor.standardError.toStdString();
+
+        // Every run counted before the signal is in the file, the last ones too.
+        const QString okLine = QStringLiteral(",answering,127.0.0.1,%1,ok,").arg(answering.port());
+        const QString csv = exportedHistory(programFolder);
+        EXPECT_GE(csv.count(okLine), runs) << csv.toStdString();
+    }
+}
+
+// Started by a service manager with standard input, output and error closed, the monitor
+// runs: nothing it opens takes those numbers.
+TEST_F(HeadlessTest, RunsWithItsStandardDescriptorsClosed)
 {
     const quint16 metricsPort = FreeLoopbackPort();
     ASSERT_EQ(folder.Make({{QStringLiteral("answering"), QStringLiteral("127.0.0.1"),
@@ -248,20 +284,46 @@ TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilSigterm)
                           iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
               QString());
     ChildProgram monitor;
-    ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 3; }, WaitMs))
-        << monitor.standardError.toStdString();
-    const int runs = runsTotal(metricsPort);
+    ASSERT_TRUE(
+        monitor.Start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --headless <&- >&- 2>&-"),
+                       folder.Executable()}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 2; }, WaitMs));
+    EXPECT_EQ(monitor.process.state(), QProcess::Running);
     monitor.process.terminate();
     ASSERT_TRUE(monitor.WaitForExit(WaitMs));
     EXPECT_EQ(monitor.process.exitCode(), 0);
-    EXPECT_FALSE(monitor.standardError.contains(HistoryProblem))
-        << monitor.standardError.toStdString();
+    EXPECT_GE(exportedHistory(folder).count(u'\n'), 2) << "the runs were written";
+}
 
-    // Every run counted before the signal is in the file, the last ones too.
-    const QString okLine = QStringLiteral(",answering,127.0.0.1,%1,ok,").arg(answering.port());
-    const QString csv = exportedHistory(folder);
-    EXPECT_GE(csv.count(okLine), runs) << csv.toStdString();
+// Another program holds the server list write-locked at the start: the monitor says so,
+// tries again, and monitors every server once the lock is gone.
+TEST_F(HeadlessTest, AWriteLockedServerListIsTriedAgainUntilReleased)
+{
+    const quint16 metricsPort = FreeLoopbackPort();
+    ASSERT_EQ(folder.Make({{QStringLiteral("refused"), QStringLiteral("127.0.0.1"), refusedPort,
+                            QStringLiteral("PING"), QStringLiteral("+PONG")}},
+                          iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
+              QString());
+    sqlite3 *locker = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.Path("ServerList.mdb").toUtf8().constData(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    ChildProgram monitor;
+    ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
+    const bool said = QTest::qWaitFor(
+        [&] { return QString::fromUtf8(monitor.standardError).contains(QStringLiteral("重试")); },
+        WaitMs);
+    sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    ASSERT_TRUE(said) << monitor.standardError.toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return monitor.standardError.contains("alarm socket id="); }, WaitMs))
+        << monitor.standardError.toStdString();
+    EXPECT_TRUE(monitor.standardError.contains("服务器列表已载入"));
+    EXPECT_EQ(monitor.standardError.count("数据库：连接失败"), 1) << "said once";
+    monitor.process.terminate();
+    ASSERT_TRUE(monitor.WaitForExit(WaitMs));
+    EXPECT_EQ(monitor.process.exitCode(), 0);
 }
 
 TEST_F(HeadlessTest, AHistoryFileThatCannotBeWrittenIsOneLineAndMonitoringGoesOn)
