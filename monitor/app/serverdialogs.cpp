@@ -4,6 +4,7 @@
 #include "app/mainhookups.h"
 #include "engine/monitorengine.h"
 #include "engine/whenrunidle.h"
+#include "platform/exporttarget.h"
 #include "store/loadserverlist.h"
 #include "store/serverlistcsv.h"
 #include "store/statements.h"
@@ -176,8 +177,8 @@ void ServerDialogs::askImportServers()
 
 bool ServerDialogs::exportServersTo(const QString &path)
 {
-    QString error;
-    const QByteArray bytes = ExportServerList(error);
+    QString error = ExportTargetRefusal(path);
+    const QByteArray bytes = error.isEmpty() ? ExportServerList(error) : QByteArray();
     QSaveFile file(path);
     if (error.isEmpty()
         && !(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -419,6 +420,56 @@ TEST_F(HeadlessTest, ServerListVerbsExportAndImportWithoutADisplay)
     QFile unchanged(csv);
     ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
     EXPECT_EQ(unchanged.readAll(), afterImport);
+}
+
+// The verbs as an administrator's script runs them: a Latin-1 file is not guessed into
+// GB18030, `--encoding` reads it as written, and an export never replaces what is not a
+// regular file.
+TEST_F(HeadlessTest, ServerListVerbsTakeNoEncodingGuessAndWriteOnlyRegularFiles)
+{
+    ASSERT_EQ(folder.Make({{QStringLiteral("one"), QStringLiteral("127.0.0.1"), 80,
+                            QStringLiteral("GET"), QStringLiteral("200")}},
+                          QByteArray()),
+              QString());
+    const auto run = [&](const QStringList &arguments, QByteArray *err = nullptr) {
+        QProcess program;
+        program.start(folder.Executable(), arguments);
+        EXPECT_TRUE(program.waitForFinished(WaitMs));
+        if (err)
+            *err = program.readAllStandardError();
+        return program.exitCode();
+    };
+    QFile latin(folder.Path("latin.csv"));
+    ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
+    latin.write("name,address,port,request,reply,enabled\r\nM\xFCller,127.0.0.9,80,,,1\r\n");
+    latin.close();
+    QByteArray err;
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), latin.fileName()}, &err), 1);
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("--encoding"))) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), latin.fileName(),
+                   QStringLiteral("--encoding"), QStringLiteral("ebcdic")}),
+              64);
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), latin.fileName(),
+                   QStringLiteral("--encoding=latin1")}),
+              0);
+    const QString csv = folder.Path("servers.csv");
+    ASSERT_EQ(run({QStringLiteral("--export-servers"), csv}), 0);
+    QFile exported(csv);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(exported.readAll().contains(QStringLiteral("Müller,127.0.0.9").toUtf8()));
+
+    const QString fifo = folder.Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString subfolder = folder.Path("folder");
+    ASSERT_TRUE(QDir().mkdir(subfolder));
+    for (const QString &target : {fifo, subfolder}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(run({QStringLiteral("--export-servers"), target}, &err), 1);
+        EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("不是普通文件")))
+            << err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "still the pipe";
+    EXPECT_TRUE(QFileInfo(subfolder).isDir());
 }
 
 TEST_F(HeadlessTest, TheDesktopProgramRefusesAFolderInUse)

@@ -1,6 +1,7 @@
 // The server menu's CSV commands on the loaded main window: the preview lists every
 // line's verdict, "导入" writes the good lines and reloads the list, "取消" writes nothing.
 
+#include "messageboxwatcher.h"
 #include "serverlistcommands.h"
 #include "ui/dialogs/formimportpreview.h"
 
@@ -118,6 +119,20 @@ TEST_F(ServerListCsvCommandsTest, ExportWritesTheWholeListWithItsMark)
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFname,address,port,request,reply,enabled\r\n"));
     EXPECT_TRUE(bytes.contains("spare,127.0.0.2,6379,PING,,0\r\n")) << bytes.toStdString();
+}
+
+// A folder where the file would go: refused with a message, the folder left as it was.
+TEST_F(ServerListCsvCommandsTest, ExportRefusesATargetThatIsNotARegularFile)
+{
+    auto window = loadedWindow();
+    const QString target = folder.Path(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkdir(target));
+    MessageBoxWatcher boxes;
+    EXPECT_FALSE(window->ExportServersTo(target));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_TRUE(boxes.seen[0].text.contains(QStringLiteral("不是普通文件")))
+        << boxes.seen[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo(target).isDir());
 }
 
 } // namespace
