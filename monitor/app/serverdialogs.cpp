@@ -196,8 +196,10 @@ bool ServerDialogs::importServersFrom(const QString &path)
                        QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
         return false;
     }
-    FormImportPreview preview(PlanServerImport(file.readAll()), QFileInfo(path).fileName(),
-                              &m_window);
+    const QByteArray bytes = file.readAll();
+    FormImportPreview preview(
+        [bytes](std::optional<CsvEncoding> encoding) { return PlanServerImport(bytes, encoding); },
+        QFileInfo(path).fileName(), &m_window);
     if (preview.exec() != QDialog::Accepted)
         return false;
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
