@@ -2,12 +2,17 @@
 
 #include "version.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 namespace {
+
+// How often a name lookup under way is looked at.
+constexpr int LookupPollMs = 5;
 
 bool isHttps(const QUrl &url)
 {
@@ -34,6 +39,7 @@ QString seconds(int ms)
 WebhookCall::WebhookCall(const QUrl &url, const QByteArray &body, int timeoutMs, Done done,
                          QObject *parent)
     : QObject(parent)
+    , m_url(url)
     , m_request(Request(url, body))
     , m_done(std::move(done))
     , m_timeoutMs(timeoutMs)
@@ -56,18 +62,57 @@ WebhookCall::WebhookCall(const QUrl &url, const QByteArray &body, int timeoutMs,
         if (m_done)
             finish({false, 0, m_socket->errorString()});
     });
-    const quint16 port = quint16(url.port(https ? 443 : 80));
     if (https) {
         auto *tls = static_cast<QSslSocket *>(m_socket);
         connect(tls, &QSslSocket::encrypted, this, &WebhookCall::sendRequest);
         connect(tls, &QSslSocket::sslErrors, this, [this, tls] {
             finish({false, 0, tls->sslHandshakeErrors().value(0).errorString()});
         });
-        tls->connectToHostEncrypted(url.host(), port);
     } else {
         connect(m_socket, &QAbstractSocket::connected, this, &WebhookCall::sendRequest);
-        m_socket->connectToHost(url.host(), port);
     }
+    if (const QHostAddress literal(url.host()); !literal.isNull()) {
+        connectTo(literal);
+        return;
+    }
+    m_lookup.emplace(url.host());
+    m_lookupPoll = new QTimer(this);
+    connect(m_lookupPoll, &QTimer::timeout, this, &WebhookCall::lookUp);
+    m_lookupPoll->start(LookupPollMs);
+    lookUp();
+}
+
+void WebhookCall::lookUp()
+{
+    if (!m_done || !m_lookup->Done())
+        return;
+    m_lookupPoll->stop();
+    const std::optional<EchoTarget> answer = m_lookup->Answer();
+    if (!answer) {
+        finish({false, 0, QStringLiteral("无法解析主机名")});
+        return;
+    }
+    QHostAddress address;
+    if (answer->family == EchoTarget::Family::IPv4) {
+        address.setAddress(qFromBigEndian(answer->ipv4));
+    } else {
+        address.setAddress(answer->ipv6.data());
+        if (answer->scopeId != 0)
+            address.setScopeId(QString::number(answer->scopeId));
+    }
+    connectTo(address);
+}
+
+void WebhookCall::connectTo(const QHostAddress &address)
+{
+    const bool https = isHttps(m_url);
+    const quint16 port = quint16(m_url.port(https ? 443 : 80));
+    if (https)
+        // The certificate is checked against the URL's host name, not the address.
+        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(address.toString(), port,
+                                                                    m_url.host());
+    else
+        m_socket->connectToHost(address, port);
 }
 
 WebhookCall::~WebhookCall()
@@ -143,6 +188,8 @@ void WebhookCall::finish(Outcome outcome)
         return;
     // The body is never read: the connection ends with the status known.
     m_deadline->stop();
+    if (m_lookupPoll)
+        m_lookupPoll->stop();
     m_socket->abort();
     const Done done = std::move(m_done);
     m_done = nullptr;
