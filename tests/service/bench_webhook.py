@@ -12,8 +12,11 @@ receiver that:
   endless-body     - answers 200 with a head, then a body that never ends;
   endless-headers  - answers a status line, then header lines that never end;
   redirect-loop    - answers 307 back to itself;
-  silent           - accepts the connection and never answers.
-It prints, per program and receiver: the largest resident size sampled over the seconds
+  silent           - accepts the connection and never answers;
+  wide-outage      - answers 200 at once, while 1,000 servers fail in the first run
+                     (requests then counts the servers whose alarm arrived).
+MODES=a,b (a comma-separated list of the above) runs only those. It prints, per program and
+receiver: the largest resident size sampled over the seconds
 after the alarm, the requests the receiver saw, and the time from SIGTERM to exit.
 """
 import os
@@ -44,6 +47,7 @@ class Receiver:
     def __init__(self, mode):
         self.mode = mode
         self.requests = 0
+        self.alarmed = set()
         self.server = socket.socket()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.server.bind(("127.0.0.1", 0))
@@ -69,7 +73,22 @@ class Receiver:
                     return
                 data += chunk
             self.requests += 1
-            if self.mode == "silent":
+            head, _, body = data.partition(b"\r\n\r\n")
+            length = 0
+            for line in head.split(b"\r\n"):
+                if line.lower().startswith(b"content-length:"):
+                    length = int(line.split(b":")[1])
+            while len(body) < length:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                body += chunk
+            if self.mode == "wide-outage":
+                if b'"event":"alarm"' in body:
+                    start = body.find(b'"id":') + 5
+                    self.alarmed.add(int(body[start:body.find(b",", start)]))
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+            elif self.mode == "silent":
                 while conn.recv(65536):
                     pass
             elif self.mode == "endless-body":
@@ -102,16 +121,18 @@ def rss_kib(pid):
     return 0
 
 
-def folder_for(program, webhook):
+def folder_for(program, webhook, servers=1):
     work = tempfile.mkdtemp(prefix="qorvinmon-webhook-")
     shutil.copy(program, os.path.join(work, "qorvinmon"))
     database = os.path.join(work, "ServerList.mdb")
     shutil.copy(os.path.join(os.path.dirname(program), "ServerList.mdb"), database)
     db = sqlite3.connect(database)
     db.execute("delete from ServerList")
-    db.execute("insert into ServerList (DisplayName, IPAddress, Port, PostData, ReplyData, "
-               "AddTime, InUse) values ('refused', '127.0.0.1', ?, 'PING', '+PONG', "
-               "'2026/12/1 9:00:00', 1)", (refused_port(),))
+    port = refused_port()
+    for i in range(servers):
+        db.execute("insert into ServerList (DisplayName, IPAddress, Port, PostData, ReplyData, "
+                   "AddTime, InUse) values (?, '127.0.0.1', ?, 'PING', '+PONG', "
+                   "'2026/12/1 9:00:00', 1)", ("refused%d" % i, port))
     db.commit()
     db.close()
     ini = "[SETTING]\r\nITIMERN=1\r\nIREPLYLIM=1\r\nIPINGLIM=5\r\n[SETUP]\r\nITIMEOUT=500\r\n"
@@ -125,7 +146,7 @@ def folder_for(program, webhook):
 def measure(program, mode):
     receiver = Receiver(mode) if mode != "none" else None
     webhook = "http://127.0.0.1:%d/hook" % receiver.port if receiver else None
-    work = folder_for(program, webhook)
+    work = folder_for(program, webhook, 1000 if mode == "wide-outage" else 1)
     child = subprocess.Popen([os.path.join(work, "qorvinmon"), "--headless"],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     peak = 0
@@ -145,6 +166,8 @@ def measure(program, mode):
         child.wait()
         stop_s = float("inf")
     requests = receiver.requests if receiver else 0
+    if mode == "wide-outage":
+        requests = len(receiver.alarmed)
     if receiver:
         receiver.stopped = True
         receiver.server.close()
@@ -158,7 +181,8 @@ def main():
         return 64
     print("%-40s %-16s %12s %9s %9s" % ("program", "receiver", "peak RSS", "requests",
                                          "SIGTERM"))
-    for mode in ("none", "endless-body", "endless-headers", "redirect-loop", "silent"):
+    modes = ("none", "endless-body", "endless-headers", "redirect-loop", "silent", "wide-outage")
+    for mode in [m for m in modes if m in os.environ.get("MODES", ",".join(modes)).split(",")]:
         for program in sys.argv[1:]:
             peak, requests, stop_s = measure(os.path.abspath(program), mode)
             capped = ">" if peak > LIMIT_KIB else " "
