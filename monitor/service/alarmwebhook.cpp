@@ -28,8 +28,10 @@ public:
         connect(&m_pause, &QTimer::timeout, this, &WebhookSender::sendNext);
     }
 
-    void enqueue(const QString &key, const QByteArray &document)
+    void enqueue(const QString &key, const QByteArray &document, bool replaces)
     {
+        if (!replaces && m_queue.contains(key))
+            return;
         m_queue.put(key, document);
         if (!m_call && !m_pause.isActive())
             sendNext();
@@ -167,21 +169,24 @@ QString AlarmWebhook::Start(const QString &url)
 
 void AlarmWebhook::Post(const AlarmEvent &event)
 {
-    Post(EventKey(event), Document(event));
+    // A reminder says nothing that a waiting alarm of its server does not.
+    Post(EventKey(event), Document(event), event.kind != AlarmEvent::Kind::Reminder);
 }
 
-void AlarmWebhook::Post(const QString &key, const QByteArray &document)
+void AlarmWebhook::Post(const QString &key, const QByteArray &document, bool replaces)
 {
     if (!m_sender)
         return;
     WebhookSender *sender = m_sender;
     QMetaObject::invokeMethod(
-        m_sender, [sender, key, document] { sender->enqueue(key, document); },
+        m_sender, [sender, key, document, replaces] { sender->enqueue(key, document, replaces); },
         Qt::QueuedConnection);
 }
 
 QString AlarmWebhook::EventKey(const AlarmEvent &event)
 {
+    if (AlarmEvents::IsLinkNotice(event))
+        return QStringLiteral("link");
     return QStringLiteral("%1/%2")
         .arg(event.outcome.serverId)
         .arg(QLatin1StringView(AlarmEvents::ProbeName(event.probe)));

@@ -47,12 +47,15 @@ public:
     QString Start(const QString &url);
     bool IsOn() const { return m_sender != nullptr; }
 
-    // Queues the call for the event under EventKey(event); returns at once.
+    // Queues the call for the event under EventKey(event); returns at once. A reminder is
+    // left out while a document of its server and probe is still waiting.
     void Post(const AlarmEvent &event);
-    // Queues a document of any kind; a waiting document of the same key is replaced.
-    void Post(const QString &key, const QByteArray &document);
+    // Queues a document of any kind; a waiting document of the same key is replaced, or,
+    // when `replaces` is false, kept and this one left out.
+    void Post(const QString &key, const QByteArray &document, bool replaces = true);
 
-    // The queue's key of an event: its server and probe.
+    // The queue's key of an event: its server and probe, or "link" for the notices of the
+    // monitor's own network.
     static QString EventKey(const AlarmEvent &event);
 
     // "scheme://host:port" of the URL and a note that the rest is left out; what the log

@@ -341,23 +341,35 @@ TEST(AlarmWebhookTest, AReceiverBackFromAnOutageGetsTheLatestStateOfEachServer)
     webhook.Post(pingAlarm);
     for (int id = 1; id <= 50; ++id)
         webhook.Post(eventOf(id, AlarmEvent::Kind::Recovery));
+    // Reminders of alarms still waiting add nothing; the monitor's own link going and
+    // coming back is one more key.
+    for (int id = 51; id <= 100; ++id)
+        webhook.Post(eventOf(id, AlarmEvent::Kind::Reminder));
+    webhook.Post(eventOf(0, AlarmEvent::Kind::LinkDown));
+    webhook.Post(eventOf(0, AlarmEvent::Kind::LinkBack));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 10000));
     ASSERT_TRUE(receiver.reopen());
-    ASSERT_TRUE(waitBusily([&] { return receiver.delivered.size() >= 101; }, 10000));
+    ASSERT_TRUE(waitBusily([&] { return receiver.delivered.size() >= 102; }, 10000));
     QTest::qWait(50);
-    ASSERT_EQ(receiver.delivered.size(), 101) << "one call per server and probe";
+    ASSERT_EQ(receiver.delivered.size(), 102) << "one call per server and probe, one for the link";
     std::map<std::pair<int, QString>, QJsonObject> latest;
     for (const QByteArray &body : receiver.delivered) {
         const QJsonObject document = json(body);
-        latest[{serverIdOf(body), document.value(QStringLiteral("probe")).toString()}] = document;
+        latest[{
+            serverIdOf(body),
+            document.value(QStringLiteral("event")).toString().startsWith(QStringLiteral("link"))
+                ? QStringLiteral("link")
+                : document.value(QStringLiteral("probe")).toString()}] = document;
     }
-    ASSERT_EQ(latest.size(), 101u);
+    ASSERT_EQ(latest.size(), 102u);
     for (const auto &[key, document] : latest) {
+        const bool link = key.second == u"link";
         const bool recovered = key.second == u"socket" && key.first <= 50;
-        EXPECT_EQ(document.value(QStringLiteral("event")).toString(),
-                  recovered ? QStringLiteral("recovery") : QStringLiteral("alarm"))
-            << key.first;
-        EXPECT_EQ(document.value(QStringLiteral("superseded")).toInt(), recovered ? 1 : 0)
+        const QString expected = link        ? QStringLiteral("link_back")
+                                 : recovered ? QStringLiteral("recovery")
+                                             : QStringLiteral("alarm");
+        EXPECT_EQ(document.value(QStringLiteral("event")).toString(), expected) << key.first;
+        EXPECT_EQ(document.value(QStringLiteral("superseded")).toInt(), link || recovered ? 1 : 0)
             << key.first;
     }
 }
