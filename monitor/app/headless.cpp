@@ -56,6 +56,9 @@ int RunHeadless(const QStringList &arguments)
         monitor.Stop();
         QCoreApplication::quit();
     });
+    // No list to monitor within the retry time: a service manager may start it again.
+    QObject::connect(&monitor, &HeadlessMonitor::gaveUp, &monitor,
+                     [] { QCoreApplication::exit(ServerListUnavailableExitCode); });
     monitor.Start();
     return QCoreApplication::exec();
 }

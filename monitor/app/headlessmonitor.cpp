@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "engine/historyrecording.h"
 #include "platform/apppath.h"
+#include "store/dbstate.h"
 #include "store/loadserverlist.h"
 #include "store/moduledb.h"
 #include "store/statements.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -47,10 +49,17 @@ QString quoted(const QString &text)
 } // namespace
 
 HeadlessMonitor::HeadlessMonitor(QObject *parent)
+    : HeadlessMonitor(OpenRetry(), parent)
+{}
+
+HeadlessMonitor::HeadlessMonitor(OpenRetry retry, QObject *parent)
     : QObject(parent)
     , m_engine(*this)
     , m_services(m_engine, logLine)
+    , m_retry(retry)
 {
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &HeadlessMonitor::tryServerList);
     m_engine.Alarms().addListener([](const AlarmEvent &event) { logLine(AlarmLine(event)); });
 }
 
@@ -91,11 +100,6 @@ void HeadlessMonitor::Start()
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     ReadMonitorSettings(m_engine.Settings());
-    ModuleDB::OpenDB(*this);
-    m_history = std::make_unique<HistoryRecording>(m_engine);
-    connect(m_history.get(), &HistoryRecording::problemFound, this, logLine);
-    connect(m_history.get(), &HistoryRecording::problemCleared, this,
-            [this] { logLine(QStringLiteral("历史记录已恢复写入：%1").arg(m_history->Path())); });
     m_engine.SetCaptions(QStringLiteral("qorvinmon ") + QorvinVersionText(), QString());
     const ServiceSettings services = ReadServiceSettings();
     if (!m_shard && !services.metricsShard.isEmpty()) {
@@ -107,22 +111,71 @@ void HeadlessMonitor::Start()
         }
     }
     const ServerShard shard = m_shard.value_or(ServerShard{});
-    LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers(shard));
-    m_services.setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
+    m_services.setServerListLoaded(false);
     m_services.setShard(shard.index, shard.count);
-    m_engine.Table().iReplyCount = 0;
     for (const QString &refused : m_services.Start(services))
         logLine(refused);
     bool notPrivate = false;
     if (const QString privacy = KeepSettingsFilePrivate(GetIniPath(), services, notPrivate);
         !privacy.isEmpty())
         logLine(privacy);
-    if (!m_engine.TaskTimer().isActive())
-        m_engine.CmdStart();
+    m_retryDelayMs = m_retry.firstDelayMs;
+    m_waitedMs = 0;
+    tryServerList();
+}
+
+// Opens the database and loads the monitored servers; false, with the database closed,
+// when either fails.
+bool HeadlessMonitor::loadServerList()
+{
+    ModuleDB::OpenDB(*this);
+    if (ModuleDB::Conn.State() != DbState::Open)
+        return false;
+    m_history = std::make_unique<HistoryRecording>(m_engine);
+    connect(m_history.get(), &HistoryRecording::problemFound, this, logLine);
+    connect(m_history.get(), &HistoryRecording::problemCleared, this,
+            [this] { logLine(QStringLiteral("历史记录已恢复写入：%1").arg(m_history->Path())); });
+    LoadServerList(m_engine.Table(), m_engine,
+                   SelectMonitoredServers(m_shard.value_or(ServerShard{})));
+    m_engine.Table().iReplyCount = 0;
+    if (ModuleDB::Rs.State() == DbState::Open)
+        return true;
+    m_history.reset();
+    ModuleDB::CloseDB();
+    return false;
+}
+
+void HeadlessMonitor::tryServerList()
+{
+    if (loadServerList()) {
+        if (m_waitedMs > 0)
+            logLine(QStringLiteral("数据库：服务器列表已载入 ") + ModuleDB::sDBPath);
+        m_listLoaded = true;
+        m_services.setServerListLoaded(true);
+        emit serverListLoaded();
+        if (!m_engine.TaskTimer().isActive())
+            m_engine.CmdStart();
+        return;
+    }
+    if (m_waitedMs >= m_retry.giveUpAfterMs) {
+        logLine(QStringLiteral("数据库：%1 秒内无法读取服务器列表，退出 %2")
+                    .arg(m_waitedMs / 1000)
+                    .arg(ModuleDB::sDBPath));
+        emit gaveUp();
+        return;
+    }
+    if (m_waitedMs == 0)
+        logLine(QStringLiteral("数据库：无法读取服务器列表（被其他程序锁定？），%1 秒内重试 %2")
+                    .arg(m_retry.giveUpAfterMs / 1000)
+                    .arg(ModuleDB::sDBPath));
+    m_retryTimer.start(m_retryDelayMs);
+    m_waitedMs += m_retryDelayMs;
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, m_retry.maxDelayMs);
 }
 
 void HeadlessMonitor::Stop()
 {
+    m_retryTimer.stop();
     if (m_engine.TaskTimer().isActive())
         m_engine.CmdStart();
     m_history.reset();
@@ -132,8 +185,9 @@ void HeadlessMonitor::Stop()
 void HeadlessMonitor::SetPanelText(int panel, const QString &text)
 {
     // The database's state is the one panel text worth a line: without the database
-    // nothing is monitored.
-    if (panel != DatabasePanel)
+    // nothing is monitored. Retries say the same again: a line only when it changes.
+    if (panel != DatabasePanel || text == m_databaseText)
         return;
+    m_databaseText = text;
     logLine(text + u' ' + ModuleDB::sDBPath);
 }

@@ -7,6 +7,7 @@
 #include "platform/desktophandover.h"
 #include "platform/instancelock.h"
 #include "platform/openfilelimit.h"
+#include "platform/standarddescriptors.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +22,9 @@ constexpr int handoverTimeoutMs = 2000;
 
 int main(int argc, char **argv)
 {
+    // Before anything opens a descriptor: started with 0-2 closed, the next ones would
+    // take their numbers.
+    OpenClosedStandardDescriptors();
     // Every server waiting for its answer holds a descriptor: a long list needs more than
     // a desktop session's soft limit allows.
     RaiseOpenFileLimit();

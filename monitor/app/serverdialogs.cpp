@@ -4,6 +4,7 @@
 #include "app/mainhookups.h"
 #include "engine/monitorengine.h"
 #include "engine/whenrunidle.h"
+#include "platform/exporttarget.h"
 #include "store/loadserverlist.h"
 #include "store/serverlistcsv.h"
 #include "store/statements.h"
@@ -176,8 +177,8 @@ void ServerDialogs::askImportServers()
 
 bool ServerDialogs::exportServersTo(const QString &path)
 {
-    QString error;
-    const QByteArray bytes = ExportServerList(error);
+    QString error = ExportTargetRefusal(path);
+    const QByteArray bytes = error.isEmpty() ? ExportServerList(error) : QByteArray();
     QSaveFile file(path);
     if (error.isEmpty()
         && !(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))
@@ -195,8 +196,10 @@ bool ServerDialogs::importServersFrom(const QString &path)
                        QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
         return false;
     }
-    FormImportPreview preview(PlanServerImport(file.readAll()), QFileInfo(path).fileName(),
-                              &m_window);
+    const QByteArray bytes = file.readAll();
+    FormImportPreview preview(
+        [bytes](std::optional<CsvEncoding> encoding) { return PlanServerImport(bytes, encoding); },
+        QFileInfo(path).fileName(), &m_window);
     if (preview.exec() != QDialog::Accepted)
         return false;
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());

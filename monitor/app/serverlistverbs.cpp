@@ -1,6 +1,7 @@
 #include "app/serverlistverbs.h"
 
 #include "platform/apppath.h"
+#include "platform/exporttarget.h"
 #include "store/moduledb.h"
 #include "store/serverlistcsv.h"
 
@@ -26,10 +27,33 @@ bool openServerList()
     return false;
 }
 
-int usage(const QString &verb)
+int usage(const QString &verb, const QString &options = QString())
 {
-    QTextStream(stderr) << QStringLiteral("用法：qorvinmon %1 文件.csv").arg(verb) << Qt::endl;
+    QTextStream(stderr) << QStringLiteral("用法：qorvinmon %1 文件.csv%2").arg(verb, options)
+                        << Qt::endl;
     return 64;
+}
+
+// The value of `--encoding NAME` or `--encoding=NAME` after the file; nullopt when absent.
+// `bad` is set when the option is there without a known name.
+std::optional<CsvEncoding> encodingArgument(const QStringList &arguments, bool &bad)
+{
+    bad = false;
+    for (qsizetype i = 3; i < arguments.size(); ++i) {
+        QString name;
+        if (arguments[i] == u"--encoding" && i + 1 < arguments.size())
+            name = arguments[i + 1];
+        else if (arguments[i].startsWith(u"--encoding="))
+            name = arguments[i].mid(11);
+        else {
+            bad = true;
+            return std::nullopt;
+        }
+        const std::optional<CsvEncoding> encoding = CsvEncodingFromName(name);
+        bad = !encoding;
+        return encoding;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -39,6 +63,10 @@ int RunExportServers(const QStringList &arguments)
     const QString path = fileArgument(arguments);
     if (path.isEmpty())
         return usage(QStringLiteral("--export-servers"));
+    if (const QString refusal = ExportTargetRefusal(path); !refusal.isEmpty()) {
+        QTextStream(stderr) << refusal << Qt::endl;
+        return 1;
+    }
     if (!openServerList())
         return 1;
     QString error;
@@ -60,8 +88,11 @@ int RunExportServers(const QStringList &arguments)
 int RunImportServers(const QStringList &arguments)
 {
     const QString path = fileArgument(arguments);
-    if (path.isEmpty())
-        return usage(QStringLiteral("--import-servers"));
+    bool badEncoding = false;
+    const std::optional<CsvEncoding> encoding = encodingArgument(arguments, badEncoding);
+    if (path.isEmpty() || badEncoding)
+        return usage(QStringLiteral("--import-servers"),
+                     QStringLiteral(" [--encoding %1]").arg(CsvEncodingChoices().join(u'|')));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         QTextStream(stderr) << QStringLiteral("无法读取 %1：%2").arg(path, file.errorString())
@@ -71,7 +102,17 @@ int RunImportServers(const QStringList &arguments)
     const QByteArray bytes = file.readAll();
     if (!openServerList())
         return 1;
-    const ImportPlan plan = PlanServerImport(bytes);
+    const ImportPlan plan = PlanServerImport(bytes, encoding);
+    if (plan.encodingGuessed) {
+        // Without a window to check the names in, a guess is not taken.
+        ModuleDB::CloseDB();
+        QTextStream(stderr) << QStringLiteral(
+                                   "%1 不是 UTF-8：可能是 GB18030，也可能是 Latin-1 或 "
+                                   "Windows-1252；请用 --encoding 指定（%2）；未导入任何内容")
+                                   .arg(path, CsvEncodingChoices().join(u'|'))
+                            << Qt::endl;
+        return 1;
+    }
     QTextStream out(stdout);
     for (const QString &line : ImportReport(plan))
         out << line << Qt::endl;

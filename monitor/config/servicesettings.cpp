@@ -23,3 +23,13 @@ ServiceSettings ReadServiceSettings()
     settings.alarmWebhook = text(ServiceKey::AlarmSection, ServiceKey::Webhook);
     return settings;
 }
+
+QString ShortTokenRefusal(const ServiceSettings &settings)
+{
+    const qsizetype length = settings.metricsToken.size();
+    if (length == 0 || length >= MinTokenLength)
+        return {};
+    return QStringLiteral("指标端点未启动：[METRICS] TOKEN 只有 %1 个字符，至少需要 %2 个")
+        .arg(length)
+        .arg(MinTokenLength);
+}

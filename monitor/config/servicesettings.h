@@ -28,5 +28,12 @@ struct ServiceSettings
     QString alarmWebhook;
 };
 
+// A bearer token shorter than this is guessed too soon to guard the endpoint.
+inline constexpr int MinTokenLength = 16;
+
+// The message refusing the settings' token when it is set and shorter than
+// MinTokenLength, else empty.
+QString ShortTokenRefusal(const ServiceSettings &settings);
+
 // Reads the keys from the program folder's settings file.
 ServiceSettings ReadServiceSettings();

@@ -9,6 +9,8 @@ target_sources(qorvinmon_core PRIVATE
     platform/instancelock.h platform/instancelock.cpp
     platform/desktophandover.h platform/desktophandover.cpp
     platform/stopsignals.h
+    platform/standarddescriptors.h
+    platform/exporttarget.h
     platform/hostlookup.h platform/hostlookup.cpp
     platform/programstarter.h platform/programstarter.cpp
     platform/consoletools.h platform/consoletools.cpp
@@ -25,7 +27,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         platform/pendingconnects_linux.cpp
         platform/instancelock_linux.cpp
         platform/stopsignals_linux.cpp
-        platform/routecheck_linux.cpp)
+        platform/routecheck_linux.cpp
+        platform/standarddescriptors_linux.cpp
+        platform/exporttarget_linux.cpp)
 else()
     message(FATAL_ERROR
         "qorvinmon is built for Linux only: monitor/platform has no ICMP echo layer and no "

@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a Qt signal on the event loop. The signal handler only
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the event loop. The signal handler only
 // writes the signal's number into a socket pair; the notifier on the other end emits
 // StopRequested, where anything may be done. One instance per process.
 class StopSignals final : public QObject

@@ -10,7 +10,8 @@ namespace {
 
 // [0] is written by the handler, [1] read on the event loop.
 int signalSockets[2] = {-1, -1};
-constexpr int watchedSignals[] = {SIGTERM, SIGINT};
+// SIGHUP (the terminal closed) stops as SIGTERM does, with the last results written.
+constexpr int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void writeSignalNumber(int signalNumber)
 {

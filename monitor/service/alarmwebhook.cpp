@@ -1,91 +1,104 @@
 #include "service/alarmwebhook.h"
 
+#include "service/webhookcall.h"
+#include "service/webhookqueue.h"
+#include "table/clock.h"
 #include "version.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
-#include <deque>
+#include <algorithm>
+#include <optional>
 
-// The sending side, in the webhook's thread: one call at a time, in order.
+// The sending side, in the webhook's thread: one call at a time.
 class WebhookSender final : public QObject
 {
 public:
-    WebhookSender(QUrl url, AlarmWebhook::Log log)
+    WebhookSender(QUrl url, AlarmWebhook::Log log, AlarmWebhook::Timing timing, const Clock &clock)
         : m_url(std::move(url))
         , m_log(std::move(log))
-    {}
-
-    void enqueue(const QByteArray &document)
+        , m_timing(timing)
+        , m_clock(clock)
     {
-        if (m_queue.size() >= size_t(AlarmWebhook::MaxQueued)) {
-            fail(QStringLiteral("队列已满，丢弃一次调用"));
+        // A child, so it moves to the sending thread with the sender.
+        m_pause.setParent(this);
+        m_pause.setSingleShot(true);
+        connect(&m_pause, &QTimer::timeout, this, &WebhookSender::sendNext);
+    }
+
+    void enqueue(const QString &key, const QByteArray &document, bool replaces)
+    {
+        if (!replaces && m_queue.contains(key))
             return;
-        }
-        m_queue.push_back(document);
-        if (m_queue.size() == 1 && !m_busy)
-            send(0);
+        m_queue.put(key, document);
+        if (!m_call && !m_pause.isActive())
+            sendNext();
     }
 
 private:
-    void send(int attempt)
+    void sendNext()
     {
-        if (m_queue.empty())
+        if (m_current && m_queue.contains(m_current->key)) {
+            // A newer state of the key came while this one waited: only that one goes out.
+            m_queue.retryLater(std::move(*m_current));
+            m_current.reset();
+        }
+        if (!m_current)
+            m_current = m_queue.takeFront();
+        if (!m_current)
             return;
-        if (!m_network)
-            m_network = new QNetworkAccessManager(this);
-        m_busy = true;
-        QNetworkRequest request(m_url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        request.setHeader(QNetworkRequest::UserAgentHeader,
-                          QStringLiteral("qorvinmon/") + QorvinVersionText());
-        QNetworkReply *reply = m_network->post(request, m_queue.front());
-        // The time-out counts from the attempt's start: a receiver that keeps sending a
-        // byte now and then must not hold the call open.
-        auto *deadline = new QTimer(reply);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, reply, [reply] {
-            reply->setProperty(TimedOutProperty, true);
-            reply->abort();
-        });
-        deadline->start(AlarmWebhook::TimeoutMs);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, attempt] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const bool ok =
-                reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-            if (ok || attempt >= AlarmWebhook::MaxRetries) {
-                if (!ok)
-                    fail(failureText(*reply, status));
-                m_queue.pop_front();
-                m_busy = false;
-                send(0);
-                return;
-            }
-            QTimer::singleShot(AlarmWebhook::RetryDelayMs * (attempt + 1), this,
-                               [this, attempt] { send(attempt + 1); });
-        });
+        m_call = new WebhookCall(
+            m_url, sentDocument(*m_current), m_timing.attemptTimeoutMs,
+            [this](const WebhookCall::Outcome &outcome) { attemptEnded(outcome); }, this);
     }
 
-    static constexpr char TimedOutProperty[] = "qorvinmonTimedOut";
-
-    static QString failureText(const QNetworkReply &reply, int status)
+    void attemptEnded(const WebhookCall::Outcome &outcome)
     {
-        if (reply.property(TimedOutProperty).toBool())
-            return QStringLiteral("%1 秒内未完成").arg(AlarmWebhook::TimeoutMs / 1000);
-        if (status > 0)
-            return QStringLiteral("HTTP %1").arg(status);
-        return reply.errorString();
+        m_call->deleteLater();
+        m_call = nullptr;
+        if (outcome.delivered) {
+            m_failuresInARow = 0;
+            m_current.reset();
+            sendNext();
+            return;
+        }
+        fail(outcome.why);
+        ++m_failuresInARow;
+        const bool triedEnough = ++m_current->attempts > AlarmWebhook::MaxRetries;
+        if (triedEnough || m_queue.contains(m_current->key)) {
+            // The others get their turn; a newer state of this key replaces this one.
+            m_current->attempts = 0;
+            m_queue.retryLater(std::move(*m_current));
+            m_current.reset();
+        }
+        m_pause.start(retryDelayMs());
+    }
+
+    int retryDelayMs() const
+    {
+        qint64 delay = m_timing.retryDelayMs;
+        for (int i = 1; i < m_failuresInARow && delay < m_timing.maxRetryDelayMs; ++i)
+            delay *= 2;
+        return int(std::min<qint64>(delay, m_timing.maxRetryDelayMs));
+    }
+
+    // The document, and how many of its key's states it stands for when any were never
+    // sent (an alarm and its recovery both still queued go out as the recovery).
+    static QByteArray sentDocument(const WebhookQueue::Call &call)
+    {
+        if (call.superseded == 0)
+            return call.document;
+        QJsonObject document = QJsonDocument::fromJson(call.document).object();
+        document.insert(QStringLiteral("superseded"), call.superseded);
+        return QJsonDocument(document).toJson(QJsonDocument::Compact);
     }
 
     void fail(const QString &why)
     {
-        if (m_lastLog.isValid() && m_lastLog.elapsed() < AlarmWebhook::LogIntervalMs) {
+        const qint64 now = m_clock.monotonicMs();
+        if (m_lastLogMs && now - *m_lastLogMs < m_timing.logIntervalMs) {
             ++m_unlogged;
             return;
         }
@@ -94,30 +107,41 @@ private:
         if (m_unlogged > 0)
             line += QStringLiteral("（此前另有 %1 次失败未记录）").arg(m_unlogged);
         m_unlogged = 0;
-        m_lastLog.start();
+        m_lastLogMs = now;
         if (m_log)
             m_log(line);
     }
 
     QUrl m_url;
     AlarmWebhook::Log m_log;
-    QNetworkAccessManager *m_network = nullptr;
-    std::deque<QByteArray> m_queue;
-    bool m_busy = false;
-    QElapsedTimer m_lastLog;
+    AlarmWebhook::Timing m_timing;
+    const Clock &m_clock;
+    WebhookQueue m_queue;
+    std::optional<WebhookQueue::Call> m_current; // the call being tried, or to try next
+    QPointer<WebhookCall> m_call;
+    QTimer m_pause; // the back-off after a failed attempt
+    int m_failuresInARow = 0;
+    std::optional<qint64> m_lastLogMs;
     int m_unlogged = 0;
 };
 
 AlarmWebhook::AlarmWebhook(Log log, QObject *parent)
+    : AlarmWebhook(std::move(log), Timing(), Clock::system(), parent)
+{}
+
+AlarmWebhook::AlarmWebhook(Log log, Timing timing, const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_log(std::move(log))
+    , m_timing(timing)
+    , m_clock(clock)
 {}
 
 AlarmWebhook::~AlarmWebhook()
 {
     if (!m_sender)
         return;
-    // Calls still open are given up: the sender and its network go when the thread ends.
+    // Calls still open or waiting are given up: the sender, its socket and its queue go
+    // when the thread ends, which no receiver can hold up.
     m_thread.quit();
     m_thread.wait();
 }
@@ -132,7 +156,10 @@ QString AlarmWebhook::Start(const QString &url)
     if (!address.isValid() || (scheme != u"http" && scheme != u"https") || address.host().isEmpty())
         return QStringLiteral("告警 Webhook 未启用：[ALARM] WEBHOOK=%1 不是 http(s) 地址")
             .arg(LoggedAddress(address));
-    m_sender = new WebhookSender(address, m_log);
+    if (!WebhookCall::CanCall(address))
+        return QStringLiteral("告警 Webhook 未启用：%1 需要 TLS，本机的 Qt 没有 TLS 支持")
+            .arg(LoggedAddress(address));
+    m_sender = new WebhookSender(address, m_log, m_timing, m_clock);
     m_sender->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_sender, &QObject::deleteLater);
     m_thread.setObjectName(QStringLiteral("AlarmWebhook"));
@@ -142,12 +169,27 @@ QString AlarmWebhook::Start(const QString &url)
 
 void AlarmWebhook::Post(const AlarmEvent &event)
 {
+    // A reminder says nothing that a waiting alarm of its server does not.
+    Post(EventKey(event), Document(event), event.kind != AlarmEvent::Kind::Reminder);
+}
+
+void AlarmWebhook::Post(const QString &key, const QByteArray &document, bool replaces)
+{
     if (!m_sender)
         return;
-    const QByteArray document = Document(event);
     WebhookSender *sender = m_sender;
     QMetaObject::invokeMethod(
-        m_sender, [sender, document] { sender->enqueue(document); }, Qt::QueuedConnection);
+        m_sender, [sender, key, document, replaces] { sender->enqueue(key, document, replaces); },
+        Qt::QueuedConnection);
+}
+
+QString AlarmWebhook::EventKey(const AlarmEvent &event)
+{
+    if (AlarmEvents::IsLinkNotice(event))
+        return QStringLiteral("link");
+    return QStringLiteral("%1/%2")
+        .arg(event.outcome.serverId)
+        .arg(QLatin1StringView(AlarmEvents::ProbeName(event.probe)));
 }
 
 QString AlarmWebhook::LoggedAddress(const QUrl &url)

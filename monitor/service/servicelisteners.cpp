@@ -41,9 +41,11 @@ QStringList ServiceListeners::Start(const ServiceSettings &settings)
     m_engine.Alarms().configure(alarms);
     m_engine.Alarms().mutes().load();
     QStringList refused = alarms.refused;
+    // A short token is refused before the endpoint could serve with it.
+    const QString shortToken = ShortTokenRefusal(settings);
     for (const QString &message :
-         {m_endpoint.start(settings), m_webhook.Start(settings.alarmWebhook),
-          m_alertmanager.Start(alarms.alertmanager)}) {
+         {shortToken.isEmpty() ? m_endpoint.start(settings) : shortToken,
+          m_webhook.Start(settings.alarmWebhook), m_alertmanager.Start(alarms.alertmanager)}) {
         if (!message.isEmpty())
             refused << message;
     }

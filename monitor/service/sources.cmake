@@ -10,6 +10,8 @@ target_sources(qorvinmon_service PRIVATE
     service/metricstlsserver.h service/metricstlsserver.cpp
     service/metricsendpoint.h service/metricsendpoint.cpp
     service/alarmevents.h service/alarmevents.cpp
+    service/webhookqueue.h service/webhookqueue.cpp
+    service/webhookcall.h service/webhookcall.cpp
     service/alarmwebhook.h service/alarmwebhook.cpp
     service/alertmanagerclient.h service/alertmanagerclient.cpp
     service/servicelisteners.h service/servicelisteners.cpp)

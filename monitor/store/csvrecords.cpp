@@ -52,7 +52,7 @@ DecodedCsv DecodeCsv(const QByteArray &bytes)
     if (std::optional<QString> text = decodeStrictly(bytes, "UTF-8"))
         return {*text, CsvEncoding::Utf8, {}};
     if (std::optional<QString> text = decodeStrictly(bytes, "GB18030"))
-        return {*text, CsvEncoding::Gb18030, {}};
+        return {*text, CsvEncoding::Gb18030, {}, true};
     const int utf8Line = firstBadLine(bytes, "UTF-8");
     const int gbLine = firstBadLine(bytes, "GB18030");
     const QString where =
@@ -66,6 +66,65 @@ DecodedCsv DecodeCsv(const QByteArray &bytes)
             QStringLiteral("无法识别文件的编码：") + where + QStringLiteral("；未导入任何内容")};
 }
 
+namespace {
+
+const char *codecName(CsvEncoding encoding)
+{
+    switch (encoding) {
+    case CsvEncoding::Utf8WithMark:
+    case CsvEncoding::Utf8:
+        return "UTF-8";
+    case CsvEncoding::Gb18030:
+        return "GB18030";
+    case CsvEncoding::Latin1:
+        return "ISO-8859-1";
+    case CsvEncoding::Windows1252:
+        return "windows-1252";
+    }
+    return "UTF-8";
+}
+
+} // namespace
+
+DecodedCsv DecodeCsvAs(const QByteArray &bytes, CsvEncoding encoding)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    QByteArrayView rest(bytes);
+    if (encoding == CsvEncoding::Utf8 || encoding == CsvEncoding::Utf8WithMark) {
+        encoding = bytes.startsWith(mark) ? CsvEncoding::Utf8WithMark : CsvEncoding::Utf8;
+        if (encoding == CsvEncoding::Utf8WithMark)
+            rest = rest.sliced(mark.size());
+    }
+    const char *codec = codecName(encoding);
+    if (std::optional<QString> text = decodeStrictly(rest, codec))
+        return {*text, encoding, {}};
+    return {{},
+            encoding,
+            QStringLiteral("按 %1 读，第%2行有不属于它的字节；未导入任何内容")
+                .arg(CsvEncodingName(encoding))
+                .arg(firstBadLine(rest, codec))};
+}
+
+std::optional<CsvEncoding> CsvEncodingFromName(QStringView name)
+{
+    const QString n = name.trimmed().toString().toLower().remove(u'-').remove(u'_');
+    if (n == u"utf8")
+        return CsvEncoding::Utf8;
+    if (n == u"gb18030")
+        return CsvEncoding::Gb18030;
+    if (n == u"latin1" || n == u"iso88591")
+        return CsvEncoding::Latin1;
+    if (n == u"windows1252" || n == u"cp1252")
+        return CsvEncoding::Windows1252;
+    return std::nullopt;
+}
+
+QStringList CsvEncodingChoices()
+{
+    return {QStringLiteral("utf-8"), QStringLiteral("gb18030"), QStringLiteral("latin1"),
+            QStringLiteral("windows-1252")};
+}
+
 QString CsvEncodingName(CsvEncoding encoding)
 {
     switch (encoding) {
@@ -75,11 +134,15 @@ QString CsvEncodingName(CsvEncoding encoding)
         return QStringLiteral("UTF-8");
     case CsvEncoding::Gb18030:
         return QStringLiteral("GB18030");
+    case CsvEncoding::Latin1:
+        return QStringLiteral("Latin-1（ISO-8859-1）");
+    case CsvEncoding::Windows1252:
+        return QStringLiteral("Windows-1252");
     }
     return {};
 }
 
-std::vector<CsvRecord> ParseCsv(const QString &text)
+std::vector<CsvRecord> ParseCsv(const QString &text, int *unclosedQuoteLine)
 {
     std::vector<CsvRecord> records;
     CsvRecord record;
@@ -88,6 +151,7 @@ std::vector<CsvRecord> ParseCsv(const QString &text)
     bool wasQuoted = false; // the current field had quotes
     bool anything = false;  // the record has a character
     int line = 1;
+    int quoteLine = 0; // where the open quote began
     record.line = 1;
     const auto endField = [&] {
         record.fields << field;
@@ -122,6 +186,7 @@ std::vector<CsvRecord> ParseCsv(const QString &text)
         }
         if (c == u'"' && field.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = anything = true;
+            quoteLine = line;
         } else if (c == u',') {
             anything = true;
             endField();
@@ -136,7 +201,35 @@ std::vector<CsvRecord> ParseCsv(const QString &text)
         }
     }
     endRecord(line);
+    if (unclosedQuoteLine)
+        *unclosedQuoteLine = quoted ? quoteLine : 0;
     return records;
+}
+
+namespace {
+
+// Quotes, then one of the characters a spreadsheet starts a formula with.
+bool startsLikeFormula(const QString &text, qsizetype quotes)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'\'')
+        ++i;
+    if (i < quotes || i >= text.size())
+        return false;
+    const QChar c = text[i];
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+}
+
+} // namespace
+
+QString CsvFormulaGuarded(const QString &value)
+{
+    return startsLikeFormula(value, 0) ? u'\'' + value : value;
+}
+
+QString CsvFormulaUnguarded(const QString &field)
+{
+    return startsLikeFormula(field, 1) ? field.mid(1) : field;
 }
 
 QString CsvField(const QString &value)

@@ -44,7 +44,9 @@ ImportLine judge(const CsvRecord &record)
 {
     ImportLine line;
     line.line = record.line;
-    const QStringList &f = record.fields;
+    QStringList f;
+    for (const QString &field : record.fields)
+        f << CsvFormulaUnguarded(field);
     if (f.size() != ColumnCount) {
         line.reason = QStringLiteral("列数应为 %1，实为 %2").arg(ColumnCount).arg(f.size());
         return line;
@@ -83,7 +85,8 @@ QByteArray ExportServerList(QString &error)
         return {};
     QString text = CsvLine(ServerCsvHeader());
     for (const ServerFields &s : servers)
-        text += CsvLine({s.DisplayName, s.IPAddress, s.Port, s.PostData, s.ReplyData,
+        text += CsvLine({CsvFormulaGuarded(s.DisplayName), CsvFormulaGuarded(s.IPAddress), s.Port,
+                         CsvFormulaGuarded(s.PostData), CsvFormulaGuarded(s.ReplyData),
                          s.InUse ? QStringLiteral("1") : QStringLiteral("0")});
     error.clear();
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
@@ -95,16 +98,24 @@ int ImportPlan::Count(ImportLine::Verdict verdict) const
                              [verdict](const ImportLine &l) { return l.verdict == verdict; }));
 }
 
-ImportPlan PlanServerImport(const QByteArray &bytes)
+ImportPlan PlanServerImport(const QByteArray &bytes, std::optional<CsvEncoding> encoding)
 {
     ImportPlan plan;
-    const DecodedCsv decoded = DecodeCsv(bytes);
+    const DecodedCsv decoded = encoding ? DecodeCsvAs(bytes, *encoding) : DecodeCsv(bytes);
     plan.encoding = decoded.encoding;
+    plan.encodingGuessed = decoded.guessed;
     if (!decoded.error.isEmpty()) {
         plan.error = decoded.error;
         return plan;
     }
-    const std::vector<CsvRecord> records = ParseCsv(decoded.text);
+    int unclosedQuoteLine = 0;
+    const std::vector<CsvRecord> records = ParseCsv(decoded.text, &unclosedQuoteLine);
+    if (unclosedQuoteLine > 0) {
+        plan.error = QStringLiteral("第%1行的引号没有闭合：从那里到文件末尾都被读作一个字段，"
+                                    "其后的行没有读作记录；未导入任何内容")
+                         .arg(unclosedQuoteLine);
+        return plan;
+    }
     QStringList header;
     if (!records.empty()) {
         for (const QString &name : records.front().fields)
@@ -176,10 +187,19 @@ QStringList ImportReport(const ImportPlan &plan)
         return {plan.error};
     for (const ImportLine &line : plan.lines)
         report << QStringLiteral("第%1行：%2").arg(line.line).arg(line.reason);
-    report << QStringLiteral("编码 %1；可导入 %2 行，已存在 %3 行，错误 %4 行")
-                  .arg(CsvEncodingName(plan.encoding))
+    report << QStringLiteral("%1；可导入 %2 行，已存在 %3 行，错误 %4 行")
+                  .arg(ImportEncodingText(plan))
                   .arg(plan.Count(ImportLine::Verdict::Import))
                   .arg(plan.Count(ImportLine::Verdict::Duplicate))
                   .arg(plan.Count(ImportLine::Verdict::Bad));
     return report;
+}
+
+QString ImportEncodingText(const ImportPlan &plan)
+{
+    QString text = QStringLiteral("编码 ") + CsvEncodingName(plan.encoding);
+    if (plan.encodingGuessed)
+        text +=
+            QStringLiteral("（推测：Latin-1 或 Windows-1252 的文件也可能这样读出，请核对名称）");
+    return text;
 }

@@ -12,7 +12,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,7 +141,7 @@ TEST_F(HeadlessTest, ATokenInTheSettingsFileLeavesItToItsOwner)
 {
     const quint16 metricsPort = FreeLoopbackPort();
     ASSERT_EQ(folder.Make({}, iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))
-                                  + "TOKEN=s3cret\r\n"),
+                                  + "TOKEN=s3cret-s3cret-s3cret\r\n"),
               QString());
     const QString ini = folder.Path("VivUrireConfig.ini");
     ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
@@ -151,6 +154,28 @@ TEST_F(HeadlessTest, ATokenInTheSettingsFileLeavesItToItsOwner)
     EXPECT_EQ(QFile::permissions(ini) & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_EQ(HttpGet(metricsPort, "/metrics").status, 401) << "serving, and asking for the token";
     monitor.process.kill();
+}
+
+TEST_F(HeadlessTest, ATokenShorterThanSixteenCharactersIsRefusedAtStart)
+{
+    for (const char *token : {"x", "fifteen-chars!!"}) {
+        SCOPED_TRACE(token);
+        HeadlessFolder programFolder;
+        const quint16 metricsPort = FreeLoopbackPort();
+        ASSERT_EQ(
+            programFolder.Make({}, iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))
+                                       + "TOKEN=" + token + "\r\n"),
+            QString());
+        ChildProgram monitor;
+        ASSERT_TRUE(monitor.Start(programFolder.Executable(), {QStringLiteral("--headless")}));
+        const QString refusal =
+            QStringLiteral("TOKEN 只有 %1 个字符，至少需要 16 个").arg(qstrlen(token));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QString::fromUtf8(monitor.standardError).contains(refusal); }, WaitMs))
+            << monitor.standardError.toStdString();
+        EXPECT_EQ(HttpGet(metricsPort, "/metrics").status, 0) << "not serving";
+        monitor.process.kill();
+    }
 }
 
 // The count of finished task runs the endpoint reports, -1 when it does not answer.
@@ -197,8 +222,9 @@ TEST_F(HeadlessTest, ARefusedServerCallsTheWebhookOnceAndAFailingReceiverHoldsNo
         // Runs go on while the receiver fails or keeps the call waiting.
         const int runs = runsTotal(metricsPort);
         EXPECT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= runs + 4; }, WaitMs));
-        // The alarm stays one series: one call (a failing receiver sees its retries).
-        const int calls = c.status == 200 ? 1 : 1 + 3;
+        // The alarm stays one series: one call (a failing receiver sees its retries, a
+        // second apart, then two, four and eight).
+        const int calls = c.status == 200 ? 1 : 1 + 4;
         EXPECT_LE(receiver.bodies.size(), calls);
         for (const QByteArray &body : receiver.bodies)
             EXPECT_EQ(body, receiver.bodies[0]);
@@ -217,7 +243,41 @@ QString exportedHistory(const HeadlessFolder &folder)
 
 constexpr char HistoryProblem[] = "历史记录无法写入";
 
-TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilSigterm)
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) all end the monitor with status 0 and
+// every run's results written.
+TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilStopped)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        HeadlessFolder programFolder;
+        const quint16 metricsPort = FreeLoopbackPort();
+        ASSERT_EQ(programFolder.Make(
+                      {{QStringLiteral("answering"), QStringLiteral("127.0.0.1"), answering.port(),
+                        QStringLiteral("PING"), QStringLiteral("+PONG")}},
+                      iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
+                  QString());
+        ChildProgram monitor;
+        ASSERT_TRUE(monitor.Start(programFolder.Executable(), {QStringLiteral("--headless")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 3; }, WaitMs))
+            << monitor.standardError.toStdString();
+        const int runs = runsTotal(metricsPort);
+        ::kill(pid_t(monitor.process.processId()), signalNumber);
+        ASSERT_TRUE(monitor.WaitForExit(WaitMs));
+        EXPECT_EQ(monitor.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(monitor.process.exitCode(), 0);
+        EXPECT_FALSE(monitor.standardError.contains(HistoryProblem))
+            << monitor.standardError.toStdString();
+
+        // Every run counted before the signal is in the file, the last ones too.
+        const QString okLine = QStringLiteral(",answering,127.0.0.1,%1,ok,").arg(answering.port());
+        const QString csv = exportedHistory(programFolder);
+        EXPECT_GE(csv.count(okLine), runs) << csv.toStdString();
+    }
+}
+
+// Started by a service manager with standard input, output and error closed, the monitor
+// runs: nothing it opens takes those numbers.
+TEST_F(HeadlessTest, RunsWithItsStandardDescriptorsClosed)
 {
     const quint16 metricsPort = FreeLoopbackPort();
     ASSERT_EQ(folder.Make({{QStringLiteral("answering"), QStringLiteral("127.0.0.1"),
@@ -225,20 +285,46 @@ TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilSigterm)
                           iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
               QString());
     ChildProgram monitor;
-    ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 3; }, WaitMs))
-        << monitor.standardError.toStdString();
-    const int runs = runsTotal(metricsPort);
+    ASSERT_TRUE(
+        monitor.Start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --headless <&- >&- 2>&-"),
+                       folder.Executable()}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= 2; }, WaitMs));
+    EXPECT_EQ(monitor.process.state(), QProcess::Running);
     monitor.process.terminate();
     ASSERT_TRUE(monitor.WaitForExit(WaitMs));
     EXPECT_EQ(monitor.process.exitCode(), 0);
-    EXPECT_FALSE(monitor.standardError.contains(HistoryProblem))
-        << monitor.standardError.toStdString();
+    EXPECT_GE(exportedHistory(folder).count(u'\n'), 2) << "the runs were written";
+}
 
-    // Every run counted before the signal is in the file, the last ones too.
-    const QString okLine = QStringLiteral(",answering,127.0.0.1,%1,ok,").arg(answering.port());
-    const QString csv = exportedHistory(folder);
-    EXPECT_GE(csv.count(okLine), runs) << csv.toStdString();
+// Another program holds the server list write-locked at the start: the monitor says so,
+// tries again, and monitors every server once the lock is gone.
+TEST_F(HeadlessTest, AWriteLockedServerListIsTriedAgainUntilReleased)
+{
+    const quint16 metricsPort = FreeLoopbackPort();
+    ASSERT_EQ(folder.Make({{QStringLiteral("refused"), QStringLiteral("127.0.0.1"), refusedPort,
+                            QStringLiteral("PING"), QStringLiteral("+PONG")}},
+                          iniWithMetrics(QStringLiteral("127.0.0.1:%1").arg(metricsPort))),
+              QString());
+    sqlite3 *locker = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.Path("ServerList.mdb").toUtf8().constData(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    ChildProgram monitor;
+    ASSERT_TRUE(monitor.Start(folder.Executable(), {QStringLiteral("--headless")}));
+    const bool said = QTest::qWaitFor(
+        [&] { return QString::fromUtf8(monitor.standardError).contains(QStringLiteral("重试")); },
+        WaitMs);
+    sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    ASSERT_TRUE(said) << monitor.standardError.toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return monitor.standardError.contains("alarm socket id="); }, WaitMs))
+        << monitor.standardError.toStdString();
+    EXPECT_TRUE(monitor.standardError.contains("服务器列表已载入"));
+    EXPECT_EQ(monitor.standardError.count("数据库：连接失败"), 1) << "said once";
+    monitor.process.terminate();
+    ASSERT_TRUE(monitor.WaitForExit(WaitMs));
+    EXPECT_EQ(monitor.process.exitCode(), 0);
 }
 
 TEST_F(HeadlessTest, AHistoryFileThatCannotBeWrittenIsOneLineAndMonitoringGoesOn)
@@ -334,6 +420,56 @@ TEST_F(HeadlessTest, ServerListVerbsExportAndImportWithoutADisplay)
     QFile unchanged(csv);
     ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
     EXPECT_EQ(unchanged.readAll(), afterImport);
+}
+
+// The verbs as an administrator's script runs them: a Latin-1 file is not guessed into
+// GB18030, `--encoding` reads it as written, and an export never replaces what is not a
+// regular file.
+TEST_F(HeadlessTest, ServerListVerbsTakeNoEncodingGuessAndWriteOnlyRegularFiles)
+{
+    ASSERT_EQ(folder.Make({{QStringLiteral("one"), QStringLiteral("127.0.0.1"), 80,
+                            QStringLiteral("GET"), QStringLiteral("200")}},
+                          QByteArray()),
+              QString());
+    const auto run = [&](const QStringList &arguments, QByteArray *err = nullptr) {
+        QProcess program;
+        program.start(folder.Executable(), arguments);
+        EXPECT_TRUE(program.waitForFinished(WaitMs));
+        if (err)
+            *err = program.readAllStandardError();
+        return program.exitCode();
+    };
+    QFile latin(folder.Path("latin.csv"));
+    ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
+    latin.write("name,address,port,request,reply,enabled\r\nM\xFCller,127.0.0.9,80,,,1\r\n");
+    latin.close();
+    QByteArray err;
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), latin.fileName()}, &err), 1);
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("--encoding"))) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), latin.fileName(),
+                   QStringLiteral("--encoding"), QStringLiteral("ebcdic")}),
+              64);
+    EXPECT_EQ(run({QStringLiteral("--import-servers"), latin.fileName(),
+                   QStringLiteral("--encoding=latin1")}),
+              0);
+    const QString csv = folder.Path("servers.csv");
+    ASSERT_EQ(run({QStringLiteral("--export-servers"), csv}), 0);
+    QFile exported(csv);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(exported.readAll().contains(QStringLiteral("Müller,127.0.0.9").toUtf8()));
+
+    const QString fifo = folder.Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString subfolder = folder.Path("folder");
+    ASSERT_TRUE(QDir().mkdir(subfolder));
+    for (const QString &target : {fifo, subfolder}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(run({QStringLiteral("--export-servers"), target}, &err), 1);
+        EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("不是普通文件")))
+            << err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "still the pipe";
+    EXPECT_TRUE(QFileInfo(subfolder).isDir());
 }
 
 TEST_F(HeadlessTest, TheDesktopProgramRefusesAFolderInUse)

@@ -1,10 +1,12 @@
 // The server menu's CSV commands on the loaded main window: the preview lists every
 // line's verdict, "导入" writes the good lines and reloads the list, "取消" writes nothing.
 
+#include "messageboxwatcher.h"
 #include "serverlistcommands.h"
 #include "ui/dialogs/formimportpreview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -118,6 +120,47 @@ TEST_F(ServerListCsvCommandsTest, ExportWritesTheWholeListWithItsMark)
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFname,address,port,request,reply,enabled\r\n"));
     EXPECT_TRUE(bytes.contains("spare,127.0.0.2,6379,PING,,0\r\n")) << bytes.toStdString();
+}
+
+// A Latin-1 file reads as GB18030 too: the preview says the encoding is a guess, and the
+// one chosen reads the names as written.
+TEST_F(ServerListCsvCommandsTest, ThePreviewShowsTheEncodingAndReadsTheFileInTheOneChosen)
+{
+    auto window = loadedWindow();
+    const QString path = writeFile("name,address,port,request,reply,enabled\r\n"
+                                   "M\xFCller,127.0.0.9,8080,GET,200,1\r\n");
+    QString guessedSummary;
+    QString chosenName;
+    PreviewDriver driver([&](FormImportPreview &preview) {
+        guessedSummary = preview.findChild<QLabel *>(QStringLiteral("LabSummary"))->text();
+        auto *encoding = preview.findChild<QComboBox *>(QStringLiteral("CmbEncoding"));
+        encoding->setCurrentIndex(encoding->findData(QStringLiteral("latin1")));
+        chosenName =
+            preview.findChild<QTableWidget *>(QStringLiteral("LstLines"))->item(0, 2)->text();
+        if (const QString shot = qEnvironmentVariable("QORVINMON_PREVIEW_SHOT"); !shot.isEmpty())
+            preview.grab().save(shot);
+        click(preview, "CmdImport");
+    });
+    EXPECT_TRUE(window->ImportServersFrom(path));
+    EXPECT_TRUE(guessedSummary.contains(QStringLiteral("编码 GB18030（推测")))
+        << guessedSummary.toStdString();
+    EXPECT_EQ(driver.shown, QStringList{QStringLiteral("2 导入")});
+    EXPECT_EQ(chosenName, QStringLiteral("Müller"));
+    EXPECT_TRUE(names(*window).contains(QStringLiteral("Müller")));
+}
+
+// A folder where the file would go: refused with a message, the folder left as it was.
+TEST_F(ServerListCsvCommandsTest, ExportRefusesATargetThatIsNotARegularFile)
+{
+    auto window = loadedWindow();
+    const QString target = folder.Path(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkdir(target));
+    MessageBoxWatcher boxes;
+    EXPECT_FALSE(window->ExportServersTo(target));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_TRUE(boxes.seen[0].text.contains(QStringLiteral("不是普通文件")))
+        << boxes.seen[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo(target).isDir());
 }
 
 } // namespace

@@ -102,28 +102,34 @@ TEST_F(ServerListCsvTest, ExportThenImportGivesTheSameRowsByteForByte)
     shippedRaw.exec(QStringLiteral(
         "insert into ServerList (DisplayName, IPAddress, Port, PostData, ReplyData, AddTime, InUse)"
         " values ('a\"b,c', ' 10.0.0.1 ', 6379, 'PING' || char(13, 10), '+PONG', 't', 0),"
-        " ('hex', 'h', 1, 'HEX:00FF', 'ASC:1:2', 't', 1)"));
+        " ('hex', 'h', 1, 'HEX:00FF', 'ASC:1:2', 't', 1),"
+        // Texts a spreadsheet would run as formulas, and texts that already hold the guard.
+        " ('=HYPERLINK(\"http://x\")', '+1', 2, '-2', '@SUM(A1)', 't', 1),"
+        " ('''=quoted', '''''@two', 3, '''plain', '''', 't', 1)"));
     QString error;
     const QByteArray file = ExportServerList(error);
     ASSERT_EQ(error, QString());
     EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF" + header));
+    EXPECT_TRUE(file.contains("\"'=HYPERLINK(\"\"http://x\"\")\",'+1,2,'-2,'@SUM(A1),1\r\n"))
+        << file.toStdString();
+    EXPECT_TRUE(file.contains("''=quoted,'''@two,3,'plain,',1\r\n")) << file.toStdString();
     const QStringList shippedRows = shippedRaw.column(QStringLiteral(
         "select DisplayName || '|' || IPAddress || '|' || Port || '|' || PostData || '|' ||"
         " ReplyData || '|' || InUse from ServerList order by ID"));
-    ASSERT_EQ(shippedRows.size(), 3);
+    ASSERT_EQ(shippedRows.size(), 5);
 
     ModuleDB::sDBPath = mine;
     ModuleDB::OpenDB(m_screen);
     const ImportPlan plan = PlanServerImport(file);
-    EXPECT_EQ(plan.Count(ImportLine::Verdict::Import), 3);
+    EXPECT_EQ(plan.Count(ImportLine::Verdict::Import), 5);
     ASSERT_EQ(ImportServers(plan), QString());
     EXPECT_EQ(storedRows(), shippedRows);
 
     // Imported again, every line is already there.
     const ImportPlan again = PlanServerImport(file);
-    EXPECT_EQ(again.Count(ImportLine::Verdict::Duplicate), 3);
+    EXPECT_EQ(again.Count(ImportLine::Verdict::Duplicate), 5);
     ASSERT_EQ(ImportServers(again), QString());
-    EXPECT_EQ(storedRows().size(), 3);
+    EXPECT_EQ(storedRows().size(), 5);
 }
 
 TEST_F(ServerListCsvTest, BadLinesAreListedByTheirLineAndSkipped)
@@ -248,6 +254,57 @@ TEST_F(ServerListCsvTest, ReadsOnlyFilesValidInTheirEncodingAndRefusesTheRestWho
             EXPECT_TRUE(storedRows().constLast().startsWith(c.imported + u'|')) << c.name;
         }
     }
+}
+
+// A Latin-1 file whose byte pairs are valid GB18030 too: read as GB18030 it is said to be
+// a guess; read in the encoding chosen it gives the names as written.
+TEST_F(ServerListCsvTest, ALatinFileIsAGuessUntilItsEncodingIsChosen)
+{
+    const QByteArray file = header
+                            + "M\xFCller,127.0.0.1,80,,,1\r\nRen\xE9"
+                              "e Pe\xF1"
+                              "a,::1,22,,,1\r\n";
+    const ImportPlan guessed = PlanServerImport(file);
+    EXPECT_EQ(guessed.error, QString());
+    EXPECT_EQ(guessed.encoding, CsvEncoding::Gb18030);
+    EXPECT_TRUE(guessed.encodingGuessed);
+    EXPECT_TRUE(ImportReport(guessed).constLast().contains(QStringLiteral("推测")));
+    for (const CsvEncoding chosen : {CsvEncoding::Latin1, CsvEncoding::Windows1252}) {
+        const ImportPlan plan = PlanServerImport(file, chosen);
+        EXPECT_FALSE(plan.encodingGuessed);
+        ASSERT_EQ(plan.lines.size(), 2u);
+        EXPECT_EQ(plan.lines[0].fields.DisplayName, QStringLiteral("Müller"));
+        EXPECT_EQ(plan.lines[1].fields.DisplayName, QStringLiteral("Renée Peña"));
+    }
+    // Chosen UTF-8 is held to it: the first bad line is named.
+    const ImportPlan utf8 = PlanServerImport(file, CsvEncoding::Utf8);
+    EXPECT_TRUE(utf8.error.contains(QStringLiteral("第2行"))) << utf8.error.toStdString();
+    EXPECT_EQ(CsvEncodingFromName(u"Latin1"), CsvEncoding::Latin1);
+    EXPECT_EQ(CsvEncodingFromName(u"ISO-8859-1"), CsvEncoding::Latin1);
+    EXPECT_EQ(CsvEncodingFromName(u"gb18030"), CsvEncoding::Gb18030);
+    EXPECT_EQ(CsvEncodingFromName(u"ebcdic"), std::nullopt);
+}
+
+// A quote never closed would take the rest of the file into one field: the file is refused,
+// naming the line where the quote opened.
+TEST_F(ServerListCsvTest, AnUnclosedQuoteNamesItsLineAndImportsNothing)
+{
+    const QStringList before = storedRows();
+    const ImportPlan plan = PlanServerImport(header
+                                             + "a,127.0.0.1,80,,,1\r\n"
+                                               "b,127.0.0.1,81,\"GET /,,1\r\n"
+                                               "c,127.0.0.1,82,,,1\r\nd,127.0.0.1,83,,,1\r\n");
+    EXPECT_TRUE(plan.error.contains(QStringLiteral("第3行的引号没有闭合")))
+        << plan.error.toStdString();
+    EXPECT_TRUE(plan.error.contains(QStringLiteral("其后的行没有读作记录")));
+    EXPECT_TRUE(plan.lines.empty());
+    EXPECT_FALSE(ImportServers(plan).isEmpty());
+    EXPECT_EQ(storedRows(), before);
+    int opened = -1;
+    ParseCsv(QStringLiteral("x,\"y\"\r\n\"z\"\"\r\n"), &opened);
+    EXPECT_EQ(opened, 2);
+    ParseCsv(QStringLiteral("x,\"y\"\r\n\"z\"\"\"\r\n"), &opened);
+    EXPECT_EQ(opened, 0);
 }
 
 TEST_F(ServerListCsvTest, WritesNothingWithoutTheHeaderOrWhenTheStoreRefuses)

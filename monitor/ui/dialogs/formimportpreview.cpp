@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/messagebox.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,12 +26,19 @@ QString oneLine(const QString &text)
 } // namespace
 
 FormImportPreview::FormImportPreview(ImportPlan plan, const QString &fileName, QWidget *parent)
+    : FormImportPreview(Planner(), fileName, parent)
+{
+    m_plan = std::move(plan);
+    showPlan();
+}
+
+FormImportPreview::FormImportPreview(Planner planner, const QString &fileName, QWidget *parent)
     : QDialog(parent)
-    , m_plan(std::move(plan))
+    , m_planner(std::move(planner))
 {
     setObjectName(QStringLiteral("FormImportPreview"));
     setWindowTitle(QStringLiteral("导入服务器列表 - ") + fileName);
-    LstLines = new QTableWidget(int(m_plan.lines.size()), NB_COLUMNS, this);
+    LstLines = new QTableWidget(0, NB_COLUMNS, this);
     LstLines->setObjectName(QStringLiteral("LstLines"));
     LstLines->setHorizontalHeaderLabels({QStringLiteral("行号"), QStringLiteral("结果"),
                                          QStringLiteral("名称"), QStringLiteral("地址"),
@@ -38,6 +46,58 @@ FormImportPreview::FormImportPreview(ImportPlan plan, const QString &fileName, Q
     LstLines->verticalHeader()->hide();
     LstLines->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LstLines->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LstLines->horizontalHeader()->setStretchLastSection(true);
+
+    CmbEncoding = new QComboBox(this);
+    CmbEncoding->setObjectName(QStringLiteral("CmbEncoding"));
+    CmbEncoding->addItem(QStringLiteral("自动识别"));
+    for (const QString &name : CsvEncodingChoices())
+        CmbEncoding->addItem(CsvEncodingName(*CsvEncodingFromName(name)), name);
+    CmbEncoding->setEnabled(bool(m_planner));
+    LabSummary = new QLabel(this);
+    LabSummary->setObjectName(QStringLiteral("LabSummary"));
+    LabSummary->setWordWrap(true);
+    CmdImport = new QPushButton(QStringLiteral("导入"), this);
+    CmdImport->setObjectName(QStringLiteral("CmdImport"));
+    CmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+
+    auto *encoding = new QHBoxLayout;
+    encoding->addWidget(new QLabel(QStringLiteral("编码："), this));
+    encoding->addWidget(CmbEncoding);
+    encoding->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(LabSummary, 1);
+    buttons->addWidget(CmdImport);
+    buttons->addWidget(CmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(encoding);
+    layout->addWidget(LstLines, 1);
+    layout->addLayout(buttons);
+    connect(CmdImport, &QPushButton::clicked, this, &FormImportPreview::CmdImport_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CmbEncoding, &QComboBox::currentIndexChanged, this,
+            &FormImportPreview::CmbEncoding_Change);
+    resize(640, 400);
+    if (m_planner) {
+        m_plan = m_planner(std::nullopt);
+        showPlan();
+    }
+}
+
+void FormImportPreview::CmbEncoding_Change(int index)
+{
+    if (!m_planner)
+        return;
+    const std::optional<CsvEncoding> chosen =
+        index <= 0 ? std::nullopt : CsvEncodingFromName(CmbEncoding->itemData(index).toString());
+    m_plan = m_planner(chosen);
+    showPlan();
+}
+
+void FormImportPreview::showPlan()
+{
+    LstLines->setRowCount(int(m_plan.lines.size()));
     for (int row = 0; row < int(m_plan.lines.size()); ++row) {
         const ImportLine &line = m_plan.lines[size_t(row)];
         const QString texts[NB_COLUMNS] = {QString::number(line.line), line.reason,
@@ -53,28 +113,11 @@ FormImportPreview::FormImportPreview(ImportPlan plan, const QString &fileName, Q
         }
     }
     LstLines->resizeColumnsToContents();
-    LstLines->horizontalHeader()->setStretchLastSection(true);
-
-    LabSummary = new QLabel(this);
-    LabSummary->setObjectName(QStringLiteral("LabSummary"));
-    LabSummary->setText(ImportReport(m_plan).constLast());
-    LabSummary->setWordWrap(true);
-    CmdImport = new QPushButton(QStringLiteral("导入"), this);
-    CmdImport->setObjectName(QStringLiteral("CmdImport"));
+    // A failure names no encoding of its own: the line says which one was tried.
+    const QString summary = ImportReport(m_plan).constLast();
+    LabSummary->setText(m_plan.error.isEmpty() ? summary
+                                               : ImportEncodingText(m_plan) + u'：' + summary);
     CmdImport->setEnabled(m_plan.error.isEmpty() && m_plan.Count(ImportLine::Verdict::Import) > 0);
-    CmdCancel = new QPushButton(QStringLiteral("取消"), this);
-    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(LabSummary, 1);
-    buttons->addWidget(CmdImport);
-    buttons->addWidget(CmdCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(LstLines, 1);
-    layout->addLayout(buttons);
-    connect(CmdImport, &QPushButton::clicked, this, &FormImportPreview::CmdImport_Click);
-    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(640, 400);
 }
 
 void FormImportPreview::CmdImport_Click()
