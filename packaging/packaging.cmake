@@ -64,6 +64,12 @@ install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/install.sh DESTINATION .)
 # The systemd user unit of the monitor without a window; install.sh --service puts it in place.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/qorvinmon.service DESTINATION .)
 install(DIRECTORY ${QORVINMON_PACKAGE_STAGE}/icons DESTINATION .)
+# What to draw and alert on: the Grafana dashboard and the Prometheus rules (with their
+# unit tests, so a user who edits the rules can test them again with promtool).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/monitoring/qorvinmon-dashboard.json
+              ${CMAKE_CURRENT_LIST_DIR}/monitoring/qorvinmon-rules.yml
+              ${CMAKE_CURRENT_LIST_DIR}/monitoring/qorvinmon-rules.test.yml
+        DESTINATION monitoring)
 
 set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_NAME qorvinmon)

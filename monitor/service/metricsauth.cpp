@@ -9,6 +9,9 @@ namespace {
 
 // Remembered right passwords; a full cache is emptied rather than grown.
 constexpr size_t MaxKnown = 64;
+// Checks waiting for the worker: beyond them a guess is refused unchecked, so a flood of
+// guesses neither grows a queue nor delays a remembered password.
+constexpr int MaxWaitingChecks = 8;
 
 } // namespace
 
@@ -66,12 +69,18 @@ void MetricsAuth::checkBasic(const QByteArray &credentials, Verdict verdict)
         verdict(true);
         return;
     }
+    if (m_waitingChecks >= MaxWaitingChecks) {
+        verdict(false);
+        return;
+    }
+    ++m_waitingChecks;
     const quint64 version = m_usersVersion;
     m_pool.start([this, password, hash = user->second, known, version, verdict] {
         const bool right = BcryptMatches(password, hash);
         QMetaObject::invokeMethod(
             this,
             [this, right, known, version, verdict] {
+                --m_waitingChecks;
                 if (right && version == m_usersVersion) {
                     if (m_known.size() >= MaxKnown)
                         m_known.clear();

@@ -41,5 +41,6 @@ private:
     std::map<QString, QByteArray> m_users;
     std::map<QByteArray, bool> m_known; // user + digest of password -> known right
     quint64 m_usersVersion = 0;
+    int m_waitingChecks = 0;
     QThreadPool m_pool;
 };

@@ -54,7 +54,8 @@ UNPACKED=$T/downloads/qorvinmon-$VERSION-linux-$(uname -m)
 TOOLS="qorvinmon qorvinmon_notice"
 [ ! -e "$BUILD/program/ctlregfix" ] || TOOLS="$TOOLS ctlregfix"
 for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
-    qorvinmon.service; do
+    qorvinmon.service monitoring/qorvinmon-dashboard.json monitoring/qorvinmon-rules.yml \
+    monitoring/qorvinmon-rules.test.yml; do
     check "the archive holds $file" test -f "$UNPACKED/$file"
 done
 for folder in Skin Sound; do
@@ -81,7 +82,8 @@ AUTOSTART=$XDG_CONFIG_HOME/autostart/qorvinmon.desktop
 sh "$UNPACKED/install.sh" --prefix "$PREFIX" >"$T/install.log" 2>&1 \
     || { cat "$T/install.log"; exit 1; }
 for file in $TOOLS install.sh ServerList.mdb serverlist.sql earliertemplates.sql README.md LICENSE \
-    qorvinmon.service; do
+    qorvinmon.service monitoring/qorvinmon-dashboard.json monitoring/qorvinmon-rules.yml \
+    monitoring/qorvinmon-rules.test.yml; do
     check "installed $file" cmp -s "$UNPACKED/$file" "$PREFIX/$file"
 done
 for folder in Skin Sound; do
