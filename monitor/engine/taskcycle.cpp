@@ -76,14 +76,19 @@ void MonitorEngine::TimerProc_Timer()
     // tick would otherwise enter the run a second time.
     if (m_taskRunning)
         return;
+    // A stopped process sees the monotonic clock move on; a suspended machine only the
+    // wall clock, which the attempts' stamps also read.
     const qint64 tickMs = m_clock->monotonicMs();
-    if (m_lastTickMs >= 0 && tickMs - m_lastTickMs > sleepGapMs())
+    const qint64 wallMs = m_clock->now().toMSecsSinceEpoch();
+    const qint64 gapMs = std::max(tickMs - m_lastTickMs, wallMs - m_lastTickWallMs);
+    if (m_lastTickMs >= 0 && gapMs > sleepGapMs())
         forgetAttemptsAcrossGap();
     if (iTimerNCount < settings.iTimerN)
         countdownTick();
     else
         taskRun();
     m_lastTickMs = m_clock->monotonicMs();
+    m_lastTickWallMs = m_clock->now().toMSecsSinceEpoch();
 }
 
 // Ticks come every second; a pause longer than the time-out (and than a few ticks) is
