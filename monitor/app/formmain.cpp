@@ -105,7 +105,11 @@ void FormMain::Form_Load()
     m_hookups->setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
     m_engine.Table().iReplyCount = 0;
     m_hookups->startServices(*this, designCaption);
-    m_menus->mutes().refreshRows(); // the mutes are read with the services' settings
+    // The mutes are read with the services' settings.
+    m_menus->mutes().refreshRows();
+    SetTrayTip(m_engine.Tips());
+    connect(&m_menus->mutes(), &MuteCommands::mutesChanged, this,
+            [this] { SetTrayTip(m_trayTip); });
     bShowHideTip = true;
     SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.Table().RowCount()));
     SkinList();
@@ -120,6 +124,7 @@ void FormMain::SetCaption(const QString &text)
 
 void FormMain::SetTrayTip(const QString &text)
 {
+    m_trayTip = text;
     // First, so the tip's size limit never cuts it off.
     const QString muted = m_menus->mutes().trayTipLine();
     m_tray->setTip(muted.isEmpty() ? text : muted + CrLf + text);

@@ -128,6 +128,7 @@ private:
 public:
     bool bExitApp = false;
     bool bShowHideTip = false;
+    QString m_trayTip; // the engine's last tray text, shown again when mutes change
     // The blink after an alert; kept by the notification-area room.
     QTimer &TimerTrayFlash;
     bool &bTrayFlash;

@@ -53,8 +53,11 @@ void MuteCommands::addTo(QMenu &menu, Target target)
     connect(&menu, &QMenu::aboutToShow, this, [this, target, hours, unmuteAction] {
         const auto id = targetId(target);
         hours->setEnabled(id.has_value());
-        unmuteAction->setEnabled(
-            id && m_policy.mutes().mutedUntil(*id, m_policy.clock().now()).has_value());
+        const QDateTime now = m_policy.clock().now();
+        // The tray's entry lifts every silence, the row's that of its server.
+        unmuteAction->setEnabled(target == Target::AllServers
+                                     ? !m_policy.mutes().active(now).empty()
+                                     : id && m_policy.mutes().mutedUntil(*id, now).has_value());
     });
 }
 
@@ -76,6 +79,7 @@ void MuteCommands::mute(Target target, int hours)
         return;
     m_policy.mute(*id, hours > 0 ? m_policy.clock().now().addSecs(hours * 3600) : QDateTime());
     refreshRows();
+    emit mutesChanged();
 }
 
 void MuteCommands::unmute(Target target)
@@ -83,6 +87,7 @@ void MuteCommands::unmute(Target target)
     if (const auto id = targetId(target)) {
         m_policy.unmute(*id);
         refreshRows();
+        emit mutesChanged();
     }
 }
 

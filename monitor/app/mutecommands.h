@@ -30,6 +30,10 @@ public:
     // Writes each row's silence into its status tooltip.
     void refreshRows();
 
+signals:
+    // A mute was set or lifted: the tray tooltip is due again.
+    void mutesChanged();
+
 private:
     // The server the command is for; nullopt for a row menu without a current row.
     std::optional<int> targetId(Target target) const;

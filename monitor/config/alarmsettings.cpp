@@ -110,6 +110,8 @@ AlarmSettings ReadAlarmSettings()
         refuse(AlarmKey::Remind, file.readString(AlarmKey::Section, AlarmKey::Remind, {}, 64));
     settings.alertmanager =
         file.readString(AlarmKey::Section, AlarmKey::Alertmanager, QString(), 2048).trimmed();
+    settings.checkAddress =
+        file.readString(AlarmKey::Section, AlarmKey::Check, QString(), 256).trimmed();
     for (int n = 1; n <= AlarmKey::MaxMaintenanceWindows; ++n) {
         const QString key = AlarmKey::MaintenancePrefix.toString() + QString::number(n);
         const QString text = file.readString(AlarmKey::Section, key, QString(), 512);

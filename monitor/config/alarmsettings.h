@@ -15,6 +15,9 @@ inline constexpr QStringView Section = u"ALARM";
 inline constexpr QStringView Recover = u"RECOVER";           // correct replies that end an alarm
 inline constexpr QStringView Remind = u"REMIND";             // minutes between reminders, 0 = off
 inline constexpr QStringView Alertmanager = u"ALERTMANAGER"; // http://host:9093, empty = off
+// An address beyond this machine's own link (its router, say), echoed every run: while it
+// does not answer, failing servers behind that link raise no alarm of their own.
+inline constexpr QStringView Check = u"CHECK";
 // MAINTENANCE1 … MAINTENANCE16: "daily 02:00-03:00" or "sat,sun 22:00-06:00 12,14"
 // (days, a local period that may cross midnight, and server IDs; none = every server).
 inline constexpr QStringView MaintenancePrefix = u"MAINTENANCE";
@@ -40,6 +43,7 @@ struct AlarmSettings
     int recoverAfter = 1;
     int remindMinutes = 0;
     QString alertmanager;
+    QString checkAddress;
     QList<MaintenanceWindow> maintenance;
     QStringList refused; // messages naming values that could not be used
 };

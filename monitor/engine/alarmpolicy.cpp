@@ -49,6 +49,9 @@ void AlarmPolicy::configure(const AlarmSettings &settings)
     m_recoverAfter = std::max(1, settings.recoverAfter);
     m_remindMs = qint64(std::max(0, settings.remindMinutes)) * 60000;
     m_maintenance = settings.maintenance;
+    if (settings.checkAddress != m_checkAddress)
+        m_checkFailing = false;
+    m_checkAddress = settings.checkAddress;
 }
 
 void AlarmPolicy::mute(int serverId, const QDateTime &until)

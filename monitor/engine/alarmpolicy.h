@@ -56,6 +56,11 @@ public:
     bool isPathDown(int serverId) const { return m_pathDown.count(serverId) != 0; }
     bool linkDown() const { return m_linkDown; }
     void runFinished();
+    // The address of [ALARM] CHECK, echoed in every run: while it goes unanswered, every
+    // server but the loopback ones is taken for behind the monitor's own lost network.
+    const QString &checkAddress() const { return m_checkAddress; }
+    void checkAnswered(bool answered) { m_checkFailing = !answered; }
+    bool checkFailing() const { return m_checkFailing; }
 
     // Whether a server whose count reaches its threshold now shows the balloon.
     bool mayAlarm(int serverId, AlarmEvent::Probe probe) const;
@@ -93,6 +98,8 @@ private:
     std::map<qint64, Track> m_tracks;            // ordered: reminders go out by server
     std::unordered_map<int, QString> m_pathDown; // this run's, by server ID
     bool m_linkDown = false;
+    QString m_checkAddress;
+    bool m_checkFailing = false;
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nextHandle = 1;
     Balloon m_balloon;

@@ -117,6 +117,7 @@ private:
     bool m_pingsOff = false; // the last echo could not be sent for want of permission
     AlarmPolicy m_alarms;
     const Clock *m_clock = &Clock::system();
-    qint64 m_lastTickMs = -1; // monotonic, when the last tick's handler returned
+    qint64 m_lastTickMs = -1;    // monotonic, when the last tick's handler returned
+    qint64 m_lastTickWallMs = 0; // and the wall clock then
     RunReport m_runReport{table, settings, &m_alarms};
 };

@@ -29,6 +29,9 @@ QString timeOfDayText()
     return LongTimeText(QTime::currentTime(), QLocale::system());
 }
 
+// The serial under which a run's echo to the check address travels; rows have positive ones.
+constexpr int CheckEchoSerial = -1;
+
 // How long sending echoes ahead may hold the event loop at one row.
 constexpr int SendSliceMs = 10;
 
@@ -76,14 +79,19 @@ void MonitorEngine::TimerProc_Timer()
     // tick would otherwise enter the run a second time.
     if (m_taskRunning)
         return;
+    // A stopped process sees the monotonic clock move on; a suspended machine only the
+    // wall clock, which the attempts' stamps also read.
     const qint64 tickMs = m_clock->monotonicMs();
-    if (m_lastTickMs >= 0 && tickMs - m_lastTickMs > sleepGapMs())
+    const qint64 wallMs = m_clock->now().toMSecsSinceEpoch();
+    const qint64 gapMs = std::max(tickMs - m_lastTickMs, wallMs - m_lastTickWallMs);
+    if (m_lastTickMs >= 0 && gapMs > sleepGapMs())
         forgetAttemptsAcrossGap();
     if (iTimerNCount < settings.iTimerN)
         countdownTick();
     else
         taskRun();
     m_lastTickMs = m_clock->monotonicMs();
+    m_lastTickWallMs = m_clock->now().toMSecsSinceEpoch();
 }
 
 // Ticks come every second; a pause longer than the time-out (and than a few ticks) is
@@ -120,8 +128,12 @@ std::unordered_map<int, QString> MonitorEngine::serversWithoutRoute() const
         auto found = byAddress.find(*address);
         if (found == byAddress.end()) {
             QString reason = NoRouteReason(*address);
-            if (reason.isEmpty() && offline && !IsLoopbackAddress(*address))
-                reason = QStringLiteral("系统网络信息报告网络已断开");
+            if (reason.isEmpty() && !IsLoopbackAddress(*address)) {
+                if (offline)
+                    reason = QStringLiteral("系统网络信息报告网络已断开");
+                else if (m_alarms.checkFailing())
+                    reason = QStringLiteral("检查地址%1无响应").arg(m_alarms.checkAddress());
+            }
             found = byAddress.insert(*address, reason);
         }
         if (!found->isEmpty())
@@ -174,6 +186,9 @@ void MonitorEngine::taskRun()
     m_alarms.runStarted(serversWithoutRoute());
     m_runReport.runStarted(int(serials.size()));
     EchoesAhead echoes(settings.ping.count, settings.ping.spacingMs);
+    const QString check = m_alarms.checkAddress();
+    if (!check.isEmpty())
+        echoes.SendFor(CheckEchoSerial, check);
     size_t aheadFrom = 0; // the first server whose echo has not gone out yet
     for (size_t k = 0; k < serials.size(); ++k) {
         const auto i = table.PositionOf(serials[k]);
@@ -192,6 +207,12 @@ void MonitorEngine::taskRun()
     }
     m_screen.SetColor();
     ++table.iRound;
+    if (!check.isEmpty()) {
+        EchoReply reply{};
+        const bool answered =
+            echoes.Take(CheckEchoSerial, check, reply) && reply.RoundTripTime <= 10000;
+        m_alarms.checkAnswered(answered);
+    }
     m_runReport.runFinished();
     m_alarms.runFinished();
 }

@@ -103,7 +103,14 @@ TEST_F(MuteCommandsTest, TheTrayMenuMutesEveryServerUntilUnmuted)
     EXPECT_TRUE(trayTip().startsWith(QStringLiteral("全部静音直到取消静音")))
         << trayTip().toStdString();
     trigger("Menu_UnmuteAll");
+    select(1);
+    trigger("Menu_Mute8h"); // a server's own mute: the tray lifts every silence
+    emit tray->aboutToShow();
+    EXPECT_TRUE(Named<QAction>(*window, "Menu_UnmuteAll")->isEnabled());
+    trigger("Menu_UnmuteAll");
     EXPECT_FALSE(policy().isQuiet(id(1)));
+    emit tray->aboutToShow();
+    EXPECT_FALSE(Named<QAction>(*window, "Menu_UnmuteAll")->isEnabled());
     EXPECT_EQ(statusTip(1), QString());
 }
 

@@ -10,10 +10,13 @@
 
 namespace {
 
-// A silent server whose attempt is under way when the clock jumps: the machine slept or
-// the process was stopped (SIGSTOP) for longer than the time-out. The attempt started
-// before the gap is no time-out of the server; without the gap the same wait is one.
-class SleepGapTest : public ::testing::TestWithParam<bool>
+enum class Pause { None, Stopped, Suspended };
+
+// A silent server whose attempt is under way when the clock jumps: the process was
+// stopped (SIGSTOP: both clocks move on) or the machine suspended (only the wall clock
+// moves) for longer than the time-out. The attempt started before the gap is no time-out
+// of the server; without the gap the same wait is one.
+class SleepGapTest : public ::testing::TestWithParam<Pause>
 {
 protected:
     SleepGapTest()
@@ -36,13 +39,16 @@ protected:
 
 TEST_P(SleepGapTest, AnAttemptAcrossAGapIsNeitherTimedOutNorAlarmed)
 {
-    const bool slept = GetParam();
+    const bool slept = GetParam() != Pause::None;
     const int row = AddMonitorRow(engine, QStringLiteral("127.0.0.1"), server.port());
     engine.CmdStart();
     engine.TimerProc_Timer(); // the attempt starts
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received == "hi"; }, 5000));
     QTest::qWait(80); // past the 50 ms time-out in real time too
-    clock.advanceMs(slept ? 30'000 : 1'000);
+    if (GetParam() == Pause::Suspended)
+        clock.setWallTime(clock.now().addSecs(30));
+    else
+        clock.advanceMs(slept ? 30'000 : 1'000);
     engine.TimerProc_Timer();
 
     const QString errors = engine.Table().CellText(row, Column::ReplyErr).value_or(QString());
@@ -62,7 +68,21 @@ TEST_P(SleepGapTest, AnAttemptAcrossAGapIsNeitherTimedOutNorAlarmed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gap, SleepGapTest, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "Slept" : "Awake"; });
+std::string pauseName(const ::testing::TestParamInfo<Pause> &info)
+{
+    switch (info.param) {
+    case Pause::None:
+        return "Awake";
+    case Pause::Stopped:
+        return "Stopped";
+    case Pause::Suspended:
+        return "Suspended";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Gap, SleepGapTest,
+                         ::testing::Values(Pause::None, Pause::Stopped, Pause::Suspended),
+                         pauseName);
 
 } // namespace

@@ -193,6 +193,27 @@ TEST_F(AlertmanagerTest, ASilenceCreatedInAlertmanagerSilencesTheAlertThere)
     EXPECT_EQ(alertmanager.alertOf(10)[u"status"][u"state"].toString(), QStringLiteral("active"));
 }
 
+// A server muted while its alert fires is not sent again: its alert runs out at its end.
+TEST_F(AlertmanagerTest, AMutedServerIsNotSentAgain)
+{
+    bool muted = false;
+    client.setQuiet([&](int serverId) { return muted && serverId == 7; });
+    post(serverEvent(AlarmEvent::Kind::Alarm, 7));
+    post(serverEvent(AlarmEvent::Kind::Alarm, 8));
+    muted = true;
+    QSignalSpy answers(&client, &AlertmanagerClient::answered);
+    const auto endOf = [&](int serverId) {
+        return QDateTime::fromString(alertmanager.alertOf(serverId)[u"endsAt"].toString(),
+                                     Qt::ISODateWithMs);
+    };
+    const QDateTime before7 = endOf(7), before8 = endOf(8);
+    QTest::qWait(10); // a resend ends later
+    client.ResendFiring();
+    ASSERT_TRUE(answers.wait(10000));
+    EXPECT_EQ(endOf(7), before7);
+    EXPECT_GT(endOf(8), before8);
+}
+
 TEST_F(AlertmanagerTest, TheOwnNetworkIsOneAlertOfTheMonitor)
 {
     AlarmEvent down(AlarmEvent::Kind::LinkDown, AlarmEvent::Probe::Socket, {});
