@@ -107,6 +107,7 @@ void ServerDialogs::showServerInfo(int position)
         return;
     auto show = [this, row = *row] {
         FormInfo dialog(&m_window);
+        dialog.setPingSettings(m_engine.Settings().ping);
         if (row.found) {
             ServerFields fields = row.fields;
             fields.ReplyData = row.received; // the data last received, not the expected

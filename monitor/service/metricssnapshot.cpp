@@ -102,6 +102,9 @@ void writeEchoCounters(PrometheusText &text, const std::vector<Server> &servers)
     for (const Server &server : servers)
         text.Sample("qorvinmon_ping_received_total", serverLabels(server.last),
                     double(server.echoesReceived));
+    PingRoundTripHistogram::writeFamily(text);
+    for (const Server &server : servers)
+        server.roundTrips.writeSamples(text, serverLabels(server.last));
 }
 
 void writeProgramFigures(PrometheusText &text, const MetricsSnapshot &s)

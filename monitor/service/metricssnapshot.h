@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/pinghistogram.h"
 #include "table/runresults.h"
 
 #include <QByteArray>
@@ -25,6 +26,7 @@ struct MetricsSnapshot
         qint64 echoesFailed = 0; // of those, the unanswered ones
         qint64 echoesSent = 0;   // every echo of every run, several per run when asked
         qint64 echoesReceived = 0;
+        PingRoundTripHistogram roundTrips;                // of every answered echo
         std::array<qint64, SocketResults> socketProbes{}; // by SocketOutcome
         std::array<qint64, PingResults> pingProbes{};     // by PingResult
     };

@@ -67,6 +67,7 @@ void MetricsState::count(MetricsSnapshot::Server &server, const RowOutcome &outc
     const bool counted = outcome.echoesSent > 0;
     server.echoesSent += counted ? outcome.echoesSent : 1;
     server.echoesReceived += counted ? outcome.echoesReceived : (outcome.pingMs ? 1 : 0);
+    server.roundTrips.add(outcome.echoRoundTripsUs);
 }
 
 void MetricsState::runFinished(const QDateTime &start, double seconds, int rows)

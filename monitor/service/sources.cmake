@@ -2,6 +2,7 @@
 # widgets, between the engine and app/.
 target_sources(qorvinmon_service PRIVATE
     service/prometheustext.h service/prometheustext.cpp
+    service/pinghistogram.h service/pinghistogram.cpp
     service/metricssnapshot.h service/metricssnapshot.cpp
     service/metricsstate.h service/metricsstate.cpp
     service/metricsrenderer.h service/metricsrenderer.cpp

@@ -1,6 +1,7 @@
 #include "ui/dialogs/forminfo.h"
 
 #include "config/twips.h"
+#include "engine/echoesahead.h"
 #include "engine/moduleping.h"
 #include "platform/icmpecho.h"
 #include "store/statements.h"
@@ -81,6 +82,38 @@ QString PingReport(const QString &typedAddress, const EchoReply &reply)
     QStringDecoder decoder(QStringDecoder::System);
     report += CrLf + QStringLiteral("Sended Data:")
               + QString(decoder(QByteArrayView(reply.EchoData, size)));
+    return report;
+}
+
+namespace {
+
+QString millisecondsText(qint64 us)
+{
+    return QString::number(double(us) / 1000.0, 'f', 3) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+QString PingSeriesReport(const QString &typedAddress, const EchoRun &run)
+{
+    const EchoFigures figures = FiguresOf(run);
+    EchoReply shown = run.reply;
+    if (figures.medianUs)
+        shown.RoundTripTime = quint32(*figures.medianUs / 1000);
+    QString report = PingReport(typedAddress, shown);
+    const double lost = EchoLossPercent(figures.sent - figures.received, figures.sent).value_or(0);
+    report += CrLf
+              + QStringLiteral("Echoes:%1 sent, %2 received, %3% lost")
+                    .arg(figures.sent)
+                    .arg(figures.received)
+                    .arg(lost);
+    if (!figures.minUs)
+        return report;
+    report += CrLf + QStringLiteral("Min:") + millisecondsText(*figures.minUs)
+              + QStringLiteral("  Max:") + millisecondsText(*figures.maxUs);
+    report += CrLf + QStringLiteral("Median:") + millisecondsText(*figures.medianUs);
+    if (figures.jitterUs)
+        report += QStringLiteral("  Jitter:") + millisecondsText(*figures.jitterUs);
     return report;
 }
 
@@ -195,9 +228,26 @@ void FormInfo::setServer(const ServerFields &fields)
 
 void FormInfo::Cmd_Ping_Click()
 {
+    if (m_ping.count > 1) {
+        pingSeries();
+        return;
+    }
     const EchoReply reply = PingOnce(m_boxes.TextIPAddress->text());
     QCoreApplication::processEvents();
     m_boxes.TextReplyData->setText(PingReport(m_boxes.TextIPAddress->text(), reply));
+}
+
+// Several echoes take longer than one: events run while they are awaited, the button
+// waits for the test to end.
+void FormInfo::pingSeries()
+{
+    const QString address = m_boxes.TextIPAddress->text();
+    Cmd_Ping->setEnabled(false);
+    EchoesAhead echoes(m_ping.count, m_ping.spacingMs);
+    const EchoRun run = echoes.Take(0, address);
+    Cmd_Ping->setEnabled(true);
+    QCoreApplication::processEvents();
+    m_boxes.TextReplyData->SetText(PingSeriesReport(address, run));
 }
 
 void FormInfo::Cmd_Send_Click()

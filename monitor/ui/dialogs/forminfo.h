@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/pingsettings.h"
+#include "engine/pingstats.h"
 #include "platform/icmpecho.h"
 #include "ui/dialogs/formserverfields.h"
 
@@ -42,6 +44,11 @@ EchoReply PingOnce(const QString &address);
 // and the echoed data up to its first NUL when it holds one after a first character.
 QString PingReport(const QString &typedAddress, const EchoReply &reply);
 
+// The ping test's output with several echoes: the block above for the echo shown (the
+// last answered one, its time the median of the answered ones; else the last one), then
+// a line of the counts and two of the round trips in milliseconds to the microsecond.
+QString PingSeriesReport(const QString &typedAddress, const EchoRun &run);
+
 // The detail dialog: one server's texts, which the user may change for two one-shot
 // tests (an ICMP echo and a TCP exchange) whose outcome replaces the reply box. It never
 // writes to the store or the monitor table.
@@ -55,6 +62,9 @@ public:
 
     // Name, address, port and request from the server; ReplyData fills the reply box.
     void setServer(const ServerFields &fields);
+
+    // Echoes per ping test and their spacing (the [PING] keys); one echo unless set.
+    void setPingSettings(const PingSettings &settings) { m_ping = settings; }
 
     void Cmd_Ping_Click();
     void Cmd_Send_Click();
@@ -78,6 +88,7 @@ private:
     double twipsPerPixel() const;
     void applyLayout();
     void fitPortBox();
+    void pingSeries();
 
     QGroupBox *Frame1 = nullptr;
     ServerTextBoxes m_boxes;
@@ -89,4 +100,5 @@ private:
     ServerConnectionTest *m_test = nullptr;
     InfoLayout m_layout;
     bool m_centred = false;
+    PingSettings m_ping;
 };

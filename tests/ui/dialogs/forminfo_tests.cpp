@@ -170,3 +170,49 @@ TEST(FormInfoLayout, WindowResizeMovesTheControls)
 }
 
 } // namespace
+
+// With several echoes per test the block reads as for one, its time the median, and two
+// lines of figures follow.
+TEST(FormInfo, PingTestWithSeveralEchoes)
+{
+    SKIP_WITHOUT_ICMP_SOCKETS();
+    FormInfo dialog;
+    dialog.show();
+    dialog.setPingSettings({3, 1});
+    dialog.setServer({QStringLiteral("local"), QStringLiteral("127.0.0.1"), QStringLiteral("80"),
+                      QString(), QStringLiteral("old reply")});
+    Named<QPushButton>(dialog, "Cmd_Ping")->click();
+    EXPECT_TRUE(Named<QPushButton>(dialog, "Cmd_Ping")->isEnabled());
+    const QStringList lines =
+        Named<ExactTextBox>(dialog, "TextReplyData")->Text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 9) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Status:ip success"));
+    EXPECT_EQ(lines[5], QStringLiteral("Sended Data:My Request"));
+    EXPECT_EQ(lines[6], QStringLiteral("Echoes:3 sent, 3 received, 0% lost"));
+    const QString ms = QStringLiteral("\\d+\\.\\d{3} ms");
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Min:%1  Max:%1$").arg(ms)).match(lines[7]).hasMatch())
+        << lines[7].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Median:%1  Jitter:%1$").arg(ms))
+                    .match(lines[8])
+                    .hasMatch())
+        << lines[8].toStdString();
+}
+
+TEST(PingSeriesReport, NoAnswerLeavesTheRoundTripLineOut)
+{
+    EchoRun run;
+    run.asked = run.sent = 4;
+    run.reply.Status = IpReqTimedOut;
+    run.reply.RoundTripTime = NoReplyRoundTripTime;
+    EXPECT_EQ(PingSeriesReport(QStringLiteral("192.0.2.1"), run),
+              QStringLiteral("Status:ip req timed out\r\nIP:192.0.2.1\r\nTime:4294967295 ms\r\n"
+                             "TTL:0\r\nSize:0 bytes\r\nEchoes:4 sent, 0 received, 100% lost"));
+    run.roundTripsUs = {2500, 1500};
+    run.reply = EchoReply{};
+    run.reply.RoundTripTime = 1;
+    EXPECT_EQ(PingSeriesReport(QStringLiteral("192.0.2.1"), run),
+              QStringLiteral("Status:ip success\r\nIP:192.0.2.1\r\nTime:2 ms\r\nTTL:0\r\n"
+                             "Size:0 bytes\r\nEchoes:4 sent, 2 received, 50% lost\r\n"
+                             "Min:1.500 ms  Max:2.500 ms\r\nMedian:2.000 ms  Jitter:1.000 ms"));
+}
