@@ -2,6 +2,7 @@
 // of its own, without a display.
 
 #include "historyfiles.h"
+#include "manualclock.h"
 #include "store/history/historycsv.h"
 #include "table/isotime.h"
 
@@ -269,6 +270,48 @@ TEST_F(ExportHistoryTest, TimesAreWrittenWithTheirNumericOffset)
     EXPECT_TRUE(utc.out.contains(stamp.chopped(1) + QStringLiteral("+00:00,1,")))
         << utc.out.toStdString();
     EXPECT_FALSE(utc.out.contains(QStringLiteral("Z,")));
+}
+
+TEST_F(ExportHistoryTest, LocalTimesAcrossBothDstChangesKeepTheirOffsets)
+{
+    // Berlin, every 10 minutes across the nights when DST begins (02:00 skipped) and ends
+    // (02:00-03:00 twice), written on a clock the test moves.
+    ASSERT_TRUE(WriteServerList(dir.filePath(QStringLiteral("ServerList.mdb")), {1}));
+    ManualClock clock;
+    HistoryRetention retention;
+    retention.rawHours = 365 * 24; // both nights kept result by result
+    HistoryWriter writer(historyPath, dir.filePath(QStringLiteral("ServerList.mdb")), retention,
+                         clock);
+    ASSERT_TRUE(writer.open());
+    std::vector<qint64> times;
+    for (const char *night : {"2026-03-28T23:00:00Z", "2026-10-24T23:00:00Z"}) {
+        clock.setWallTime(QDateTime::fromString(QString::fromLatin1(night), Qt::ISODate));
+        for (int k = 0; k < 24; ++k, clock.advanceMs(600'000)) {
+            times.push_back(clock.now().toSecsSinceEpoch());
+            writer.write({Result(1, times.back(), SocketOutcome::Ok, 5, 1)});
+        }
+    }
+    const QString zone = QStringLiteral("Europe/Berlin");
+    const Exported all = run({}, zone);
+    ASSERT_EQ(all.status, 0) << all.err.toStdString();
+    QStringList lines = all.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    lines.removeFirst(); // the header
+    ASSERT_EQ(lines.size(), qsizetype(times.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto read = IsoTime::parse(lines[i].section(u',', 0, 0));
+        ASSERT_TRUE(read) << lines[i].toStdString();
+        EXPECT_EQ(read->toSecsSinceEpoch(), times[size_t(i)]) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(all.out.contains(QStringLiteral("2026-03-29T01:50:00+01:00,")));
+    EXPECT_TRUE(all.out.contains(QStringLiteral("2026-03-29T03:00:00+02:00,")));
+    EXPECT_TRUE(all.out.contains(QStringLiteral("2026-10-25T02:30:00+02:00,")));
+    EXPECT_TRUE(all.out.contains(QStringLiteral("2026-10-25T02:30:00+01:00,")));
+    // The local day of the longer night (25 hours) holds all of that night's results.
+    const Exported night = run({QStringLiteral("--from"), QStringLiteral("2026-10-25"),
+                                QStringLiteral("--to"), QStringLiteral("2026-10-26")},
+                               zone);
+    ASSERT_EQ(night.status, 0);
+    EXPECT_EQ(night.out.count(QStringLiteral("\r\n")), 1 + 24);
 }
 
 } // namespace
