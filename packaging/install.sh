@@ -29,7 +29,8 @@ DAMAGED_HISTORY="History.db.damaged-*"
 # What an install puts into the program folder besides the database, the skins and the
 # sounds.
 PROGRAM_FILES="qorvinmon qorvinmon_notice ctlregfix qorvinmon_makedb serverlist.sql earliertemplates.sql
-README.md LICENSE install.sh $APP.service"
+README.md LICENSE install.sh $APP.service monitoring/qorvinmon-dashboard.json
+monitoring/qorvinmon-rules.yml monitoring/qorvinmon-rules.test.yml"
 # Every file of the archive's Skin/ and Sound/ folders is installed; this list in the program
 # folder names them, so an uninstall removes those and keeps a skin or sound of the user's.
 ASSET_LIST=.installed-assets
@@ -502,7 +503,7 @@ uninstall_program() {
             done
         fi
         # Folders go only when nothing of the user's is left in them.
-        for dir in Skin Sound $(for size in $ICON_SIZES; do
+        for dir in Skin Sound monitoring $(for size in $ICON_SIZES; do
             printf 'icons/hicolor/%sx%s/apps icons/hicolor/%sx%s ' "$size" "$size" "$size" "$size"
         done) icons/hicolor icons; do
             rmdir "$PREFIX/$dir" 2>/dev/null || true

@@ -208,10 +208,8 @@ void MonitorEngine::taskRun()
     m_screen.SetColor();
     ++table.iRound;
     if (!check.isEmpty()) {
-        EchoReply reply{};
-        const bool answered =
-            echoes.Take(CheckEchoSerial, check, reply) && reply.RoundTripTime <= 10000;
-        m_alarms.checkAnswered(answered);
+        const EchoRun run = echoes.Take(CheckEchoSerial, check);
+        m_alarms.checkAnswered(!run.roundTripsUs.isEmpty());
     }
     m_runReport.runFinished();
     m_alarms.runFinished();

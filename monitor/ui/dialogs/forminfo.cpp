@@ -247,7 +247,7 @@ void FormInfo::pingSeries()
     const EchoRun run = echoes.Take(0, address);
     Cmd_Ping->setEnabled(true);
     QCoreApplication::processEvents();
-    m_boxes.TextReplyData->SetText(PingSeriesReport(address, run));
+    m_boxes.TextReplyData->setText(PingSeriesReport(address, run));
 }
 
 void FormInfo::Cmd_Send_Click()
