@@ -181,8 +181,8 @@ TEST_F(HistoryWindowsTest, ReportSaysTheRunsAndThePeriodBehindEachFigure)
                 column = c;
         ASSERT_GE(column, 0) << caption.toStdString();
         // Twenty runs over ten minutes, for each server; asked for 24 hours.
-        const QString expected = caption == QStringLiteral("数据时段") ? QStringLiteral("10分钟")
-                                                                       : QStringLiteral("20");
+        const QString expected =
+            caption == QStringLiteral("数据时段") ? QStringLiteral("10分钟") : QStringLiteral("20");
         EXPECT_EQ(table->item(0, column)->text(), expected) << caption.toStdString();
         if (caption == QStringLiteral("探测次数")) {
             // Visible without scrolling at the report's own size.
