@@ -117,10 +117,10 @@ void FormSetup::buildNumberBoxes()
     };
     const Field fields[] = {
         {&TextTimerN, u"TextTimerN", u"30", 360,
-         u"单位：秒。一次任务结束后倒计时的秒数；两次任务开始相隔约为此值加 1 秒。"},
-        {&TextReplyLim, u"TextReplyLim", u"5", 840, u"单位：次。SOCKET 连续失败达到此次数时报警。"},
-        {&TextPingLim, u"TextPingLim", u"3", 1320, u"单位：次。PING 连续失败达到此次数时报警。"},
-        {&TextTimeOut, u"TextTimeOut", u"1000", 1800, u"单位：毫秒。等待服务器回应的最长时间。"},
+         u"单位：秒\n一次任务结束后到下一次开始的倒计时；两次任务开始相隔约为此值加 1 秒。"},
+        {&TextReplyLim, u"TextReplyLim", u"5", 840, u"单位：次\nSOCKET 连续失败达到此次数时报警。"},
+        {&TextPingLim, u"TextPingLim", u"3", 1320, u"单位：次\nPING 连续失败达到此次数时报警。"},
+        {&TextTimeOut, u"TextTimeOut", u"1000", 1800, u"单位：毫秒\n等待服务器回应的最长时间。"},
     };
     for (const Field &field : fields) {
         auto *edit = new QLineEdit(QString::fromUtf16(field.designText), Frame1);
