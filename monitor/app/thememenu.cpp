@@ -6,6 +6,7 @@
 #include "ui/skin/skinfolder.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -24,6 +25,10 @@ ThemeMenu::ThemeMenu(QMenuBar &menuBar)
     first->setObjectName(QStringLiteral("Menu_ListThemes"));
     first->setEnabled(false);
     Menu_ListThemes.push_back(first);
+    m_group = new QActionGroup(this);
+    m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // The settings dialog may have changed the skin since the menu was last open.
+    connect(Menu_Theme, &QMenu::aboutToShow, this, &ThemeMenu::markSkinInUse);
 }
 
 void ThemeMenu::SkinList()
@@ -34,8 +39,12 @@ void ThemeMenu::SkinList()
         delete Menu_ListThemes.back();
         Menu_ListThemes.pop_back();
     }
-    // A file name is shown as it is: an ampersand in it marks no shortcut key.
-    const auto caption = [](QString name) { return name.replace(u'&', QStringLiteral("&&")); };
+    // Names are shown as they are: an ampersand in them marks no shortcut key.
+    const auto caption = [](const QString &file) {
+        const QString name = SkinReadableName(file);
+        QString text = name.isEmpty() ? file : name + QStringLiteral(" (") + file + u')';
+        return text.replace(u'&', QStringLiteral("&&"));
+    };
     QAction *first = Menu_ListThemes.front();
     first->setText(m_themeFiles.isEmpty() ? themeListCaption : caption(m_themeFiles.front()));
     first->setEnabled(!m_themeFiles.isEmpty());
@@ -46,9 +55,29 @@ void ThemeMenu::SkinList()
     }
     for (size_t i = 0; i < Menu_ListThemes.size(); ++i) {
         QAction *entry = Menu_ListThemes[i];
+        entry->setCheckable(!m_themeFiles.isEmpty());
+        m_group->addAction(entry);
         disconnect(entry, &QAction::triggered, this, nullptr);
         connect(entry, &QAction::triggered, this, [this, i] { Menu_ListThemes_Click(int(i)); });
     }
+    markSkinInUse();
+}
+
+void ThemeMenu::markSkinInUse()
+{
+    const QString inUse = SkinFileInUse();
+    for (size_t i = 0; i < Menu_ListThemes.size(); ++i)
+        Menu_ListThemes[i]->setChecked(qsizetype(i) < m_themeFiles.size()
+                                       && m_themeFiles[qsizetype(i)] == inUse);
+}
+
+int ThemeMenu::checkedEntry() const
+{
+    for (size_t i = 0; i < Menu_ListThemes.size(); ++i) {
+        if (Menu_ListThemes[i]->isChecked())
+            return int(i);
+    }
+    return -1;
 }
 
 QStringList ThemeMenu::captions() const
@@ -69,4 +98,5 @@ void ThemeMenu::Menu_ListThemes_Click(int index)
     const QString &fileName = m_themeFiles[index];
     AttachSkinFile(fileName);
     WriteSkinName(fileName);
+    markSkinInUse();
 }

@@ -5,11 +5,14 @@
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QMenuBar;
 
 // The theme menu: an entry per skin file of the skin folder, which attaches that skin and
-// stores its name; a disabled placeholder while the folder holds no file.
+// stores its name; a disabled placeholder while the folder holds no file. An entry shows
+// the skin's readable name with its file name (the file name alone for a skin that gives
+// none), and the skin in use carries a check mark.
 class ThemeMenu final : public QObject
 {
     Q_OBJECT
@@ -24,9 +27,14 @@ public:
     void Menu_ListThemes_Click(int index);
     // The entries' captions, in menu order.
     QStringList captions() const;
+    // The entry of the skin in use, -1 when no entry is.
+    int checkedEntry() const;
 
 private:
+    void markSkinInUse();
+
     QMenu *Menu_Theme = nullptr;
+    QActionGroup *m_group = nullptr;
     std::vector<QAction *> Menu_ListThemes;
     QStringList m_themeFiles; // the file each entry stands for, by index
 };

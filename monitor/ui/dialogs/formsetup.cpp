@@ -217,6 +217,11 @@ void FormSetup::CmdCancel_Click()
 
 void FormSetup::showModal()
 {
+    {
+        // Shown, not previewed: it is the look already.
+        const QSignalBlocker blocker(ComboSkin);
+        ComboSkin->setEditText(SkinFileInUse());
+    }
     setWindowModality(Qt::ApplicationModal);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(width() / 2, height() / 2));

@@ -26,7 +26,8 @@ public:
     // program's working copy of the options and must outlive the dialog.
     explicit FormSetup(MonitorSettings &running, QWidget *parent = nullptr);
 
-    // Shows the dialog modal to the whole program, centred on the screen. Returns at once.
+    // Shows the dialog modal to the whole program, centred on the screen, its skin box
+    // showing the skin in use (the theme menu may have changed it). Returns at once.
     void showModal();
 
     // One icon mouse message: a double-click on the icon or a click on the balloon asks

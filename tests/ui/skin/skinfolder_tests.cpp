@@ -69,4 +69,38 @@ TEST(SkinFilePathTest, KeepsNamesInsideTheSkinFolder)
         EXPECT_EQ(SkinFilePath(QString::fromUtf8(name)), std::nullopt) << name;
 }
 
+// The theme menu lists a skin by the name its first line gives, where it gives one.
+TEST(SkinReadableNameTest, TheFirstLineNamesTheSkin)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString readable;
+    };
+    const Case cases[] = {
+        {"up to a comma", "/* qorvinmon skin: dark, grey surfaces. */\nQWidget {}\n", "dark"},
+        {"up to a full stop", "/* qorvinmon skin: the default look. calm */\n", "the default look"},
+        {"up to the comment's end", "/* qorvinmon skin: my look */\nQWidget {}\n", "my look"},
+        {"after a byte-order mark", "\xEF\xBB\xBF/* qorvinmon skin: mark */\n", "mark"},
+        {"Chinese", "/* qorvinmon skin: 深色，适合暗室 */\n", "深色，适合暗室"},
+        {"no name", "/* qorvinmon skin */\nQWidget {}\n", ""},
+        {"an empty name", "/* qorvinmon skin: */\n", ""},
+        {"not a skin", "QWidget { color: red; } /* qorvinmon skin: no */\n", ""},
+        {"binary",
+         QByteArray("\x7F"
+                    "ELF\0\0",
+                    6),
+         ""},
+    };
+    ProgramFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder.Write(QStringLiteral("Skin/x.she"), c.bytes));
+        EXPECT_EQ(SkinReadableName(QStringLiteral("x.she")), c.readable);
+    }
+    EXPECT_EQ(SkinReadableName(QStringLiteral("missing.she")), QString());
+    EXPECT_EQ(SkinReadableName(QStringLiteral("../x.she")), QString());
+}
+
 } // namespace

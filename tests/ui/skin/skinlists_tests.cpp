@@ -53,7 +53,7 @@ TEST_F(SkinListsTest, MenuAndComboListTheSkinFiles)
     ASSERT_TRUE(QDir().mkpath(folder.Path(QStringLiteral("Skin/old"))));
     FormMain &main = loadedWindow();
     EXPECT_EQ(Named<QMenu>(main, "Menu_Theme")->title(), QStringLiteral("主题(&T)"));
-    EXPECT_EQ(main.ThemeCaptions(), QStringList({"a.she", "b.she"}));
+    EXPECT_EQ(main.ThemeCaptions(), QStringList({"a (a.she)", "b (b.she)"}));
     EXPECT_EQ(comboEntries(), QStringList({"a.she", "b.she"}));
 }
 
@@ -105,7 +105,7 @@ TEST_F(SkinListsTest, ANonSkinFileChangesNoLookButItsNameIsStored)
                                                                       "ELF\0\0\x01",
                                                                       7)));
     FormMain &main = loadedWindow();
-    ASSERT_EQ(main.ThemeCaptions(), QStringList({"a.she", "b.she", "c.bin"}));
+    ASSERT_EQ(main.ThemeCaptions(), QStringList({"a (a.she)", "b (b.she)", "c.bin"}));
     themeEntry(0)->trigger();
     themeEntry(2)->trigger();
     EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skinA));
@@ -133,6 +133,37 @@ TEST_F(SkinListsTest, TheComboPreviewsWithoutStoringAndCancelKeepsThePreview)
     Named<QPushButton>(main, "CmdSetup")->click();
     Named<QPushButton>(*main.Setup(), "CmdSave")->click();
     EXPECT_TRUE(folder.IniBytes().contains("SKIN=b.she\n"));
+}
+
+// A skin chosen in the theme menu is the one the settings dialog shows and saves, and the
+// menu marks the skin in use however it was chosen.
+TEST_F(SkinListsTest, TheSkinInUseIsShownMarkedAndKeptBySaving)
+{
+    putSkins();
+    ASSERT_TRUE(folder.Write(QStringLiteral("VivUrireConfig.ini"), "[SETUP]\nSKIN=a.she\n"));
+    FormMain &main = loadedWindow();
+    QMenu *themes = Named<QMenu>(main, "Menu_Theme");
+    EXPECT_TRUE(themeEntry(0)->isChecked());
+    EXPECT_FALSE(themeEntry(1)->isChecked());
+
+    themeEntry(1)->trigger();
+    EXPECT_TRUE(folder.IniBytes().contains("SKIN=b.she\n"));
+    EXPECT_TRUE(themeEntry(1)->isChecked());
+    EXPECT_FALSE(themeEntry(0)->isChecked());
+    Named<QPushButton>(main, "CmdSetup")->click();
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("b.she"))
+        << "the skin in use, not the one filled in";
+    Named<QPushButton>(*main.Setup(), "CmdSave")->click();
+    EXPECT_TRUE(folder.IniBytes().contains("SKIN=b.she\n")) << "saving keeps the menu's choice";
+    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skinB));
+
+    // Chosen in the dialog: the menu marks it when it next opens.
+    Named<QPushButton>(main, "CmdSetup")->click();
+    combo()->setCurrentIndex(0);
+    Named<QPushButton>(*main.Setup(), "CmdSave")->click();
+    emit themes->aboutToShow();
+    EXPECT_TRUE(themeEntry(0)->isChecked());
+    EXPECT_FALSE(themeEntry(1)->isChecked());
 }
 
 } // namespace
