@@ -8,6 +8,7 @@
 #include "table/crlf.h"
 #include "ui/dialogs/formserverconnection.h"
 #include "ui/dialogs/formserverfields.h"
+#include "ui/dialogs/windowplacement.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -121,6 +122,7 @@ FormInfo::FormInfo(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormInfo"));
+    WindowPlacement::Follow(*this, parent);
     setWindowTitle(QStringLiteral("服务器详细信息"));
     setSizeGripEnabled(true);
     buildControls();
@@ -309,13 +311,4 @@ void FormInfo::resizeEvent(QResizeEvent *event)
     const double tpp = twipsPerPixel();
     m_layout = LayOutInfo(m_layout, frameGeometry().width() * tpp, width() * tpp, height() * tpp);
     applyLayout();
-}
-
-void FormInfo::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (std::exchange(m_centred, true))
-        return;
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - frameGeometry().center() + pos());
 }

@@ -77,7 +77,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // The construction's steps, in order.
@@ -99,6 +98,5 @@ private:
     QLabel *lb_WskState = nullptr;
     ServerConnectionTest *m_test = nullptr;
     InfoLayout m_layout;
-    bool m_centred = false;
     PingSettings m_ping;
 };

@@ -5,6 +5,7 @@
 #include "store/statements.h"
 #include "table/spacetrim.h"
 #include "ui/dialogs/formserverconnection.h"
+#include "ui/dialogs/windowplacement.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -34,6 +35,7 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
 {
     setObjectName(name);
     setWindowTitle(caption);
+    WindowPlacement::Follow(*this, parent);
     buildServerFields();
     layOutServerFields();
     buildStateAndButtons();

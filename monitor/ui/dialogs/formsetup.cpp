@@ -4,6 +4,7 @@
 #include "config/setupsave.h"
 #include "config/twips.h"
 #include "engine/whenrunidle.h"
+#include "ui/dialogs/windowplacement.h"
 #include "ui/skin/moduleskin.h"
 #include "ui/skin/skinfolder.h"
 #include "ui/tray/traymessage.h"
@@ -49,6 +50,8 @@ FormSetup::FormSetup(MonitorSettings &running, QWidget *parent)
     , m_running(running)
 {
     setObjectName(QStringLiteral("FormSetup"));
+    // Centred on the screen until the main window says where it is.
+    WindowPlacement::Follow(*this, nullptr);
     setWindowTitle(QStringLiteral("系统配置"));
     buildControls();
     SkinList();
@@ -223,8 +226,6 @@ void FormSetup::showModal()
         ComboSkin->setEditText(SkinFileInUse());
     }
     setWindowModality(Qt::ApplicationModal);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
     show();
     raise();
     activateWindow();

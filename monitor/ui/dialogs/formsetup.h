@@ -26,7 +26,7 @@ public:
     // program's working copy of the options and must outlive the dialog.
     explicit FormSetup(MonitorSettings &running, QWidget *parent = nullptr);
 
-    // Shows the dialog modal to the whole program, centred on the screen, its skin box
+    // Shows the dialog modal to the whole program (placed by WindowPlacement), its skin box
     // showing the skin in use (the theme menu may have changed it). Returns at once.
     void showModal();
 
