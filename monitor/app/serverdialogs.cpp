@@ -8,13 +8,16 @@
 #include "store/loadserverlist.h"
 #include "store/serverlistcsv.h"
 #include "store/statements.h"
+#include "ui/dialogs/filedialogfolder.h"
 #include "ui/dialogs/formfind.h"
 #include "ui/dialogs/formimportpreview.h"
 #include "ui/dialogs/forminfo.h"
 #include "ui/dialogs/formserver.h"
 #include "ui/dialogs/formserveredit.h"
 #include "ui/dialogs/messagebox.h"
+#include "ui/dialogs/statusconfirmation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -55,17 +58,19 @@ std::optional<RowCopy> copyRow(const MonitorTable &table, int position)
 QString askServerListFile(QWidget *parent, const QString &name, const QString &title,
                           QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, title, QString(), QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    QFileDialog dialog(parent, title, FileDialogFolder(),
+                       QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
     dialog.setObjectName(name);
     dialog.setAcceptMode(mode);
     if (mode == QFileDialog::AcceptSave) {
         dialog.setDefaultSuffix(QStringLiteral("csv"));
-        dialog.selectFile(QStringLiteral("ServerList.csv"));
+        dialog.selectFile(FileDialogSuggestion(QStringLiteral("ServerList.csv")));
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    RememberFileDialogFolder(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
@@ -184,9 +189,14 @@ bool ServerDialogs::exportServersTo(const QString &path)
     if (error.isEmpty()
         && !(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))
         error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         ShowMessageBox(&m_window, QMessageBox::Warning, QStringLiteral("导出服务器列表"), error);
-    return error.isEmpty();
+        return false;
+    }
+    ShowStatusConfirmation(&m_window, QStringLiteral("已导出 %1 台服务器到 %2")
+                                          .arg(CsvRecordsBelowHeader(bytes))
+                                          .arg(QDir::toNativeSeparators(path)));
+    return true;
 }
 
 bool ServerDialogs::importServersFrom(const QString &path)
@@ -204,5 +214,12 @@ bool ServerDialogs::importServersFrom(const QString &path)
     if (preview.exec() != QDialog::Accepted)
         return false;
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
+    const ImportPlan &plan = preview.plan(); // in the encoding chosen at last
+    QString done = QStringLiteral("已从 %1 导入 %2 台服务器")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(plan.Count(ImportLine::Verdict::Import));
+    if (const int skipped = int(plan.lines.size()) - plan.Count(ImportLine::Verdict::Import))
+        done += QStringLiteral("，跳过 %1 行").arg(skipped);
+    ShowStatusConfirmation(&m_window, done);
     return true;
 }

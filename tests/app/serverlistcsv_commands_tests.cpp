@@ -4,6 +4,7 @@
 #include "messageboxwatcher.h"
 #include "serverlistcommands.h"
 #include "ui/dialogs/formimportpreview.h"
+#include "ui/dialogs/statusconfirmation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,6 +76,9 @@ TEST_F(ServerListCsvCommandsTest, ThePreviewShowsEachVerdictAndImportWritesTheGo
     // The list is loaded again with the new server in it.
     EXPECT_TRUE(names(*window).contains(QStringLiteral("new")));
     EXPECT_EQ(names(*window).size(), 3);
+    // The status bar says what came of it.
+    EXPECT_EQ(StatusConfirmationText(window.get()),
+              QStringLiteral("已从 %1 导入 1 台服务器，跳过 1 行").arg(path));
 }
 
 TEST_F(ServerListCsvCommandsTest, AFileInNoEncodingItReadsIsRefusedWhole)
@@ -106,6 +110,7 @@ TEST_F(ServerListCsvCommandsTest, CancelWritesNothing)
                                    "new,127.0.0.9,8080,GET,200,1\r\n");
     PreviewDriver driver([](FormImportPreview &preview) { click(preview, "CmdCancel"); });
     EXPECT_FALSE(window->ImportServersFrom(path));
+    EXPECT_EQ(StatusConfirmationText(window.get()), QString()) << "nothing was imported";
     window->Menu_All_Click();
     EXPECT_FALSE(names(*window).contains(QStringLiteral("new")));
 }
@@ -120,6 +125,9 @@ TEST_F(ServerListCsvCommandsTest, ExportWritesTheWholeListWithItsMark)
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFname,address,port,request,reply,enabled\r\n"));
     EXPECT_TRUE(bytes.contains("spare,127.0.0.2,6379,PING,,0\r\n")) << bytes.toStdString();
+    window->Menu_All_Click();
+    EXPECT_EQ(StatusConfirmationText(window.get()),
+              QStringLiteral("已导出 %1 台服务器到 %2").arg(names(*window).size()).arg(path));
 }
 
 // A Latin-1 file reads as GB18030 too: the preview says the encoding is a guess, and the

@@ -30,6 +30,8 @@ public:
     void CmdImport_Click();
     // The store's failure text of the last import, empty after a success.
     const QString &importError() const { return m_error; }
+    // The plan shown last, in the encoding chosen.
+    const ImportPlan &plan() const { return m_plan; }
 
 private:
     void showPlan();

@@ -4,6 +4,8 @@ target_sources(qorvinmon_ui PRIVATE
     ui/dialogs/messagebox.h ui/dialogs/messagebox.cpp
     ui/dialogs/formsetup.h ui/dialogs/formsetup.cpp
     ui/dialogs/windowplacement.h ui/dialogs/windowplacement.cpp
+    ui/dialogs/filedialogfolder.h ui/dialogs/filedialogfolder.cpp
+    ui/dialogs/statusconfirmation.h ui/dialogs/statusconfirmation.cpp
     ui/dialogs/frmabout.h ui/dialogs/frmabout.cpp
     ui/dialogs/formserverfields.h ui/dialogs/formserverfields.cpp
     ui/dialogs/formserverconnection.h ui/dialogs/formserverconnection.cpp

@@ -1,7 +1,11 @@
 #include "ui/history/csvsave.h"
 
 #include "platform/exporttarget.h"
+#include "ui/dialogs/filedialogfolder.h"
+#include "ui/dialogs/statusconfirmation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -9,14 +13,22 @@ void SaveCsvAs(QWidget *parent, const QString &suggestedName,
                const std::function<bool(const QString &path)> &save)
 {
     const QString caption = QStringLiteral("导出CSV");
-    const QString path =
-        QFileDialog::getSaveFileName(parent, caption, suggestedName, QStringLiteral("CSV (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(
+        parent, caption, FileDialogSuggestion(suggestedName), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     if (const QString refusal = ExportTargetRefusal(path); !refusal.isEmpty()) {
         QMessageBox::warning(parent, caption, refusal);
         return;
     }
-    if (!save(path))
+    RememberFileDialogFolder(path);
+    if (!save(path)) {
         QMessageBox::warning(parent, caption, QStringLiteral("无法写入文件：%1").arg(path));
+        return;
+    }
+    QFile written(path);
+    const int lines =
+        written.open(QIODevice::ReadOnly) ? CsvRecordsBelowHeader(written.readAll()) : 0;
+    ShowStatusConfirmation(
+        parent, QStringLiteral("已导出 %1 行到 %2").arg(lines).arg(QDir::toNativeSeparators(path)));
 }

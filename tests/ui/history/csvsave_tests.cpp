@@ -1,0 +1,105 @@
+// "导出CSV" of the history window and the report: the file dialog starts in the user's
+// home folder, then in the folder last chosen, and the main window's status bar says how
+// many lines went where.
+
+#include "ui/dialogs/filedialogfolder.h"
+#include "ui/dialogs/statusconfirmation.h"
+#include "ui/history/csvsave.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the next file dialog with `file`, noting the folder it started in.
+class FileDialogAnswer final : public QObject
+{
+public:
+    explicit FileDialogAnswer(QString file)
+        : m_file(std::move(file))
+    {
+        poll();
+    }
+    QString startFolder;
+
+private:
+    void poll()
+    {
+        QTimer::singleShot(10, this, [this] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                poll();
+                return;
+            }
+            startFolder = dialog->directory().absolutePath();
+            dialog->selectFile(m_file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+    QString m_file;
+};
+
+class CsvSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(QDir(temp.path()).mkpath(QStringLiteral("home/exports")));
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(temp.filePath(QStringLiteral("home"))));
+        ForgetFileDialogFolderForTesting();
+        main.statusBar()->show();
+        history.setParent(&main, Qt::Window);
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", savedHome);
+        ForgetFileDialogFolderForTesting();
+    }
+
+    static bool writeThreeLines(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly)
+               && file.write("time,name\r\n1,\"a\r\nb\"\r\n2,c\r\n3,d\r\n") > 0;
+    }
+
+    QTemporaryDir temp;
+    QByteArray savedHome;
+    QMainWindow main;
+    QWidget history; // a window of the main window's, as the history window is
+};
+
+TEST_F(CsvSaveTest, StartsAtHomeThenWhereTheLastFileWentAndSaysWhatItWrote)
+{
+    const QString first = temp.filePath(QStringLiteral("home/exports/history-3.csv"));
+    {
+        FileDialogAnswer answer(first);
+        SaveCsvAs(&history, QStringLiteral("history-3.csv"), &writeThreeLines);
+        EXPECT_EQ(answer.startFolder, QDir(temp.filePath(QStringLiteral("home"))).absolutePath())
+            << "the home folder, not the program folder";
+    }
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_EQ(StatusConfirmationText(&history), QStringLiteral("已导出 3 行到 %1").arg(first))
+        << "a quoted line break is no line of its own";
+
+    const QString second = temp.filePath(QStringLiteral("home/exports/availability.csv"));
+    FileDialogAnswer answer(second);
+    SaveCsvAs(&history, QStringLiteral("availability.csv"), &writeThreeLines);
+    EXPECT_EQ(answer.startFolder,
+              QDir(temp.filePath(QStringLiteral("home/exports"))).absolutePath());
+
+    // A folder that has gone since: home again.
+    ASSERT_TRUE(QDir(temp.filePath(QStringLiteral("home/exports"))).removeRecursively());
+    EXPECT_EQ(FileDialogFolder(), QDir(temp.filePath(QStringLiteral("home"))).absolutePath());
+}
+
+} // namespace
