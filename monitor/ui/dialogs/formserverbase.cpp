@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,6 +27,17 @@ const QString DefaultReply = QStringLiteral("HTTP/1.1 200 OK\r\n");
 const QString EmptyNameText = QStringLiteral("服务器名称不能为空！");
 const QString EmptyAddressText = QStringLiteral("服务器IP地址不能为空！");
 const QString NoTemplateTip = QStringLiteral("数据库中无该端口信息");
+const QString ReplyHintText = QStringLiteral(
+    "提示：保存的响应数据应是服务器每次都会发送的文字（如状态行 \"HTTP/1.1 200 OK\"），"
+    "每次不同的内容（如 Date: 头）不要保存。");
+
+// A reply that goes on past its first line: one whose text after its first line break is
+// more than line breaks.
+bool hasSeveralLines(const QString &reply)
+{
+    const qsizetype breakAt = reply.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return breakAt >= 0 && !reply.mid(breakAt).trimmed().isEmpty();
+}
 
 } // namespace
 
@@ -41,12 +54,16 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
     buildStateAndButtons();
     auto *column = new QVBoxLayout(this);
     column->addWidget(Frame1, 1);
+    column->addWidget(lbReplyHint);
     column->addWidget(lb_WskState);
     column->addLayout(m_buttons);
     setTabChain();
     m_boxes.TextDisplayName->setFocus();
     m_test = new ServerConnectionTest(m_boxes.TextPostData, m_boxes.TextReplyData, lb_WskState,
                                       &EncodeRequest, this);
+    connect(m_test, &ServerConnectionTest::Started, lbReplyHint, &QLabel::hide);
+    connect(m_test, &ServerConnectionTest::ReplyShown, this,
+            [this](const QString &reply) { lbReplyHint->setVisible(hasSeveralLines(reply)); });
     connect(CmdAuto, &QPushButton::clicked, this, &FormServerBase::CmdAuto_Click);
     connect(CmdTest, &QPushButton::clicked, this, &FormServerBase::CmdTest_Click);
     connect(CmdSave, &QPushButton::clicked, this, &FormServerBase::CmdSave_Click);
@@ -118,6 +135,12 @@ void FormServerBase::buildStateAndButtons()
     m_buttons->addWidget(CmdTest);
     m_buttons->addWidget(CmdSave);
     m_buttons->addWidget(CmdCancel);
+
+    lbReplyHint = new QLabel(ReplyHintText, this);
+    lbReplyHint->setObjectName(QStringLiteral("lbReplyHint"));
+    lbReplyHint->setTextFormat(Qt::PlainText);
+    lbReplyHint->setWordWrap(true);
+    lbReplyHint->hide();
 }
 
 void FormServerBase::setTabChain()
@@ -154,7 +177,10 @@ void FormServerBase::CmdAuto_Click()
 {
     const PostDataInfo info = GetPostData(TrimSpaces(m_boxes.TextPort->text()));
     if (info.SendData.isEmpty()) {
+        // Said where the user looks, not only on the next hover.
         m_boxes.TextPort->setToolTip(NoTemplateTip);
+        QToolTip::showText(m_boxes.TextPort->mapToGlobal(QPoint(0, m_boxes.TextPort->height())),
+                           NoTemplateTip, m_boxes.TextPort);
         return;
     }
     m_boxes.TextPostData->setText(info.SendData);

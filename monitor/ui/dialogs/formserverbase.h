@@ -49,6 +49,9 @@ protected:
     ServerTextBoxes m_boxes;
     QCheckBox *CheckInUse = nullptr;
     QLabel *lb_WskState = nullptr;
+    // Under the boxes after a test brought a reply of several lines: what a reply worth
+    // saving is.
+    QLabel *lbReplyHint = nullptr;
     QPushButton *CmdAuto = nullptr;
     QPushButton *CmdTest = nullptr;
     QPushButton *CmdSave = nullptr;

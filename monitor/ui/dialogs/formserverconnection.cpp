@@ -37,6 +37,7 @@ ServerConnectionTest::ServerConnectionTest(ExactTextBox *postData, ExactTextBox 
 void ServerConnectionTest::Start(const QString &host, const QString &portText)
 {
     m_replyData->setText(QString());
+    emit Started();
     WskWeb.Close();
     // A request the client refuses before it starts (no host, a port outside 1..65535)
     // fails in the call itself; nothing follows as an event.
@@ -57,8 +58,10 @@ void ServerConnectionTest::WskWeb_Connect()
 void ServerConnectionTest::WskWeb_DataArrival()
 {
     // Only the first data is shown: closing drops whatever follows.
-    m_replyData->setText(WskWeb.GetData());
+    const QString reply = WskWeb.GetData();
+    m_replyData->setText(reply);
     WskWeb.Close();
+    emit ReplyShown(reply);
 }
 
 void ServerConnectionTest::WskWeb_Error(const QString &description)

@@ -37,6 +37,11 @@ public:
     QTimer TimerWsk;
     WskStateNames sWskState;
 
+signals:
+    // A test starts; the server's first data has been put into the reply box.
+    void Started();
+    void ReplyShown(const QString &reply);
+
 private:
     void WskWeb_Connect();
     void WskWeb_DataArrival();

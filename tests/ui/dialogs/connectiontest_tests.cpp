@@ -175,4 +175,38 @@ TEST(ConnectionTestForms, HexFormOnlyInTheDetailDialog)
     }
 }
 
+// After "测试" brings a reply of several lines, the add dialog says what a reply worth
+// saving is; the reply box keeps exactly what came.
+TEST(ReplyHintTest, ASeveralLineReplyBringsTheHintAndTheBoxKeepsIt)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray reply;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"headers", "HTTP/1.1 200 OK\r\nDate: Sun, 03 Jan 2027 14:00:00 GMT\r\n\r\n", true},
+        {"one line", "+PONG\r\n", false},
+        {"one line without its end", "SSH-2.0-OpenSSH_9.2", false},
+        {"bare line feeds", "220 ready\nsecond\n", true},
+    };
+    FormServer dialog{ServerListLoader()};
+    dialog.show();
+    const QLabel *hint = Named<QLabel>(dialog, "lbReplyHint");
+    EXPECT_FALSE(hint->isVisible());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(ScriptedServer::Behaviour::Answer, c.reply);
+        Named<QLineEdit>(dialog, "TextIPAddress")->setText(QStringLiteral("127.0.0.1"));
+        Named<QLineEdit>(dialog, "TextPort")->setText(QString::number(server.port()));
+        Named<QPushButton>(dialog, "CmdTest")->click();
+        EXPECT_FALSE(hint->isVisible()) << "a new test starts without it";
+        const ExactTextBox *box = Named<ExactTextBox>(dialog, "TextReplyData");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->Text().isEmpty(); }, WaitMs));
+        EXPECT_EQ(box->Text(), QString::fromLatin1(c.reply));
+        EXPECT_EQ(hint->isVisible(), c.hint);
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -222,6 +223,9 @@ TEST_F(ServerDialogTest, LoadTemplateFillsOrOnlyTellsWhy)
     type(*dialog, "TextPort", QStringLiteral("1"));
     click(*dialog, "CmdAuto");
     EXPECT_EQ(port->toolTip(), QStringLiteral("数据库中无该端口信息"));
+    EXPECT_TRUE(QToolTip::isVisible()) << "said at once, not only on the next hover";
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("数据库中无该端口信息"));
+    QToolTip::hideText();
     EXPECT_EQ(dialog->Fields().PostData, QStringLiteral("mine"));
     EXPECT_EQ(dialog->Fields().ReplyData, QStringLiteral("my reply"));
 
