@@ -184,21 +184,20 @@ void HistoryChart::changeEvent(QEvent *event)
     }
 }
 
-// The periods of the range without results: where the next result comes later than a
-// neighbour would, from the end of the time the last one stands for.
+// The periods of the range without results: where more than a run is missing between
+// the time one record's results stand for and the next record's first result.
 void HistoryChart::findGaps()
 {
     m_gaps.clear();
-    qint64 previous = m_from, covered = m_from, length = 0;
+    qint64 covered = m_from, run = m_interval;
     for (const HistoryBucket &b : m_series) {
-        const qint64 own = RecordLength(b, m_interval);
-        if (b.t - previous > reach(std::max(length, own)) && b.t > covered)
-            m_gaps.push_back({std::max(covered, m_from), std::min(b.t, m_to)});
-        previous = b.t;
-        length = own;
-        covered = std::max(covered, b.t + own);
+        const HistoryPeriod results = ResultsPeriod(b, m_interval);
+        run = RunInterval(b, m_interval);
+        if (results.from - covered > run + run / 4)
+            m_gaps.push_back({std::max(covered, m_from), std::min(results.from, m_to)});
+        covered = std::max(covered, results.to);
     }
-    if (m_to - previous > reach(std::max(length, m_interval)) && m_to > covered)
+    if (m_to - covered > run + run / 4)
         m_gaps.push_back({std::max(covered, m_from), m_to});
 }
 
@@ -503,7 +502,8 @@ std::vector<HistoryChart::Beat> HistoryChart::beatsPerColumn() const
     const int left = plotArea().left();
     std::vector<Beat> beats(m_columns.size(), Beat::None);
     for (const HistoryBucket &b : m_series) {
-        const double x0 = xOf(b.t) - left, x1 = xOf(b.t + RecordLength(b, m_interval)) - left;
+        const HistoryPeriod results = ResultsPeriod(b, m_interval);
+        const double x0 = xOf(results.from) - left, x1 = xOf(results.to) - left;
         if (x1 - x0 >= OwnMarkWidth)
             continue;
         const int first = std::max(0, int(std::floor(x0)));
@@ -523,7 +523,8 @@ void HistoryChart::paintStrip(QPainter &painter) const
                              Colors::Failed};
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const HistoryBucket &b : m_series) {
-        const double x0 = xOf(b.t), x1 = xOf(b.t + RecordLength(b, m_interval));
+        const HistoryPeriod results = ResultsPeriod(b, m_interval);
+        const double x0 = xOf(results.from), x1 = xOf(results.to);
         const double left = std::max(x0, double(strip.left())),
                      right = std::min(x1, strip.right() + 1.0);
         if (x1 - x0 >= OwnMarkWidth && right > left)

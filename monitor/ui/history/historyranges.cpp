@@ -61,14 +61,17 @@ qint64 TypicalInterval(const std::vector<HistoryBucket> &records)
     return *middle;
 }
 
-// The time a record's results stand for: from its first to one interval after its last,
-// the interval of a bucket being that of its own runs.
-static HistoryPeriod resultsPeriod(const HistoryBucket &record, qint64 interval)
+qint64 RunInterval(const HistoryBucket &record, qint64 interval)
 {
     const int runs = record.probed() + record.skipped;
-    const qint64 own =
-        record.span > 0 && runs > 1 ? (record.last - record.first) / (runs - 1) : interval;
-    return {record.first, record.last + std::max<qint64>(own, 1)};
+    if (record.span == 0 || runs < 2)
+        return interval;
+    return std::max<qint64>(1, (record.last - record.first) / (runs - 1));
+}
+
+HistoryPeriod ResultsPeriod(const HistoryBucket &record, qint64 interval)
+{
+    return {record.first, record.last + RunInterval(record, interval)};
 }
 
 HistoryDataCover DataCover(const std::vector<HistoryBucket> &records, const HistoryPeriod &range)
@@ -76,10 +79,10 @@ HistoryDataCover DataCover(const std::vector<HistoryBucket> &records, const Hist
     if (records.empty())
         return {{range.to, range.to}, 0};
     const qint64 interval = TypicalInterval(records);
-    const qint64 start = std::max(range.from, resultsPeriod(records.front(), interval).from);
+    const qint64 start = std::max(range.from, ResultsPeriod(records.front(), interval).from);
     HistoryDataCover cover{{start, start}, 0};
     for (const HistoryBucket &record : records) {
-        const HistoryPeriod results = resultsPeriod(record, interval);
+        const HistoryPeriod results = ResultsPeriod(record, interval);
         const qint64 from = std::max(cover.period.to, std::max(range.from, results.from));
         const qint64 to = std::min(range.to, results.to);
         cover.seconds += std::max<qint64>(0, to - from);

@@ -44,6 +44,13 @@ inline qint64 RecordLength(const HistoryBucket &record, qint64 interval)
     return record.span > 0 ? record.span : interval;
 }
 
+// The time between a record's runs: a bucket's own, from its first result to its last;
+// for a single result (or a bucket of one) `interval`.
+qint64 RunInterval(const HistoryBucket &record, qint64 interval);
+
+// The time a record's results stand for: from its first to one run interval after its last.
+HistoryPeriod ResultsPeriod(const HistoryBucket &record, qint64 interval);
+
 // The time within `range` that records stand for: the period from the first result to an
 // interval after the last (empty, from == to, without records) and the seconds of it that
 // the results of some record cover. Records in time order.

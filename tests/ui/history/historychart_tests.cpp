@@ -167,6 +167,18 @@ TEST_F(HistoryChartTest, HoverShowsTheNearestRunInABoxInsideTheWidget)
     EXPECT_TRUE(chart->hoverBox().isEmpty());
 }
 
+TEST_F(HistoryChartTest, TimeWithoutResultsEndsAndStartsAtResultsNotAtBucketEdges)
+{
+    // Over 30 days the old results are hourly buckets; the first and the last of them are
+    // only partly filled, and the time without results reaches right up to the results.
+    form->ShowRange(3);
+    const std::vector<HistoryPeriod> &gaps = chart->gaps();
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_NEAR(double(gaps[0].to), double(history.oldFrom), 1.0);
+    EXPECT_NEAR(double(gaps[1].from), double(history.oldTo), double(ChartHistory::OldStep));
+    EXPECT_NEAR(double(gaps[1].to), double(history.recentFrom), 1.0);
+}
+
 TEST_F(HistoryChartTest, SumsSayHowMuchOfTheirRangeTheDataCovers)
 {
     form->ShowRange(0);
