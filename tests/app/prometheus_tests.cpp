@@ -261,10 +261,13 @@ TEST(PrometheusTest, ScrapesOverHttpsWithBasicAuthAndEveryDashboardQueryAnswers)
                   .size(),
               2)
         << "a counter per server";
-    const QStringList expressions = dashboardExpressions()
-                                    << QStringLiteral("qorvinmon:socket_availability:ratio_rate5m")
-                                    << QStringLiteral("qorvinmon:ping_loss:ratio_rate5m")
-                                    << QStringLiteral("qorvinmon_build_info{site=\"lab\"}");
+    const QStringList expressions =
+        dashboardExpressions()
+        << QStringLiteral("qorvinmon:socket_availability:ratio_rate5m")
+        << QStringLiteral("qorvinmon:ping_loss:ratio_rate5m")
+        << QStringLiteral("qorvinmon_build_info{site=\"lab\"}")
+        // A loopback echo takes microseconds: neither 0 nor a whole millisecond.
+        << QStringLiteral("qorvinmon_ping_rtt_seconds{name=\"answering\"} > 0 < 0.001");
     ASSERT_GE(expressions.size(), 10);
     for (const QString &expression : expressions)
         EXPECT_TRUE(

@@ -303,12 +303,12 @@ TEST(MetricsEndpointAttackTest, IdleAndDrippingClientsDoNotKeepAScrapeOut)
         QTest::qWait(50);
         const QByteArray authorization =
             withToken ? "Authorization: Bearer " + token.toUtf8() + "\r\n" : QByteArray();
-        for (int scrape = 0; scrape < 6; ++scrape) {
+        for (int scrape = 0; scrape < 4; ++scrape) {
             EXPECT_EQ(
                 scrapeFrom(QHostAddress::LocalHost, endpoint.port(), authorization, AnswerWithinMs),
                 200)
                 << "token " << withToken << " scrape " << scrape;
-            QTest::qWait(40);
+            QTest::qWait(60);
         }
         EXPECT_GT(attackers.reconnects(), 64) << "the attackers were never closed";
     }

@@ -4,6 +4,7 @@
 #include "config/servicesettings.h"
 #include "httpget.h"
 #include "metricscertificates.h"
+#include "service/metricsauth.h"
 #include "service/metricsendpoint.h"
 #include "service/metricswebconfig.h"
 
@@ -283,6 +284,40 @@ TEST(MetricsBcryptTest, MatchesOnlyTheHashedPassword)
     EXPECT_FALSE(BcryptMatches("", hash));
     EXPECT_FALSE(BcryptMatches("s3cret", "s3cret")) << "a plain text is no hash";
     EXPECT_FALSE(BcryptMatches("s3cret", QByteArray(crypt("s3cret", "$6$salt$")))) << "only bcrypt";
+}
+
+// Checks wait for one worker: guesses beyond the waiting ones are refused unchecked, and a
+// password once found right is let in at once however many guesses wait.
+TEST(MetricsAuthTest, AFloodOfGuessesNeitherQueuesNorDelaysAKnownPassword)
+{
+    MetricsAuth auth;
+    auth.setUsers({{QStringLiteral("prometheus"), bcryptHash("s3cret")}});
+    const auto basicValue = [](const QByteArray &credentials) {
+        return "Basic " + credentials.toBase64();
+    };
+    int verdicts = 0;
+    bool right = false;
+    auth.check(basicValue("prometheus:s3cret"), [&](bool allowed) {
+        right = allowed;
+        ++verdicts;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return verdicts == 1; }, 5000));
+    EXPECT_TRUE(right);
+    int atOnce = 0;
+    for (int i = 0; i < 20; ++i) {
+        bool answered = false;
+        auth.check(basicValue("prometheus:guess" + QByteArray::number(i)), [&, i](bool allowed) {
+            EXPECT_FALSE(allowed) << i;
+            answered = true;
+            ++verdicts;
+        });
+        atOnce += answered ? 1 : 0;
+    }
+    EXPECT_EQ(atOnce, 12) << "eight guesses wait for the worker";
+    bool knownAtOnce = false;
+    auth.check(basicValue("prometheus:s3cret"), [&](bool allowed) { knownAtOnce = allowed; });
+    EXPECT_TRUE(knownAtOnce);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return verdicts == 21; }, 10000));
 }
 
 } // namespace
