@@ -123,6 +123,29 @@
     </message>
 </context>
 <context>
+    <name>EchoFigures</name>
+    <message>
+        <source>回应 %1/%2</source>
+        <translation>replies %1/%2</translation>
+    </message>
+    <message>
+        <source>  最小 %1</source>
+        <translation>  min %1</translation>
+    </message>
+    <message>
+        <source>  中位 %1</source>
+        <translation>  median %1</translation>
+    </message>
+    <message>
+        <source>  最大 %1</source>
+        <translation>  max %1</translation>
+    </message>
+    <message>
+        <source>  抖动 %1</source>
+        <translation>  jitter %1</translation>
+    </message>
+</context>
+<context>
     <name>IcmpHint</name>
     <message>
         <source>无法打开ICMP套接字：系统不允许本程序发送Ping（net.ipv4.ping_group_range 不包含当前用户的组，程序也没有 CAP_NET_RAW 权限）。

@@ -2,6 +2,7 @@
 
 #include "table/numerictext.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -62,15 +63,18 @@ QString millisecondsText(qint64 us)
 
 QString EchoFiguresText(const EchoFigures &figures)
 {
-    QString text = QStringLiteral("回应 %1/%2").arg(figures.received).arg(figures.sent);
-    const auto add = [&text](const char16_t *name, const std::optional<qint64> &us) {
-        if (us)
-            text += QStringLiteral("  ") + QString::fromUtf16(name) + u' ' + millisecondsText(*us);
+    const auto tr = [](const char *text) {
+        return QCoreApplication::translate("EchoFigures", text);
     };
-    add(u"最小", figures.minUs);
-    add(u"中位", figures.medianUs);
-    add(u"最大", figures.maxUs);
-    add(u"抖动", figures.jitterUs);
+    QString text = tr("回应 %1/%2").arg(figures.received).arg(figures.sent);
+    const auto add = [&text](const QString &name, const std::optional<qint64> &us) {
+        if (us)
+            text += name.arg(millisecondsText(*us));
+    };
+    add(tr("  最小 %1"), figures.minUs);
+    add(tr("  中位 %1"), figures.medianUs);
+    add(tr("  最大 %1"), figures.maxUs);
+    add(tr("  抖动 %1"), figures.jitterUs);
     return text;
 }
 

@@ -50,11 +50,13 @@ const ServerGauge serverGauges[] = {
     {"qorvinmon_ping_rtt_seconds",
      "Round trip of the last answered echo (the median of the run's echoes when several)",
      [](const Server &s) { return EchoRoundTripSeconds(s.last); }},
+    // Every echo counts, several per run when asked: a run that loses one of five is
+    // a fifth lost, not none.
     {"qorvinmon_ping_loss_ratio", "Share of unanswered echoes since the monitor started",
      [](const Server &s) -> std::optional<double> {
-         if (s.echoes == 0)
+         if (s.echoesSent == 0)
              return std::nullopt;
-         return double(s.echoesFailed) / double(s.echoes);
+         return double(s.echoesSent - s.echoesReceived) / double(s.echoesSent);
      }},
     {"qorvinmon_socket_failures", "Consecutive socket probe failures as the list counts them",
      [](const Server &s) -> std::optional<double> { return s.last.replyErrCount; }},

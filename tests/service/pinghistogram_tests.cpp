@@ -86,6 +86,11 @@ TEST_F(PingMetricsTest, CountersRiseByEveryEchoAndTheHistogramHoldsEachRoundTrip
               QStringLiteral("qorvinmon_ping_round_trip_seconds_sum{%1} 7.1584").arg(Labels1));
     EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_round_trip_seconds_count")).first(),
               QStringLiteral("qorvinmon_ping_round_trip_seconds_count{%1} 9").arg(Labels1));
+    // The loss is that of the echoes, 1 of 10 and 10 of 10.
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
+              QStringList({QStringLiteral("qorvinmon_ping_loss_ratio{%1} 0.1").arg(Labels1),
+                           QStringLiteral("qorvinmon_ping_loss_ratio{id=\"2\",name=\"server2\","
+                                          "address=\"127.0.0.1\",port=\"8002\"} 1")}));
     // The gauge keeps its name and type beside the histogram.
     EXPECT_TRUE(text.contains("# TYPE qorvinmon_ping_rtt_seconds gauge\n"));
     EXPECT_TRUE(text.contains("# TYPE qorvinmon_ping_round_trip_seconds histogram\n"));
