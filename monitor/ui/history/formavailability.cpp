@@ -145,7 +145,7 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     // Widths from the first rows only: measuring 10,000 would hold the GUI thread.
     m_table->horizontalHeader()->setResizeContentsPrecision(int(RowsPerSlice));
     layout->addWidget(m_table, 1);
-    resize(1000, 480);
+    resize(1060, 480);
     // The first range is read once: chosen before the choice is watched.
     m_range->setCurrentIndex(1);
     connect(m_range, &QComboBox::currentIndexChanged, this, &FormAvailability::ShowRange);
