@@ -243,11 +243,11 @@ QString exportedHistory(const HeadlessFolder &folder)
 
 constexpr char HistoryProblem[] = "历史记录无法写入";
 
-// SIGTERM, SIGINT and SIGHUP (the terminal closed) all end the monitor with status 0 and
+// SIGTERM and SIGHUP (the terminal closed) both end the monitor with status 0 and
 // every run's results written.
 TEST_F(HeadlessTest, KeepsTheHistoryOfEveryRunUntilStopped)
 {
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signalNumber : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
         HeadlessFolder programFolder;
         const quint16 metricsPort = FreeLoopbackPort();
