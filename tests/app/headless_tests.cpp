@@ -314,14 +314,20 @@ TEST_F(HeadlessTest, AWriteLockedServerListIsTriedAgainUntilReleased)
     const bool said = QTest::qWaitFor(
         [&] { return QString::fromUtf8(monitor.standardError).contains(QStringLiteral("重试")); },
         WaitMs);
+    // Meanwhile the endpoint serves and says the list is not loaded.
+    const QByteArray whileLocked = HttpGet(metricsPort, "/metrics").body;
     sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(locker);
     ASSERT_TRUE(said) << monitor.standardError.toStdString();
+    EXPECT_TRUE(whileLocked.contains("\nqorvinmon_serverlist_loaded 0\n"))
+        << whileLocked.toStdString();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return monitor.standardError.contains("alarm socket id="); }, WaitMs))
         << monitor.standardError.toStdString();
     EXPECT_TRUE(monitor.standardError.contains("服务器列表已载入"));
     EXPECT_EQ(monitor.standardError.count("数据库：连接失败"), 1) << "said once";
+    EXPECT_TRUE(
+        HttpGet(metricsPort, "/metrics").body.contains("\nqorvinmon_serverlist_loaded 1\n"));
     monitor.process.terminate();
     ASSERT_TRUE(monitor.WaitForExit(WaitMs));
     EXPECT_EQ(monitor.process.exitCode(), 0);
