@@ -120,6 +120,7 @@ std::unordered_map<int, QString> MonitorEngine::serversWithoutRoute() const
     std::unordered_map<int, QString> down;
     QHash<QString, QString> byAddress; // one routing question per address
     const bool offline = SystemReportsOffline();
+    RouteCheck routes;
     for (int position = 1; position <= table.RowCount(); ++position) {
         const auto address = table.CellText(position, Column::IPAddress);
         const auto id = serverId(position);
@@ -127,7 +128,7 @@ std::unordered_map<int, QString> MonitorEngine::serversWithoutRoute() const
             continue;
         auto found = byAddress.find(*address);
         if (found == byAddress.end()) {
-            QString reason = NoRouteReason(*address);
+            QString reason = routes.noRouteReason(*address);
             if (reason.isEmpty() && !IsLoopbackAddress(*address)) {
                 if (offline)
                     reason = QStringLiteral("系统网络信息报告网络已断开");

@@ -9,7 +9,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+RouteCheck::~RouteCheck()
+{
+    for (const int fd : {m_v4, m_v6})
+        if (fd >= 0)
+            ::close(fd);
+}
+
 QString NoRouteReason(const QString &address)
+{
+    return RouteCheck().noRouteReason(address);
+}
+
+QString RouteCheck::noRouteReason(const QString &address)
 {
     QHostAddress host;
     if (!host.setAddress(address.trimmed()))
@@ -31,13 +43,19 @@ QString NoRouteReason(const QString &address)
         in6->sin6_scope_id = host.scopeId().toUInt();
         length = sizeof(sockaddr_in6);
     }
-    // Connecting a datagram socket only chooses the route; no packet leaves.
-    const int fd = ::socket(target.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // Connecting a datagram socket only chooses the route; no packet leaves. A datagram
+    // socket may be connected again and again; each question starts unconnected, so the
+    // source address of the last answer does not bend the next one.
+    int &fd = target.ss_family == AF_INET ? m_v4 : m_v6;
+    if (fd < 0)
+        fd = ::socket(target.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return {};
+    sockaddr unspecified{};
+    unspecified.sa_family = AF_UNSPEC;
+    ::connect(fd, &unspecified, sizeof unspecified);
     const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&target), length);
     const int error = errno;
-    ::close(fd);
     if (result == 0 || (error != ENETUNREACH && error != EHOSTUNREACH))
         return {};
     return QString::fromLocal8Bit(std::strerror(error));

@@ -29,17 +29,22 @@ TEST_P(NoRouteTest, TheKernelSaysWhenThereIsNoRoute)
 {
     const bool loopbackUp = GetParam();
     const IsolatedAnswer answer = RunInNamespace({.loopbackUp = loopbackUp}, [] {
-        return (NoRouteReason(QStringLiteral("10.77.0.5")) + u'|'
-                + NoRouteReason(QStringLiteral("127.0.0.1")))
+        // One checker asks over and over, as a run does: an address without a route
+        // leaves the next question unharmed.
+        RouteCheck routes;
+        return (routes.noRouteReason(QStringLiteral("10.77.0.5")) + u'|'
+                + routes.noRouteReason(QStringLiteral("127.0.0.1")) + u'|'
+                + routes.noRouteReason(QStringLiteral("10.77.0.6")))
             .toStdString();
     });
     if (!answer.skipReason.isEmpty())
         GTEST_SKIP() << answer.skipReason.toStdString();
     ASSERT_TRUE(answer.answer) << answer.failure.toStdString();
     const QStringList reasons = QString::fromStdString(*answer.answer).split(u'|');
-    ASSERT_EQ(reasons.size(), 2);
+    ASSERT_EQ(reasons.size(), 3);
     EXPECT_EQ(reasons[0], QStringLiteral("Network is unreachable"));
     EXPECT_EQ(reasons[1].isEmpty(), loopbackUp) << reasons[1].toStdString();
+    EXPECT_EQ(reasons[2], QStringLiteral("Network is unreachable"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, NoRouteTest, ::testing::Bool(),
