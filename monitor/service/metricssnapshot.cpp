@@ -140,8 +140,11 @@ void writeProgramFigures(PrometheusText &text, const MetricsSnapshot &s)
 
 std::optional<double> EchoRoundTripSeconds(const RowOutcome &outcome)
 {
-    if (!outcome.echoRoundTripsUs.isEmpty())
-        return outcome.echoRoundTripsUs[outcome.echoRoundTripsUs.size() / 2] / 1e6;
+    // The median as the row shows it: of an even number, the mean of the middle two
+    // rounded down to the microsecond.
+    const QList<qint64> &sorted = outcome.echoRoundTripsUs;
+    if (const qsizetype n = sorted.size(); n > 0)
+        return (n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2) / 1e6;
     if (outcome.pingMs)
         return *outcome.pingMs / 1000.0;
     return std::nullopt;

@@ -91,7 +91,10 @@ TEST_F(PingMetricsTest, CountersRiseByEveryEchoAndTheHistogramHoldsEachRoundTrip
               QStringList({QStringLiteral("qorvinmon_ping_loss_ratio{%1} 0.1").arg(Labels1),
                            QStringLiteral("qorvinmon_ping_loss_ratio{id=\"2\",name=\"server2\","
                                           "address=\"127.0.0.1\",port=\"8002\"} 1")}));
-    // The gauge keeps its name and type beside the histogram.
+    // The gauge keeps its name and type beside the histogram, and gives the median as the
+    // row shows it: of 101, 250, 150000 and 7000000 µs the mean of the middle two.
+    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_rtt_seconds")).first(),
+              QStringLiteral("qorvinmon_ping_rtt_seconds{%1} 0.075125").arg(Labels1));
     EXPECT_TRUE(text.contains("# TYPE qorvinmon_ping_rtt_seconds gauge\n"));
     EXPECT_TRUE(text.contains("# TYPE qorvinmon_ping_round_trip_seconds histogram\n"));
 
