@@ -3,6 +3,7 @@
 #include "ui/history/historyranges.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -387,19 +388,35 @@ void HistoryChart::paintFrame(QPainter &painter) const
     painter.drawRect(plot);
 }
 
-// Outages: from a change to failing until the next change to healthy.
+// Outages: from a change to failing until the next change to healthy, at least a column
+// wide, those sharing a column drawn as one.
 void HistoryChart::paintOutages(QPainter &painter) const
 {
     const QRect plot = plotArea();
+    std::vector<std::pair<int, int>> spans; // columns [first, last) of pixels
     for (size_t k = 0; k < m_changes.size(); ++k) {
         if (!m_changes[k].failing)
             continue;
         const qint64 end = k + 1 < m_changes.size() ? m_changes[k + 1].t : m_to;
-        const double left = std::max<double>(plot.left(), xOf(m_changes[k].t));
-        const double right = std::min<double>(plot.right(), xOf(end));
-        if (right > left)
-            painter.fillRect(QRectF(left, plot.top(), right - left, plot.height()), outageColor());
+        const int left = std::max(plot.left(), int(std::floor(xOf(m_changes[k].t))));
+        const int right = std::min(plot.right() + 1, std::max(left + 1, int(std::ceil(xOf(end)))));
+        if (right <= left)
+            continue;
+        if (!spans.empty() && left <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, right);
+        else
+            spans.emplace_back(left, right);
     }
+    // One row of pixels stretched over the plot: a thin area per outage, blended row by
+    // row, took 30 ms over a month of outages.
+    if (spans.empty())
+        return;
+    QImage row(plot.width(), 1, QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::transparent);
+    for (const auto &[left, right] : spans)
+        for (int x = left; x < right; ++x)
+            row.setPixelColor(x - plot.left(), 0, outageColor());
+    painter.drawImage(plot, row);
 }
 
 // Time without results, hatched over the plot and the strip, named where there is room.
@@ -443,8 +460,8 @@ void HistoryChart::paintLine(QPainter &painter, const Line &line) const
 }
 
 // Neighbouring columns of one line: the band from min to max, the median over it; a
-// result without neighbours as a dot. Drawn column by column and line by line: one long
-// antialiased path of a jittery series takes a tenth of a second to fill or stroke.
+// result without neighbours as a dot. The median is drawn line by line: one long
+// antialiased path of a jittery series takes a tenth of a second to stroke.
 void HistoryChart::paintSegment(QPainter &painter, const Line &line,
                                 const std::vector<size_t> &part) const
 {
@@ -456,18 +473,27 @@ void HistoryChart::paintSegment(QPainter &painter, const Line &line,
     const auto yAt = [&](size_t c, std::optional<qint64> HistoryBucket::*value) {
         return yOf((m_columns[c]->sum.*value).value_or(0));
     };
+    // Straight from one result to the next, above and below; filled without antialiasing
+    // (the band's edges need no smoothing under the line), in pieces of a few dozen columns,
+    // as one polygon of a jittery hour crosses each row of pixels hundreds of times.
+    constexpr size_t Piece = 32;
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (size_t k = 0; k < part.size(); ++k) {
-        // Between two results the band goes straight from one to the next.
-        const size_t c = part[k], next = k + 1 < part.size() ? part[k + 1] : c;
-        for (size_t x = c; x == c || x < next; ++x) {
-            const double share = next > c ? double(x - c) / double(next - c) : 0.0;
-            const double top = yAt(c, line.max) + share * (yAt(next, line.max) - yAt(c, line.max));
-            const double bottom =
-                yAt(c, line.min) + share * (yAt(next, line.min) - yAt(c, line.min));
-            painter.fillRect(QRectF(left + double(x), top, 1.0, std::max(1.0, bottom - top)), fill);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    for (size_t first = 0; first < part.size(); first += Piece) {
+        const size_t last = std::min(first + Piece, part.size() - 1);
+        QPolygonF top, bottom;
+        for (size_t k = first; k <= last; ++k) {
+            top << QPointF(left + double(part[k]), yAt(part[k], line.max));
+            bottom.prepend(QPointF(left + double(part[k]), yAt(part[k], line.min) + 1));
         }
+        if (last + 1 == part.size()) { // the last piece reaches over its last column
+            top << QPointF(top.back().x() + 1, top.back().y());
+            bottom.prepend(QPointF(bottom.front().x() + 1, bottom.front().y()));
+        }
+        painter.drawPolygon(top + bottom);
     }
+    painter.setBrush(Qt::NoBrush);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (part.size() == 1) {
         painter.setPen(QPen(line.color, 3, Qt::SolidLine, Qt::RoundCap));
@@ -478,7 +504,7 @@ void HistoryChart::paintSegment(QPainter &painter, const Line &line,
     for (size_t k = 0; k + 1 < part.size(); ++k)
         median.emplace_back(left + double(part[k]) + 0.5, yAt(part[k], line.med),
                             left + double(part[k + 1]) + 0.5, yAt(part[k + 1], line.med));
-    painter.setPen(QPen(line.color, 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(line.color, 1.5, Qt::SolidLine, Qt::SquareCap));
     painter.drawLines(median.data(), int(median.size()));
 }
 
