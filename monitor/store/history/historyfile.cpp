@@ -154,6 +154,8 @@ HistoryConnection OpenHistoryForWriting(const QString &path, const QDateTime &no
             return failed(db, sqlite3_errcode(db));
         HistoryExec(db, "PRAGMA synchronous=NORMAL");
         HistoryExec(db, WalLimit);
+        // A migration wrote the whole file into the log: fold it back at once.
+        HistoryExec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
         HistoryConnection connection;
         connection.m_db = db;
         connection.setAside = setAside;
