@@ -98,6 +98,15 @@ void HistoryConnection::close()
     m_db = nullptr;
 }
 
+void FoldHistoryLog(sqlite3 *db)
+{
+    // Without waiting: a reader holding a snapshot (the report) keeps the log's end, which
+    // the next fold takes.
+    sqlite3_busy_timeout(db, 0);
+    HistoryExec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+}
+
 int CheckWholeHistoryFile(sqlite3 *db)
 {
     return checkWhole(db);
@@ -155,7 +164,7 @@ HistoryConnection OpenHistoryForWriting(const QString &path, const QDateTime &no
         HistoryExec(db, "PRAGMA synchronous=NORMAL");
         HistoryExec(db, WalLimit);
         // A migration wrote the whole file into the log: fold it back at once.
-        HistoryExec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        FoldHistoryLog(db);
         HistoryConnection connection;
         connection.m_db = db;
         connection.setAside = setAside;

@@ -259,8 +259,7 @@ bool HistoryWriter::maintain(qint64 now, qint64 earliest)
     if (rollUp(fromHour, hour, IsoTime::floorToDayUtc(now)) && prune(now)
         && HistoryExec(m_connection.db(), "COMMIT")) {
         m_lateFrom = std::numeric_limits<qint64>::max();
-        // Folds the log into the file and truncates it to its limit.
-        HistoryExec(m_connection.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        FoldHistoryLog(m_connection.db());
         dropDeletedServers();
         return true;
     }
