@@ -98,6 +98,15 @@ void HistoryConnection::close()
     m_db = nullptr;
 }
 
+void FoldHistoryLog(sqlite3 *db)
+{
+    // Without waiting: a reader holding a snapshot (the report) keeps the log's end, which
+    // the next fold takes.
+    sqlite3_busy_timeout(db, 0);
+    HistoryExec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+}
+
 int CheckWholeHistoryFile(sqlite3 *db)
 {
     return checkWhole(db);
@@ -154,6 +163,8 @@ HistoryConnection OpenHistoryForWriting(const QString &path, const QDateTime &no
             return failed(db, sqlite3_errcode(db));
         HistoryExec(db, "PRAGMA synchronous=NORMAL");
         HistoryExec(db, WalLimit);
+        // A migration wrote the whole file into the log: fold it back at once.
+        FoldHistoryLog(db);
         HistoryConnection connection;
         connection.m_db = db;
         connection.setAside = setAside;

@@ -46,6 +46,10 @@ HistoryConnection OpenHistoryForReading(const QString &path);
 // returns the new name, or an empty text when the rename failed.
 QString SetAsideHistoryFile(const QString &path, const QDateTime &now);
 
+// Folds the write-ahead log into the file and truncates it, as far as readers let it
+// without waiting for them.
+void FoldHistoryLog(sqlite3 *db);
+
 // Reads every page of the file (sqlite's quick check): SQLITE_OK when it is sound, else
 // an error code that IsDamagedFileCode() takes for damage.
 int CheckWholeHistoryFile(sqlite3 *db);

@@ -10,8 +10,8 @@ struct sqlite3;
 //   server  the name, address and port a server last had
 //   run     every write of results: its number and the earliest and latest time in it
 //   raw     every result, kept for a number of hours, keyed by its write, server and
-//           place in the write: results keep the time they were taken, and results of
-//           one time (the clock set back) keep the order they came in
+//           place among that server's results of the write: results keep the time they
+//           were taken, and results of one time (the clock set back) keep their order
 //   bucket  per span (3600: hourly, 86400: daily), start and server: counts of each
 //           outcome (skipped runs, and of them those after a failure), echoes sent and
 //           lost, min/median/max of the socket time and of the echo time, and the times

@@ -102,7 +102,7 @@ void HistoryWriter::loadLastStates()
     // The servers' results of the last few writes, the latest last.
     HistoryStatement recent(m_connection.db(),
                             "SELECT server, socket, after_failure FROM raw WHERE run >= "
-                            "(SELECT max(id) - 9 FROM run) ORDER BY run, seq");
+                            "(SELECT max(id) - 9 FROM run) ORDER BY run, server, seq");
     while (recent.next())
         m_lastFailed[int(recent.integer(0))] =
             isFailure(SocketOutcome(recent.integer(1))) || recent.integer(2) != 0;
@@ -193,13 +193,20 @@ bool HistoryWriter::writeRun(const HistoryBatch &batch)
                                 "VALUES (?1, ?2, ?3)");
     if (!insert.ok() || !server.ok() || !change.ok())
         return false;
+    // A server's place among its own results of the write: nearly always 0, which the
+    // file stores in no bytes at all.
     qint64 seq = 0;
+    int previous = 0;
+    bool first = true;
     for (const size_t i : byServer(batch)) {
         const HistoryRecord &r = batch[i];
+        seq = !first && r.server == previous ? seq + 1 : 0;
+        previous = r.server;
+        first = false;
         bool &lastFailed = m_lastFailed[r.server];
         const bool afterFailure = r.socket == SocketOutcome::NotProbed && lastFailed;
         lastFailed = isFailure(r.socket) || afterFailure;
-        insert.bind(1, runId).bind(2, qint64(r.server)).bind(3, seq++).bind(4, r.t);
+        insert.bind(1, runId).bind(2, qint64(r.server)).bind(3, seq).bind(4, r.t);
         insert.bind(5, qint64(r.socket)).bind(6, r.socketMs).bind(7, r.pingMs);
         insert.bind(8, r.pingStatus).bind(9, qint64(afterFailure ? 1 : 0));
         if (!insert.run())
@@ -259,8 +266,7 @@ bool HistoryWriter::maintain(qint64 now, qint64 earliest)
     if (rollUp(fromHour, hour, IsoTime::floorToDayUtc(now)) && prune(now)
         && HistoryExec(m_connection.db(), "COMMIT")) {
         m_lateFrom = std::numeric_limits<qint64>::max();
-        // Folds the log into the file and truncates it to its limit.
-        HistoryExec(m_connection.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        FoldHistoryLog(m_connection.db());
         dropDeletedServers();
         return true;
     }

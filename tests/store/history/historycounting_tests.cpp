@@ -123,4 +123,25 @@ TEST_F(HistoryCountingTest, SumsSayThePeriodTheirDataCovers)
     EXPECT_EQ(hourly.data->to, start + 594);
 }
 
+TEST_F(HistoryCountingTest, ASnapshotSeesOneStateWhileTheHourIsRolledMeanwhile)
+{
+    // The report and the export read every server under one snapshot: a roll-up committed
+    // between their statements (here, between two sums) neither drops nor doubles the hour.
+    const HistoryReader::Snapshot snapshot(reader);
+    const HistorySums before = reader.coarseOfAll(start, start + 2 * Hour);
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write({Result(1, start + Hour + 10, SocketOutcome::Ok, 5, 1)}, start + Hour + 20);
+    }
+    ASSERT_EQ(CountRows(path, "SELECT count(*) FROM bucket WHERE span = 3600"), 2);
+    const HistorySums during = reader.coarseOfAll(start, start + 2 * Hour);
+    ASSERT_EQ(during.servers.size(), before.servers.size());
+    for (size_t i = 0; i < before.servers.size(); ++i) {
+        EXPECT_EQ(during.servers[i].summary.runs, before.servers[i].summary.runs);
+        EXPECT_EQ(during.servers[i].summary.ok, before.servers[i].summary.ok);
+    }
+    EXPECT_EQ(during.servers[0].summary.runs, runs); // not the run written meanwhile
+}
+
 } // namespace
