@@ -75,7 +75,6 @@ StatusNotifierItem::StatusNotifierItem(QObject *parent)
     : QObject(parent)
     , m_service(uniqueServiceName())
     , m_menu(new DBusMenuExporter(this))
-    , m_menuObject(m_menu)
 {
     registerTypes();
     new StatusNotifierItemAdaptor(this);
@@ -145,7 +144,7 @@ bool StatusNotifierItem::setShown(bool shown)
     if (!m_objectsRegistered) {
         m_objectsRegistered =
             bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors)
-            && bus.registerObject(menuPath, m_menuObject, QDBusConnection::ExportAdaptors);
+            && bus.registerObject(menuPath, m_menu, QDBusConnection::ExportAdaptors);
         if (!m_objectsRegistered)
             return false;
     }

@@ -77,7 +77,6 @@ private:
     QIcon m_icon;
     QString m_toolTip;
     DBusMenuExporter *m_menu;
-    QObject *m_menuObject;
     bool m_shown = false;
     bool m_objectsRegistered = false;
 };
