@@ -460,8 +460,7 @@ void HistoryChart::paintLine(QPainter &painter, const Line &line) const
 }
 
 // Neighbouring columns of one line: the band from min to max, the median over it; a
-// result without neighbours as a dot. The median is drawn line by line: one long
-// antialiased path of a jittery series takes a tenth of a second to stroke.
+// result without neighbours as a dot.
 void HistoryChart::paintSegment(QPainter &painter, const Line &line,
                                 const std::vector<size_t> &part) const
 {
@@ -500,6 +499,8 @@ void HistoryChart::paintSegment(QPainter &painter, const Line &line,
         painter.drawPoint(QPointF(left + double(part.front()) + 0.5, yAt(part.front(), line.med)));
         return;
     }
+    // Segment by segment: the antialiased stroke of one polyline of a jittery series, with
+    // its sharp joins, costs many times more (10 ms an hour at a 10 s interval).
     std::vector<QLineF> median;
     for (size_t k = 0; k + 1 < part.size(); ++k)
         median.emplace_back(left + double(part[k]) + 0.5, yAt(part[k], line.med),
