@@ -116,7 +116,10 @@ TEST_F(HistoryWindowsTest, HistoryWindowShowsWhyItHasNothing)
 
 TEST_F(HistoryWindowsTest, DamagedPageIsShownInsteadOfPartialSums)
 {
+    // Both tables the results can be in: just after the hour the fixture's ten minutes are
+    // already rolled into the hour's buckets.
     ASSERT_TRUE(DamageTablePage(path, "raw"));
+    ASSERT_TRUE(DamageTablePage(path, "bucket"));
     const QString said = QStringLiteral("无法读取历史记录文件 %1：").arg(path);
 
     FormHistory window(path, 1, QString());
