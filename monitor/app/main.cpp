@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     }
     if (locked == InstanceLock::Outcome::HeldElsewhere) {
         // A desktop monitor runs there: it brings its window forward, and this start is done.
-        if (DesktopHandover::HandOver(GetAppPath(), handoverTimeoutMs))
+        if (DesktopHandover::handOver(GetAppPath(), handoverTimeoutMs))
             return 0;
         std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
         QMessageBox::warning(nullptr, QStringLiteral("Qorvin服务器监控"),
@@ -58,10 +58,10 @@ int main(int argc, char **argv)
     // ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);
     DesktopHandover handover;
-    if (locked == InstanceLock::Outcome::Locked && !handover.Listen(GetAppPath()))
+    if (locked == InstanceLock::Outcome::Locked && !handover.listen(GetAppPath()))
         std::fprintf(stderr, "%s\n",
                      qPrintable(QStringLiteral("A second start cannot reach this monitor: %1")
-                                    .arg(DesktopHandover::SocketPath(GetAppPath()))));
+                                    .arg(DesktopHandover::socketPath(GetAppPath()))));
     auto *splash = new FormLoading;
     FormMain *window = splash->mainWindow();
     QObject::connect(&handover, &DesktopHandover::ShowRequested, window, [window] {

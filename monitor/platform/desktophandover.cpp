@@ -27,7 +27,7 @@ DesktopHandover::~DesktopHandover()
         m_server->close(); // removes the socket file
 }
 
-QString DesktopHandover::SocketPath(const QString &folder)
+QString DesktopHandover::socketPath(const QString &folder)
 {
     // The runtime folder is the user's own (mode 0700), so only the user's programs reach
     // the socket; the folder's canonical path names it, shortened to keep within the
@@ -45,20 +45,20 @@ QString DesktopHandover::SocketPath(const QString &folder)
            + QStringLiteral(".sock");
 }
 
-bool DesktopHandover::Listen(const QString &folder)
+bool DesktopHandover::listen(const QString &folder)
 {
     if (m_server)
         return m_server->isListening();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(MaxWaitingConnections);
-    const QString path = SocketPath(folder);
+    const QString path = socketPath(folder);
     QLocalServer::removeServer(path);
     connect(m_server, &QLocalServer::newConnection, this, &DesktopHandover::onNewConnection);
     return m_server->listen(path);
 }
 
-bool DesktopHandover::IsListening() const
+bool DesktopHandover::isListening() const
 {
     return m_server && m_server->isListening();
 }
@@ -89,11 +89,11 @@ void DesktopHandover::onReadyRead(QLocalSocket *socket)
     socket->disconnectFromServer();
 }
 
-bool DesktopHandover::HandOver(const QString &folder, int timeoutMs)
+bool DesktopHandover::handOver(const QString &folder, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(SocketPath(folder));
+    socket.connectToServer(socketPath(folder));
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
     socket.write(showRequest);
