@@ -11,7 +11,9 @@
 
 namespace {
 
+// Both requests are as long, so a request is read whole or not at all.
 const QByteArray showRequest = QByteArrayLiteral("show\n");
+const QByteArray presenceRequest = QByteArrayLiteral("here\n");
 const QByteArray acceptedReply = QByteArrayLiteral("ok\n");
 
 } // namespace
@@ -82,21 +84,21 @@ void DesktopHandover::onReadyRead(QLocalSocket *socket)
     if (socket->bytesAvailable() < showRequest.size())
         return;
     const QByteArray request = socket->read(showRequest.size());
-    if (request == showRequest) {
+    if (request == showRequest || request == presenceRequest)
         socket->write(acceptedReply);
+    if (request == showRequest)
         emit ShowRequested();
-    }
     socket->disconnectFromServer();
 }
 
-bool DesktopHandover::handOver(const QString &folder, int timeoutMs)
+bool DesktopHandover::handOver(const QString &folder, int timeoutMs, Request request)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath(folder));
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
-    socket.write(showRequest);
+    socket.write(request == Request::Show ? showRequest : presenceRequest);
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return false;
     QByteArray reply;

@@ -35,9 +35,13 @@ public:
     bool listen(const QString &folder);
     bool isListening() const;
 
+    // What a second start asks: that the window shows (from the menu), or only whether a
+    // desktop monitor runs there (the login start, which shows no window).
+    enum class Request { Show, Presence };
+
     // The second start's side: true when the monitor running over the folder has taken the
     // request within timeoutMs.
-    static bool handOver(const QString &folder, int timeoutMs);
+    static bool handOver(const QString &folder, int timeoutMs, Request request = Request::Show);
 
     // Where the socket of a program folder lies.
     static QString socketPath(const QString &folder);

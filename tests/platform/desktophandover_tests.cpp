@@ -49,6 +49,14 @@ TEST_F(DesktopHandoverTest, TheRunningMonitorTakesTheRequest)
     EXPECT_TRUE(settle(result));
     EXPECT_EQ(shown.count(), 1);
 
+    // A login start only asks whether a desktop monitor runs there: no window shows.
+    const QString path = folder.path();
+    auto presence = std::async(std::launch::async, [path] {
+        return DesktopHandover::handOver(path, 5000, DesktopHandover::Request::Presence);
+    });
+    EXPECT_TRUE(settle(presence));
+    EXPECT_EQ(shown.count(), 1);
+
     // The same folder through another spelling reaches the same monitor.
     const QString spelled = folder.path() + QStringLiteral("/./");
     auto again = std::async(std::launch::async,
