@@ -110,7 +110,7 @@ void FormAD::BringForward()
     raise();
 }
 
-bool FormAD::ShowsOwnPage() const
+bool FormAD::showsOwnPage() const
 {
     return !m_ownPage->isHidden();
 }
@@ -124,7 +124,7 @@ void FormAD::onPageFinished(bool ok)
 // Read at every tick of the slide and the countdown, which run for as long as the window.
 void FormAD::checkPageWait()
 {
-    if (!m_pageLoaded && !ShowsOwnPage() && m_clock.monotonicMs() - m_askedAtMs >= PageWaitMs)
+    if (!m_pageLoaded && !showsOwnPage() && m_clock.monotonicMs() - m_askedAtMs >= PageWaitMs)
         showOwnPage(true);
 }
 

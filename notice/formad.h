@@ -42,7 +42,7 @@ public:
     // The window's top edge in twips of the screen.
     int TopTwips() const { return m_topTwips; }
     // Whether the window's own page shows instead of the maker's.
-    bool ShowsOwnPage() const;
+    bool showsOwnPage() const;
 
     QTimer Timer1;
     QTimer Timer2;

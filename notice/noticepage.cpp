@@ -58,7 +58,7 @@ QLabel *NoticePage::addLine(const QString &text, const QString &name)
     return label;
 }
 
-QStringList NoticePage::Texts() const
+QStringList NoticePage::texts() const
 {
     QStringList texts;
     for (const QLabel *label : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))

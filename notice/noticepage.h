@@ -17,7 +17,7 @@ public:
     NoticePage(const QString &versionText, QWidget *parent = nullptr);
 
     // The texts shown, top to bottom.
-    QStringList Texts() const;
+    QStringList texts() const;
 
 private:
     QLabel *addLine(const QString &text, const QString &name);

@@ -100,7 +100,7 @@ void FormMain::Form_Load()
                                             + QStringLiteral("[作者:Yelmar工作室]"));
     // The settings dialog's window owns the icon; it stays hidden until it is opened.
     m_setup = new FormSetup(m_engine.Settings());
-    WindowPlacement::Follow(*m_setup, this); // opens over the main window while it shows
+    WindowPlacement::follow(*m_setup, this); // opens over the main window while it shows
     m_tray->attach(*m_setup, *m_menus->Menu_System, m_engine.Caption(), m_engine.Tips(),
                    [this] { RestoreFromTray(); });
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());

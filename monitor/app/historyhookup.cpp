@@ -44,14 +44,14 @@ void HistoryHookup::showHistory(int serverId, QWidget *parent)
         // Modal over the dialog, so it opens only between task runs.
         WhenRunIdle(parent, [this, serverId, problem, parent] {
             FormHistory window(m_recording->Path(), serverId, problem, parent);
-            WindowPlacement::Follow(window, parent);
+            WindowPlacement::follow(window, parent);
             window.exec();
         });
         return;
     }
     auto *window = new FormHistory(m_recording->Path(), serverId, problem, m_window);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    WindowPlacement::Follow(*window, m_window);
+    WindowPlacement::follow(*window, m_window);
     window->show();
 }
 
@@ -61,7 +61,7 @@ void HistoryHookup::showAvailability()
     if (!m_report) {
         m_report = new FormAvailability(m_recording->Path(), m_window);
         m_report->setAttribute(Qt::WA_DeleteOnClose);
-        WindowPlacement::Follow(*m_report, m_window);
+        WindowPlacement::follow(*m_report, m_window);
     }
     m_report->show();
     m_report->raise();

@@ -18,6 +18,21 @@ namespace {
 // How long a second start waits for the running monitor to take its request.
 constexpr int handoverTimeoutMs = 2000;
 
+// A second start over the folder: a desktop monitor there brings its window forward (a
+// login start asks for no window) and this start is done with 0; any other monitor there
+// refuses it.
+int secondStart(bool inTray)
+{
+    const auto request =
+        inTray ? DesktopHandover::Request::Presence : DesktopHandover::Request::Show;
+    if (DesktopHandover::handOver(GetAppPath(), handoverTimeoutMs, request))
+        return 0;
+    std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
+    QMessageBox::warning(nullptr, QStringLiteral("Qorvin服务器监控"),
+                         InstanceRunningText(GetAppPath()));
+    return InstanceRunningExitCode;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,23 +60,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n",
                      qPrintable(InstanceUnlockedText(GetAppPath(), lock.FailureReason())));
     }
-    if (locked == InstanceLock::Outcome::HeldElsewhere) {
-        // A desktop monitor runs there: it brings its window forward, and this start is done.
-        if (DesktopHandover::HandOver(GetAppPath(), handoverTimeoutMs))
-            return 0;
-        std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
-        QMessageBox::warning(nullptr, QStringLiteral("Qorvin服务器监控"),
-                             InstanceRunningText(GetAppPath()));
-        return InstanceRunningExitCode;
-    }
+    // The login entry starts the program with --tray: it loads without showing a window.
+    const bool inTray = QApplication::arguments().contains(QStringLiteral("--tray"));
+    if (locked == InstanceLock::Outcome::HeldElsewhere)
+        return secondStart(inTray);
     // The main window lives hidden in the notification area, and the exit command
     // ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);
     DesktopHandover handover;
-    if (locked == InstanceLock::Outcome::Locked && !handover.Listen(GetAppPath()))
+    if (locked == InstanceLock::Outcome::Locked && !handover.listen(GetAppPath()))
         std::fprintf(stderr, "%s\n",
                      qPrintable(QStringLiteral("A second start cannot reach this monitor: %1")
-                                    .arg(DesktopHandover::SocketPath(GetAppPath()))));
+                                    .arg(DesktopHandover::socketPath(GetAppPath()))));
     auto *splash = new FormLoading;
     FormMain *window = splash->mainWindow();
     QObject::connect(&handover, &DesktopHandover::ShowRequested, window, [window] {
@@ -70,8 +80,7 @@ int main(int argc, char **argv)
         window->RestoreFromTray();
         window->raise();
     });
-    // The login entry starts the program with --tray: it loads without showing a window.
-    if (QApplication::arguments().contains(QStringLiteral("--tray")))
+    if (inTray)
         splash->setStartInTray(true);
     else
         splash->show();

@@ -11,7 +11,9 @@
 
 namespace {
 
+// Both requests are as long, so a request is read whole or not at all.
 const QByteArray showRequest = QByteArrayLiteral("show\n");
+const QByteArray presenceRequest = QByteArrayLiteral("here\n");
 const QByteArray acceptedReply = QByteArrayLiteral("ok\n");
 
 } // namespace
@@ -27,7 +29,7 @@ DesktopHandover::~DesktopHandover()
         m_server->close(); // removes the socket file
 }
 
-QString DesktopHandover::SocketPath(const QString &folder)
+QString DesktopHandover::socketPath(const QString &folder)
 {
     // The runtime folder is the user's own (mode 0700), so only the user's programs reach
     // the socket; the folder's canonical path names it, shortened to keep within the
@@ -45,20 +47,20 @@ QString DesktopHandover::SocketPath(const QString &folder)
            + QStringLiteral(".sock");
 }
 
-bool DesktopHandover::Listen(const QString &folder)
+bool DesktopHandover::listen(const QString &folder)
 {
     if (m_server)
         return m_server->isListening();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(MaxWaitingConnections);
-    const QString path = SocketPath(folder);
+    const QString path = socketPath(folder);
     QLocalServer::removeServer(path);
     connect(m_server, &QLocalServer::newConnection, this, &DesktopHandover::onNewConnection);
     return m_server->listen(path);
 }
 
-bool DesktopHandover::IsListening() const
+bool DesktopHandover::isListening() const
 {
     return m_server && m_server->isListening();
 }
@@ -82,21 +84,21 @@ void DesktopHandover::onReadyRead(QLocalSocket *socket)
     if (socket->bytesAvailable() < showRequest.size())
         return;
     const QByteArray request = socket->read(showRequest.size());
-    if (request == showRequest) {
+    if (request == showRequest || request == presenceRequest)
         socket->write(acceptedReply);
+    if (request == showRequest)
         emit ShowRequested();
-    }
     socket->disconnectFromServer();
 }
 
-bool DesktopHandover::HandOver(const QString &folder, int timeoutMs)
+bool DesktopHandover::handOver(const QString &folder, int timeoutMs, Request request)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(SocketPath(folder));
+    socket.connectToServer(socketPath(folder));
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
-    socket.write(showRequest);
+    socket.write(request == Request::Show ? showRequest : presenceRequest);
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return false;
     QByteArray reply;

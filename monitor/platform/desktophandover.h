@@ -32,15 +32,19 @@ public:
     // The running monitor's side: listens for the folder (the caller holds the folder's
     // lock, so a socket left by a monitor that died is removed first). False when the
     // socket cannot be made; the monitor then runs without it.
-    bool Listen(const QString &folder);
-    bool IsListening() const;
+    bool listen(const QString &folder);
+    bool isListening() const;
+
+    // What a second start asks: that the window shows (from the menu), or only whether a
+    // desktop monitor runs there (the login start, which shows no window).
+    enum class Request { Show, Presence };
 
     // The second start's side: true when the monitor running over the folder has taken the
     // request within timeoutMs.
-    static bool HandOver(const QString &folder, int timeoutMs);
+    static bool handOver(const QString &folder, int timeoutMs, Request request = Request::Show);
 
     // Where the socket of a program folder lies.
-    static QString SocketPath(const QString &folder);
+    static QString socketPath(const QString &folder);
 
 signals:
     // A second start asked for the window.

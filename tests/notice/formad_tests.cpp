@@ -165,17 +165,17 @@ TEST_F(NoticeTest, WithoutTheMakersPageItShowsItsOwn)
         QPointer<FormAD> notice = new FormAD(closedPortPage(), version);
         WebPane *page = Named<WebPane>(*notice, "WebAD");
         QSignalSpy finished(page, &WebPane::LoadFinished);
-        EXPECT_FALSE(notice->ShowsOwnPage());
+        EXPECT_FALSE(notice->showsOwnPage());
         notice->show();
         ASSERT_TRUE(finished.wait(60000)) << "the engine reports the failed page";
         EXPECT_FALSE(finished.at(0).at(0).toBool());
-        EXPECT_TRUE(notice->ShowsOwnPage());
+        EXPECT_TRUE(notice->showsOwnPage());
         EXPECT_FALSE(page->isVisible());
         const NoticePage *own = Named<NoticePage>(*notice, "NoticePage");
         EXPECT_TRUE(own->isVisible());
         EXPECT_EQ(own->geometry(), notice->rect()) << "the whole window, not the page's overhang";
-        ASSERT_FALSE(own->Texts().isEmpty());
-        EXPECT_TRUE(own->Texts().front().contains(version));
+        ASSERT_FALSE(own->texts().isEmpty());
+        EXPECT_TRUE(own->texts().front().contains(version));
         slideToTheEnd(*notice);
         for (int tick = 0; tick <= 20; ++tick)
             notice->Timer1_Timer();
@@ -193,20 +193,20 @@ TEST_F(NoticeTest, WithoutTheMakersPageItShowsItsOwn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return site.asked(); }, 60000)) << "the page was asked for";
     clock.advanceMs(FormAD::PageWaitMs - 1);
     notice->Timer2_Timer();
-    EXPECT_FALSE(notice->ShowsOwnPage()) << "still within the wait";
+    EXPECT_FALSE(notice->showsOwnPage()) << "still within the wait";
     clock.advanceMs(1);
     notice->Timer2_Timer();
-    EXPECT_TRUE(notice->ShowsOwnPage());
+    EXPECT_TRUE(notice->showsOwnPage());
     EXPECT_EQ(finished.count(), 0);
 
     site.answer();
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
-    EXPECT_FALSE(notice->ShowsOwnPage()) << "the maker's page came after all";
+    EXPECT_FALSE(notice->showsOwnPage()) << "the maker's page came after all";
     EXPECT_TRUE(page->isVisible());
     clock.advanceMs(60000);
     notice->Timer1_Timer();
-    EXPECT_FALSE(notice->ShowsOwnPage()) << "a loaded page stays";
+    EXPECT_FALSE(notice->showsOwnPage()) << "a loaded page stays";
     notice->close();
 }
 
@@ -251,7 +251,7 @@ TEST_F(NoticeTest, ItsOwnPageWearsTheMonitorsSkin)
     QSignalSpy finished(page, &WebPane::LoadFinished);
     notice->show();
     ASSERT_TRUE(finished.wait(60000));
-    ASSERT_TRUE(notice->ShowsOwnPage());
+    ASSERT_TRUE(notice->showsOwnPage());
     const QImage shot = notice->grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, shot.height() - 3), QColor(0x23, 0x27, 0x2c)) << "the background";
     const QLabel *heading = Named<QLabel>(*notice, "NoticeHeading");
@@ -299,7 +299,7 @@ TEST(NoticePageLanguageTest, EnglishPageHasNoChineseLeft)
     QCoreApplication::installTranslator(&english);
     const NoticePage page(QStringLiteral("1.0.0"));
     QCoreApplication::removeTranslator(&english);
-    const QStringList texts = page.Texts();
+    const QStringList texts = page.texts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts.front().startsWith(QStringLiteral("Qorvin Server Monitor")));
     static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));

@@ -26,7 +26,7 @@ protected:
     {
         const QString path = folder.path();
         return std::async(std::launch::async,
-                          [path, timeoutMs] { return DesktopHandover::HandOver(path, timeoutMs); });
+                          [path, timeoutMs] { return DesktopHandover::handOver(path, timeoutMs); });
     }
 
     static bool settle(std::future<bool> &result)
@@ -43,16 +43,24 @@ protected:
 TEST_F(DesktopHandoverTest, TheRunningMonitorTakesTheRequest)
 {
     DesktopHandover running;
-    ASSERT_TRUE(running.Listen(folder.path()));
+    ASSERT_TRUE(running.listen(folder.path()));
     QSignalSpy shown(&running, &DesktopHandover::ShowRequested);
     auto result = handOverInBackground();
     EXPECT_TRUE(settle(result));
     EXPECT_EQ(shown.count(), 1);
 
+    // A login start only asks whether a desktop monitor runs there: no window shows.
+    const QString path = folder.path();
+    auto presence = std::async(std::launch::async, [path] {
+        return DesktopHandover::handOver(path, 5000, DesktopHandover::Request::Presence);
+    });
+    EXPECT_TRUE(settle(presence));
+    EXPECT_EQ(shown.count(), 1);
+
     // The same folder through another spelling reaches the same monitor.
     const QString spelled = folder.path() + QStringLiteral("/./");
     auto again = std::async(std::launch::async,
-                            [spelled] { return DesktopHandover::HandOver(spelled, 5000); });
+                            [spelled] { return DesktopHandover::handOver(spelled, 5000); });
     EXPECT_TRUE(settle(again));
     EXPECT_EQ(shown.count(), 2);
 }
@@ -60,32 +68,32 @@ TEST_F(DesktopHandoverTest, TheRunningMonitorTakesTheRequest)
 TEST_F(DesktopHandoverTest, NobodyListeningIsNoHandover)
 {
     // A headless monitor holds the folder but does not listen.
-    EXPECT_FALSE(DesktopHandover::HandOver(folder.path(), 2000));
+    EXPECT_FALSE(DesktopHandover::handOver(folder.path(), 2000));
 
     // A monitor that died left its socket file: the next one listens there all the same,
     // and until then a second start finds nobody.
     QLocalServer stale;
     stale.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(stale.listen(DesktopHandover::SocketPath(folder.path())));
+    ASSERT_TRUE(stale.listen(DesktopHandover::socketPath(folder.path())));
     stale.close();
-    EXPECT_FALSE(DesktopHandover::HandOver(folder.path(), 2000));
+    EXPECT_FALSE(DesktopHandover::handOver(folder.path(), 2000));
     DesktopHandover next;
-    EXPECT_TRUE(next.Listen(folder.path()));
-    EXPECT_TRUE(next.IsListening());
+    EXPECT_TRUE(next.listen(folder.path()));
+    EXPECT_TRUE(next.isListening());
 
     // Another folder is another monitor.
     QTemporaryDir other;
-    EXPECT_NE(DesktopHandover::SocketPath(other.path()),
-              DesktopHandover::SocketPath(folder.path()));
-    EXPECT_FALSE(DesktopHandover::HandOver(other.path(), 2000));
+    EXPECT_NE(DesktopHandover::socketPath(other.path()),
+              DesktopHandover::socketPath(folder.path()));
+    EXPECT_FALSE(DesktopHandover::handOver(other.path(), 2000));
 }
 
 TEST_F(DesktopHandoverTest, IdleWrongAndFloodingConnectionsAreDropped)
 {
     DesktopHandover running(shortRequestTimeoutMs);
-    ASSERT_TRUE(running.Listen(folder.path()));
+    ASSERT_TRUE(running.listen(folder.path()));
     QSignalSpy shown(&running, &DesktopHandover::ShowRequested);
-    const QString path = DesktopHandover::SocketPath(folder.path());
+    const QString path = DesktopHandover::socketPath(folder.path());
 
     struct Case
     {

@@ -122,7 +122,7 @@ FormInfo::FormInfo(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormInfo"));
-    WindowPlacement::Follow(*this, parent);
+    WindowPlacement::follow(*this, parent);
     setWindowTitle(QStringLiteral("服务器详细信息"));
     setSizeGripEnabled(true);
     buildControls();

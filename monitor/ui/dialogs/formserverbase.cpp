@@ -48,7 +48,7 @@ FormServerBase::FormServerBase(const QString &name, const QString &caption, Serv
 {
     setObjectName(name);
     setWindowTitle(caption);
-    WindowPlacement::Follow(*this, parent);
+    WindowPlacement::follow(*this, parent);
     buildServerFields();
     layOutServerFields();
     buildStateAndButtons();

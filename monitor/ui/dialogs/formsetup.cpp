@@ -51,7 +51,7 @@ FormSetup::FormSetup(MonitorSettings &running, QWidget *parent)
 {
     setObjectName(QStringLiteral("FormSetup"));
     // Centred on the screen until the main window says where it is.
-    WindowPlacement::Follow(*this, nullptr);
+    WindowPlacement::follow(*this, nullptr);
     setWindowTitle(QStringLiteral("系统配置"));
     buildControls();
     SkinList();

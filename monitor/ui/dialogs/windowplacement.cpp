@@ -36,7 +36,7 @@ WindowPlacement::WindowPlacement(QWidget &window, QWidget *owner)
     window.installEventFilter(this);
 }
 
-void WindowPlacement::Follow(QWidget &window, QWidget *owner)
+void WindowPlacement::follow(QWidget &window, QWidget *owner)
 {
     if (auto *placement =
             window.findChild<WindowPlacement *>(QString(), Qt::FindDirectChildrenOnly))
@@ -45,7 +45,7 @@ void WindowPlacement::Follow(QWidget &window, QWidget *owner)
         new WindowPlacement(window, owner);
 }
 
-void WindowPlacement::ForgetForTesting()
+void WindowPlacement::forgetForTesting()
 {
     lastPlaces().clear();
 }

@@ -76,7 +76,7 @@ public:
     BalloonWindow *FallbackBalloon() const { return m_balloon.get(); }
     // The status-notifier item the icon moved to when a panel came after the program;
     // null while the icon is Qt's own.
-    StatusNotifierItem *LateStatusNotifierItem() const { return m_item.get(); }
+    StatusNotifierItem *lateStatusNotifierItem() const { return m_item.get(); }
 
 private slots:
     // A status-notifier watcher appeared on the bus, or a host registered with it.

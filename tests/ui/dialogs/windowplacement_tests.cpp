@@ -17,11 +17,11 @@ class WindowPlacementTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        WindowPlacement::ForgetForTesting();
+        WindowPlacement::forgetForTesting();
         owner.setObjectName(QStringLiteral("Owner"));
         owner.setGeometry(QRect(area().topLeft() + QPoint(40, 30), QSize(500, 400)));
     }
-    void TearDown() override { WindowPlacement::ForgetForTesting(); }
+    void TearDown() override { WindowPlacement::forgetForTesting(); }
 
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
@@ -31,7 +31,7 @@ protected:
         auto made = std::make_unique<QDialog>(&owner);
         made->setObjectName(QString::fromLatin1(name));
         made->resize(200, 100);
-        WindowPlacement::Follow(*made, &owner);
+        WindowPlacement::follow(*made, &owner);
         return made;
     }
 
@@ -51,7 +51,7 @@ TEST_F(WindowPlacementTest, OpensOverTheOwnerWhileItShowsElseOnTheScreen)
 
     // The main window in the notification area: the screen's centre.
     owner.hide();
-    WindowPlacement::ForgetForTesting();
+    WindowPlacement::forgetForTesting();
     auto second = dialog("FormSetup");
     second->show();
     EXPECT_LE((centreOf(*second) - area().center()).manhattanLength(), 2);
