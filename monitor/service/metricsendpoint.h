@@ -117,7 +117,7 @@ private:
     Log m_log;
     Limits m_limits;
     MetricsTlsServer *m_server = nullptr;
-    MetricsAuth m_auth;
+    MetricsAuth m_auth{this}; // a child, so that it moves to the endpoint's thread with it
     bool m_remote = false;
     bool m_allowRemote = false;
     bool m_hasToken = false;

@@ -2,9 +2,11 @@
 // build and, side by side in the same run, on another build given as the first argument
 // (for example main's): the GUI thread's time per scrape at 10,000 servers, task runs in
 // 21 s at 5,000 servers with and without sixteen clients scraping in a loop, and the time
-// a scrape takes while 16 idle and 16 dripping connections keep reconnecting.
+// a scrape takes while 16 idle and 16 dripping connections keep reconnecting; and, on this
+// build only, task runs while 16 clients make TLS handshakes and guess passwords in a loop.
 
 #include "headlessfolder.h"
+#include "metricscertificates.h"
 #include "scriptedserver.h"
 #include "service/metricsrenderer.h"
 #include "service/metricsstate.h"
@@ -13,10 +15,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <crypt.h>
 #include <cstdio>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -169,7 +174,8 @@ struct Program
     quint16 metricsPort = 0;
 };
 
-bool startProgram(Program &program, const QString &executable, int servers, bool withToken)
+bool startProgram(Program &program, const QString &executable, int servers, bool withToken,
+                  const QByteArray &extraSettings = {}, std::function<int()> runs = {})
 {
     const quint16 refused = RefusedPort();
     std::vector<HeadlessFolder::Server> rows;
@@ -183,6 +189,7 @@ bool startProgram(Program &program, const QString &executable, int servers, bool
                          .toUtf8();
     if (withToken)
         ini += QByteArray("TOKEN=") + token + "\r\n";
+    ini += extraSettings;
     if (!program.folder.Make(rows, ini).isEmpty())
         return false;
     QFile::remove(program.folder.Executable());
@@ -190,7 +197,9 @@ bool startProgram(Program &program, const QString &executable, int servers, bool
         return false;
     if (!program.monitor.Start(program.folder.Executable(), {QStringLiteral("--headless")}))
         return false;
-    return QTest::qWaitFor([&] { return runsTotal(program.metricsPort, withToken) >= 1; }, 60000);
+    if (!runs)
+        runs = [&] { return runsTotal(program.metricsPort, withToken); };
+    return QTest::qWaitFor([&] { return runs() >= 1; }, 60000);
 }
 
 void runsUnderFlood(const QString &name, const QString &executable)
@@ -225,6 +234,78 @@ void runsUnderFlood(const QString &name, const QString &executable)
         std::printf("%s, 5,000 servers, %s: %.1f runs in %d s, %ld scrapes answered\n",
                     qPrintable(name), flood ? "16 clients scraping in a loop" : "no scrapes", runs,
                     RunSeconds, long(scrapes));
+    }
+}
+
+// One GET /metrics over TLS with a user's password, blocking; the answer or empty.
+QByteArray tlsGet(quint16 port, const QString &ca, const QByteArray &credentials)
+{
+    QSslSocket socket;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(ca));
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForEncrypted(10000))
+        return {};
+    socket.write("GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Basic "
+                 + credentials.toBase64() + "\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    return answer;
+}
+
+void runsUnderTlsGuesses(const QString &executable)
+{
+    MetricsCertificates certs;
+    if (const QString made = certs.make(); !made.isEmpty()) {
+        std::printf("TLS: %s\n", qPrintable(made));
+        return;
+    }
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    crypt_data data{};
+    crypt_gensalt_rn("$2b$", 10, nullptr, 0, salt, sizeof salt);
+    const QString ca = certs.path("ca.crt");
+    for (const bool flood : {false, true}) {
+        Program program;
+        QFile web(program.folder.Path("web.yml"));
+        if (!web.open(QIODevice::WriteOnly))
+            return;
+        web.write("tls_server_config:\n  cert_file: " + certs.path("server.crt").toUtf8()
+                  + "\n  key_file: " + certs.path("server.key").toUtf8()
+                  + "\nbasic_auth_users:\n  prometheus: " + crypt_r("s3cret", salt, &data) + "\n");
+        web.close();
+        const auto runs = [&] {
+            static const QRegularExpression sample(
+                QStringLiteral(R"(^qorvinmon_runs_total (\d+)$)"),
+                QRegularExpression::MultilineOption);
+            const auto match = sample.match(
+                QString::fromUtf8(tlsGet(program.metricsPort, ca, "prometheus:s3cret")));
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        if (!startProgram(program, executable, 5000, false, "WEBCONFIG=web.yml\r\n", runs))
+            return;
+        std::atomic<bool> stop{false};
+        std::atomic<long> guesses{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; flood && i < 16; ++i)
+            clients.emplace_back([&] {
+                while (!stop)
+                    guesses +=
+                        tlsGet(program.metricsPort, ca, "prometheus:guess").isEmpty() ? 0 : 1;
+            });
+        const int before = runs();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(RunSeconds * 1000);
+        stop = true;
+        for (std::thread &client : clients)
+            client.join();
+        const double ran = (runs() - before) * RunSeconds * 1000.0 / double(window.elapsed());
+        std::printf(
+            "this build over TLS, 5,000 servers, %s: %.1f runs in %d s, %ld guesses answered\n",
+            flood ? "16 clients handshaking and guessing in a loop" : "no clients", ran, RunSeconds,
+            long(guesses));
     }
 }
 
@@ -269,5 +350,6 @@ int main(int argc, char **argv)
         scrapesUnderAttack(name, executable);
     for (const auto &[name, executable] : builds)
         runsUnderFlood(name, executable);
+    runsUnderTlsGuesses(builds.front().second);
     return 0;
 }
