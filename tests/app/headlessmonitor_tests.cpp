@@ -46,4 +46,30 @@ TEST(HeadlessMonitorTest, AListLockedForTheWholeRetryTimeIsGivenUp)
     monitor.Stop();
 }
 
+// The lines of notices beyond alarms and recoveries: the monitor's own network (no
+// server to name) and a reminder with how long the server has been down.
+TEST(HeadlessMonitorTest, LinkNoticesAndRemindersAreOneLineEach)
+{
+    RowOutcome o;
+    o.serverId = 3;
+    o.name = QStringLiteral("web");
+    o.address = QStringLiteral("10.0.0.8");
+    o.port = 80;
+    o.time = QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC);
+    o.socket = SocketOutcome::Error;
+    o.socketText = QStringLiteral("Connection refused");
+    o.replyErrCount = 9;
+    AlarmEvent link(AlarmEvent::Kind::LinkDown, AlarmEvent::Probe::Socket, o);
+    link.reason = QStringLiteral("10.0.0.8:Network is unreachable（1台服务器无法到达）");
+    const QString time = AlarmEvents::LocalTimeText(o.time);
+    EXPECT_EQ(HeadlessMonitor::AlarmLine(link),
+              time + QStringLiteral(" link_down monitor status=\"") + link.reason + u'"');
+    AlarmEvent reminder(AlarmEvent::Kind::Reminder, AlarmEvent::Probe::Socket, o, 25 * 60'000);
+    EXPECT_EQ(HeadlessMonitor::AlarmLine(reminder),
+              time
+                  + QStringLiteral(" reminder socket id=3 name=\"web\" address=\"10.0.0.8\" "
+                                   "port=80 failures=9 status=\"Connection refused\" "
+                                   "down_for=1500s"));
+}
+
 } // namespace

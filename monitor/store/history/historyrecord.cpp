@@ -13,6 +13,7 @@ HistoryRecord HistoryRecordOf(const RowOutcome &outcome, const QDateTime &now)
     // The monitor's own network was down on the way to the server: the run says nothing
     // of the server, so it is kept as a run that did not probe it, out of availability.
     if (outcome.ownOutage) {
+        record.ownOutage = true;
         record.socket = SocketOutcome::NotProbed;
         record.socketMs.reset();
     } else if (outcome.pingSent) {

@@ -19,6 +19,9 @@ struct HistoryRecord
     // A run that skipped the server because its previous run failed (NotProbed only): the
     // writer sets it from the results before, availability counts it as failed.
     bool afterFailure = false;
+    // Kept as NotProbed: the monitor's own network had no path to the server. Never a
+    // failure of the server, whatever came before.
+    bool ownOutage = false;
     QString name, address;
     int port = 0;
 };

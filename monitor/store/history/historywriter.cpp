@@ -204,8 +204,10 @@ bool HistoryWriter::writeRun(const HistoryBatch &batch)
         previous = r.server;
         first = false;
         bool &lastFailed = m_lastFailed[r.server];
-        const bool afterFailure = r.socket == SocketOutcome::NotProbed && lastFailed;
-        lastFailed = isFailure(r.socket) || afterFailure;
+        const bool afterFailure =
+            r.socket == SocketOutcome::NotProbed && lastFailed && !r.ownOutage;
+        if (!r.ownOutage) // the server's last failure stays what it was
+            lastFailed = isFailure(r.socket) || afterFailure;
         insert.bind(1, runId).bind(2, qint64(r.server)).bind(3, seq).bind(4, r.t);
         insert.bind(5, qint64(r.socket)).bind(6, r.socketMs).bind(7, r.pingMs);
         insert.bind(8, r.pingStatus).bind(9, qint64(afterFailure ? 1 : 0));

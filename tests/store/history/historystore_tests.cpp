@@ -136,18 +136,24 @@ TEST_F(HistoryFileTest, RunsBehindTheMonitorsOwnOutageAreLeftOutOfAvailability)
     {
         HistoryStore store(path, listPath, HistoryRetention{});
         run(store, {outcome(1, SocketOutcome::Ok, 12, 1.0, now.addSecs(-30))});
-        RowOutcome behind = outcome(1, SocketOutcome::Error, 3, std::nullopt, now.addSecs(-20));
-        behind.ownOutage = true;
-        run(store, {behind});
+        // A failure of the server's own, then the monitor's network goes for two runs.
+        run(store, {outcome(1, SocketOutcome::Error, 3, 1.0, now.addSecs(-25))});
+        for (const int ago : {20, 15}) {
+            RowOutcome behind =
+                outcome(1, SocketOutcome::Error, 3, std::nullopt, now.addSecs(-ago));
+            behind.ownOutage = true;
+            run(store, {behind});
+        }
     }
     HistoryReader reader;
     ASSERT_TRUE(reader.open(path)) << reader.error().toStdString();
     HistorySummary sum;
     for (const HistoryBucket &part : reader.coarse(1, 0, now.toSecsSinceEpoch() + 1).records)
         sum.add(part);
-    EXPECT_EQ(sum.probed, 1);
-    EXPECT_EQ(sum.availability(), 100.0);
-    EXPECT_EQ(sum.pinged, 1) << "the echo lost behind the outage is not counted";
+    EXPECT_EQ(sum.probed, 2);
+    EXPECT_EQ(sum.runs, 2) << "runs behind the outage are not failures after the failure";
+    EXPECT_EQ(sum.availability(), 50.0);
+    EXPECT_EQ(sum.pinged, 2) << "the echoes lost behind the outage are not counted";
 }
 
 TEST_F(HistoryFileTest, CsvHasOneQuotedLinePerResult)
