@@ -77,13 +77,15 @@ void writeProbeCounters(PrometheusText &text, const std::vector<Server> &servers
     const char name[] = "qorvinmon_probes_total";
     text.Family(name, "counter",
                 "Probes since the monitor started by probe and result; a row skipped after a "
-                "failure counts as not_probed");
+                "failure counts as not_probed, one skipped for another reason as skipped");
     for (const Server &server : servers) {
         PrometheusText::Labels labels = serverLabels(server.last);
         labels.emplace_back("probe", QStringLiteral("socket"));
         labels.emplace_back("result", QString());
         for (int r = 0; r < MetricsSnapshot::SocketResults; ++r) {
-            labels.back().second = SocketOutcomeKey(SocketOutcome(r));
+            labels.back().second = r == MetricsSnapshot::SkippedSocketResult
+                                       ? QStringLiteral("skipped")
+                                       : SocketOutcomeKey(SocketOutcome(r));
             text.Sample(name, labels, double(server.socketProbes[size_t(r)]));
         }
         labels[labels.size() - 2].second = QStringLiteral("ping");

@@ -16,7 +16,11 @@ struct MetricsSnapshot
     // Results a probe's counter tells apart. A row skipped because its previous attempt
     // failed counts as not_probed, which availability counts as a failed run.
     enum class PingResult { Ok, Lost, NotProbed };
-    static constexpr int SocketResults = 5; // SocketOutcome values
+    // SocketOutcome values, then Skipped: a run that left the server out without a failure
+    // behind it (its slow attempt still under way, or this machine's own network down),
+    // which availability does not count.
+    static constexpr int SocketResults = 6;
+    static constexpr int SkippedSocketResult = 5;
     static constexpr int PingResults = 3;
 
     struct Server

@@ -32,7 +32,7 @@ void MetricsState::rowOutcome(const RowOutcome &outcome)
     const RowOutcome previous = server.last;
     server.last = outcome;
     state.lastRun = m_runs;
-    count(server, outcome);
+    count(state, outcome);
     // A run that skips the row leaves its last probe and echo standing.
     if (outcome.socket == SocketOutcome::NotProbed) {
         server.last.socket = previous.socket;
@@ -52,9 +52,21 @@ void MetricsState::rowOutcome(const RowOutcome &outcome)
         ++server.echoesFailed;
 }
 
-void MetricsState::count(MetricsSnapshot::Server &server, const RowOutcome &outcome)
+void MetricsState::count(ServerState &state, const RowOutcome &outcome)
 {
-    ++server.socketProbes[size_t(outcome.socket)];
+    MetricsSnapshot::Server &server = state.figures;
+    // A run that skips the server after its failure counts as failed (not_probed); one
+    // that skips it for another reason counts nothing either way (skipped), as in the
+    // history's availability.
+    const bool notProbed = outcome.socket == SocketOutcome::NotProbed;
+    const bool afterFailure = notProbed && state.lastFailed && !outcome.ownOutage;
+    if (!outcome.ownOutage)
+        state.lastFailed = afterFailure || outcome.socket == SocketOutcome::WrongReply
+                           || outcome.socket == SocketOutcome::Error
+                           || outcome.socket == SocketOutcome::Timeout;
+    const size_t result = notProbed && !afterFailure ? size_t(MetricsSnapshot::SkippedSocketResult)
+                                                     : size_t(outcome.socket);
+    ++server.socketProbes[result];
     using Ping = MetricsSnapshot::PingResult;
     if (outcome.socket == SocketOutcome::NotProbed && !hasEcho(outcome)) {
         ++server.pingProbes[size_t(Ping::NotProbed)];

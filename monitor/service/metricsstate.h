@@ -35,9 +35,10 @@ private:
     struct ServerState
     {
         MetricsSnapshot::Server figures;
-        qint64 lastRun = 0; // the run number of the last outcome
+        qint64 lastRun = 0;      // the run number of the last outcome
+        bool lastFailed = false; // the last probe failed, or was skipped after a failure
     };
-    void count(MetricsSnapshot::Server &server, const RowOutcome &outcome);
+    void count(ServerState &state, const RowOutcome &outcome);
 
     std::map<int, ServerState> m_servers; // by server ID, in ID order
     qint64 m_runs = 0;                    // runs started

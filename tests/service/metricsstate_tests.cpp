@@ -148,12 +148,47 @@ TEST_F(MetricsStateTest, CountsEveryProbeByResultFromZeroOn)
     EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_probes_total")),
               QStringList({line("socket", "ok", 2), line("socket", "wrong_reply", 0),
                            line("socket", "error", 0), line("socket", "timeout", 1),
-                           line("socket", "not_probed", 1), line("ping", "ok", 2),
-                           line("ping", "lost", 1), line("ping", "not_probed", 1)}));
+                           line("socket", "not_probed", 1), line("socket", "skipped", 0),
+                           line("ping", "ok", 2), line("ping", "lost", 1),
+                           line("ping", "not_probed", 1)}));
     EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_ping_sent_total")),
               QStringList({"qorvinmon_ping_sent_total{" + web + "} 3"}));
     EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_ping_received_total")),
               QStringList({"qorvinmon_ping_received_total{" + web + "} 2"}));
+}
+
+// Availability counts runs as the history does: a run left out after a failure is a failed
+// run (not_probed); one left out while a slow attempt is still under way, or while this
+// machine's own network is down, counts neither way (skipped), and an own outage leaves
+// the server's last failure as it was.
+TEST_F(MetricsStateTest, RunsLeftOutCountAsFailedOnlyAfterAFailure)
+{
+    const auto skippedRun = [](bool ownOutage) {
+        RowOutcome o = probed(1, QStringLiteral("web"), SocketOutcome::NotProbed, std::nullopt);
+        o.pingStatus = 0;
+        o.pingSent = false;
+        o.ownOutage = ownOutage;
+        return o;
+    };
+    run({probed(1, QStringLiteral("web"), SocketOutcome::Ok, 0.5)});
+    run({skippedRun(false)}); // slow attempt after a success: skipped
+    run({probed(1, QStringLiteral("web"), SocketOutcome::Error, std::nullopt)});
+    run({skippedRun(true)});  // own network down: skipped, the failure stands
+    run({skippedRun(false)}); // after the failure: not_probed
+    run({skippedRun(false)}); // and again
+    run({probed(1, QStringLiteral("web"), SocketOutcome::Ok, 0.5)});
+    run({skippedRun(false)}); // after a success again: skipped
+    const QString web = QStringLiteral(R"(id="1",name="web",address="127.0.0.1",port="8001")");
+    const auto socketLine = [&](const char *result, int value) {
+        return QStringLiteral("qorvinmon_probes_total{%1,probe=\"socket\",result=\"%2\"} %3")
+            .arg(web, QLatin1String(result))
+            .arg(value);
+    };
+    const QStringList samples =
+        samplesOf(state.render(), QStringLiteral("qorvinmon_probes_total")).mid(0, 6);
+    EXPECT_EQ(samples, QStringList({socketLine("ok", 2), socketLine("wrong_reply", 0),
+                                    socketLine("error", 1), socketLine("timeout", 0),
+                                    socketLine("not_probed", 2), socketLine("skipped", 3)}));
 }
 
 TEST_F(MetricsStateTest, RoundTripInSecondsFromTheEchoesMicroseconds)
