@@ -13,6 +13,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <crypt.h>
 #include <gtest/gtest.h>
 
@@ -304,14 +305,16 @@ TEST(MetricsAuthTest, AFloodOfGuessesNeitherQueuesNorDelaysAKnownPassword)
     ASSERT_TRUE(QTest::qWaitFor([&] { return verdicts == 1; }, 5000));
     EXPECT_TRUE(right);
     int atOnce = 0;
+    // Outlives the loop: the guesses that wait are answered after it.
+    std::array<bool, 20> answered{};
     for (int i = 0; i < 20; ++i) {
-        bool answered = false;
-        auth.check(basicValue("prometheus:guess" + QByteArray::number(i)), [&, i](bool allowed) {
-            EXPECT_FALSE(allowed) << i;
-            answered = true;
-            ++verdicts;
-        });
-        atOnce += answered ? 1 : 0;
+        auth.check(basicValue("prometheus:guess" + QByteArray::number(i)),
+                   [&answered, &verdicts, i](bool allowed) {
+                       EXPECT_FALSE(allowed) << i;
+                       answered[size_t(i)] = true;
+                       ++verdicts;
+                   });
+        atOnce += answered[size_t(i)] ? 1 : 0;
     }
     EXPECT_EQ(atOnce, 12) << "eight guesses wait for the worker";
     bool knownAtOnce = false;
