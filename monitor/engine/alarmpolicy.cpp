@@ -17,9 +17,14 @@ bool socketSucceeded(const RowOutcome &o)
     return o.socket == SocketOutcome::Ok;
 }
 
+// A row skipped because its previous attempt has timed out since carries that time-out's
+// text: the list counted it as one more failure, and its balloon may show with it. A row
+// whose earlier attempt goes on has no text and says nothing.
 bool socketFailed(const RowOutcome &o)
 {
-    return o.socket != SocketOutcome::Ok && o.socket != SocketOutcome::NotProbed;
+    if (o.socket == SocketOutcome::NotProbed)
+        return !o.socketText.isEmpty();
+    return o.socket != SocketOutcome::Ok;
 }
 
 // A row skipped or an echo not sent says nothing either way.

@@ -151,6 +151,25 @@ TEST(AlarmPolicyTest, ServersAndProbesAreTrackedApart)
                                   "2 recovery ping", "1 recovery socket", "1 recovery ping"}));
 }
 
+// A refused connect is counted twice: as an error in its run, and as a time-out in the
+// next, which skips the row. When that time-out brings the count to the threshold, the
+// balloon shows then, so the alarm goes out with it, not one run later.
+TEST(AlarmPolicyTest, AThresholdReachedByTheSkippedRunsTimeOutRaisesTheAlarmThen)
+{
+    RowOutcome timedOutSince = outcome(1, SocketOutcome::NotProbed, true, Echo::NotSent, false);
+    timedOutSince.socketText = QStringLiteral("SOCKET超时:1000ms");
+    PolicyRig rig;
+    rig.run({socketFails(1, false)});
+    rig.run({timedOutSince});
+    EXPECT_EQ(rig.events, (std::vector<std::string>{"1 alarm socket"}));
+    rig.run({socketFails(1, true)});
+    rig.run({allWell(1)});
+    EXPECT_EQ(rig.events, (std::vector<std::string>{"1 alarm socket", "1 recovery socket"}));
+    // A row whose attempt of an earlier run goes on says nothing either way.
+    const RowOutcome underWay = outcome(2, SocketOutcome::NotProbed, true, Echo::NotSent, false);
+    EXPECT_EQ(eventsOf({underWay}), std::vector<std::string>{});
+}
+
 // A server alternating down and up every run, with RECOVER=3: one alarm, and the
 // recovery only after three correct replies in a row; no balloon for the flaps.
 TEST(AlarmPolicyTest, ARecoveryWaitsForEnoughCorrectRepliesInARow)
