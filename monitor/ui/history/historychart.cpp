@@ -85,11 +85,6 @@ QColor lossColor(const HistoryBucket &b)
     return b.lost < b.pinged ? Colors::SomeLoss : Colors::AllLost;
 }
 
-int lossRank(const HistoryBucket &b)
-{
-    return b.lost == 0 ? 0 : (b.lost < b.pinged ? 1 : 2);
-}
-
 // The entries of the spread, with the thresholds of the median's colours.
 std::vector<LegendEntry> spreadEntries()
 {
@@ -631,34 +626,37 @@ void HistoryChart::paintSpread(QPainter &painter, const std::vector<size_t> &par
     painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
-// The median of the spread, each piece coloured by the worse loss of the columns it joins;
-// where no echo came back it goes on at the last median (the first, before any), in red.
+// The median of the spread, each column's run (or runs) in the colour of its own loss: the
+// line from halfway to the column before to halfway to the one after. Where no echo came
+// back it goes on at the last median (the first, before any), in red.
 void HistoryChart::paintSpreadMedian(QPainter &painter, const std::vector<size_t> &part) const
 {
     const double left = plotArea().left();
-    std::vector<double> y(part.size(), -1);
+    std::vector<QPointF> at(part.size());
     std::optional<double> held;
     for (size_t k = 0; k < part.size(); ++k) {
         const EchoSpread &e = *m_columns[part[k]]->sum.echoes;
         if (e.received > 0)
             held = yOfUs(e.med);
-        y[k] = held.value_or(-1);
+        at[k] = QPointF(left + double(part[k]) + 0.5, held.value_or(-1));
     }
-    const auto answered = std::find_if(y.begin(), y.end(), [](double v) { return v >= 0; });
-    const double fallback = answered != y.end() ? *answered : plotArea().top() + 1.0;
-    std::replace_if(
-        y.begin(), y.end(), [](double v) { return v < 0; }, fallback);
-    const auto x = [&](size_t k) { return left + double(part[k]) + 0.5; };
-    const auto sum = [&](size_t k) -> const HistoryBucket & { return m_columns[part[k]]->sum; };
+    const auto answered =
+        std::find_if(at.begin(), at.end(), [](const QPointF &p) { return p.y() >= 0; });
+    const double fallback = answered != at.end() ? answered->y() : plotArea().top() + 1.0;
+    for (QPointF &p : at)
+        if (p.y() < 0)
+            p.setY(fallback);
     if (part.size() == 1) {
-        painter.setPen(QPen(lossColor(sum(0)), 3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPoint(QPointF(x(0), y[0]));
+        painter.setPen(QPen(lossColor(m_columns[part[0]]->sum), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoint(at[0]);
         return;
     }
-    for (size_t k = 0; k + 1 < part.size(); ++k) {
-        const size_t worse = lossRank(sum(k)) >= lossRank(sum(k + 1)) ? k : k + 1;
-        painter.setPen(QPen(lossColor(sum(worse)), 2, Qt::SolidLine, Qt::SquareCap));
-        painter.drawLine(QPointF(x(k), y[k]), QPointF(x(k + 1), y[k + 1]));
+    for (size_t k = 0; k < part.size(); ++k) {
+        painter.setPen(QPen(lossColor(m_columns[part[k]]->sum), 2, Qt::SolidLine, Qt::SquareCap));
+        const QPointF before = k > 0 ? (at[k - 1] + at[k]) / 2 : at[k];
+        const QPointF after = k + 1 < part.size() ? (at[k] + at[k + 1]) / 2 : at[k];
+        const QPointF line[] = {before, at[k], after};
+        painter.drawPolyline(line, 3);
     }
 }
 
