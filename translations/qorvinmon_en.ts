@@ -146,6 +146,29 @@
     </message>
 </context>
 <context>
+    <name>HistoryChart</name>
+    <message>
+        <source>Ping分布（最小–最大，四分位）</source>
+        <translation>Ping spread (min–max, quartiles)</translation>
+    </message>
+    <message>
+        <source>中位数：丢包0%</source>
+        <translation>Median: 0% loss</translation>
+    </message>
+    <message>
+        <source>中位数：丢包1%–99%</source>
+        <translation>Median: 1%–99% loss</translation>
+    </message>
+    <message>
+        <source>全部丢失：丢包100%</source>
+        <translation>All lost: 100% loss</translation>
+    </message>
+    <message>
+        <source>Ping分布: 最小 %1  下四分位 %2  中位 %3  上四分位 %4  最大 %5 ms</source>
+        <translation>Ping spread: min %1  lower quartile %2  median %3  upper quartile %4  max %5 ms</translation>
+    </message>
+</context>
+<context>
     <name>IcmpHint</name>
     <message>
         <source>无法打开ICMP套接字：系统不允许本程序发送Ping（net.ipv4.ping_group_range 不包含当前用户的组，程序也没有 CAP_NET_RAW 权限）。

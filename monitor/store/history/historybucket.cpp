@@ -92,6 +92,16 @@ HistoryBucket BucketOf(const HistoryRecord &record)
             bucket.lostStatus = record.pingStatus;
         }
     }
+    // Several echoes: loss counts echoes, the band reaches from the fastest to the slowest.
+    if (record.pingStatus && record.echoes) {
+        bucket.echoes = record.echoes;
+        bucket.pinged = record.echoes->sent;
+        bucket.lost = record.echoes->lost();
+        if (record.echoes->received > 0) {
+            bucket.pMin = (record.echoes->min + 500) / 1000;
+            bucket.pMax = (record.echoes->max + 500) / 1000;
+        }
+    }
     return bucket;
 }
 
@@ -128,6 +138,22 @@ void BucketBuilder::add(const HistoryBucket &part)
     keepMax(m_sum.sMax, part.sMax);
     keepMin(m_sum.pMin, part.pMin);
     keepMax(m_sum.pMax, part.pMax);
+    if (part.echoes)
+        addEchoes(*part.echoes);
+}
+
+void BucketBuilder::addEchoes(const EchoSpread &part)
+{
+    EchoSpread &sum = m_sum.echoes ? *m_sum.echoes : m_sum.echoes.emplace();
+    if (part.received > 0) {
+        sum.min = sum.received > 0 ? std::min(sum.min, part.min) : part.min;
+        sum.max = sum.received > 0 ? std::max(sum.max, part.max) : part.max;
+        keepMedian(m_q1, part.q1, part.received);
+        keepMedian(m_echoMed, part.med, part.received);
+        keepMedian(m_q3, part.q3, part.received);
+    }
+    sum.sent += part.sent;
+    sum.received += part.received;
 }
 
 HistoryBucket BucketBuilder::finish()
@@ -135,6 +161,11 @@ HistoryBucket BucketBuilder::finish()
     HistoryBucket bucket = m_sum;
     bucket.sMed = weightedMedian(m_socket);
     bucket.pMed = weightedMedian(m_ping);
+    if (bucket.echoes && bucket.echoes->received > 0) {
+        bucket.echoes->q1 = *weightedMedian(m_q1);
+        bucket.echoes->med = *weightedMedian(m_echoMed);
+        bucket.echoes->q3 = *weightedMedian(m_q3);
+    }
     return bucket;
 }
 

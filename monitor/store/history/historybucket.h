@@ -28,10 +28,13 @@ struct HistoryBucket
     // Of the skipped runs, those that skipped the server because its previous run failed:
     // for availability they count as failed too.
     int skippedFailed = 0;
+    // Echoes sent and lost (a run of one echo counts one).
     int pinged = 0, lost = 0;
-    std::optional<qint64> lostStatus; // the status of the last lost echo
+    std::optional<qint64> lostStatus; // the status of the last run whose echoes were all lost
     std::optional<qint64> sMin, sMed, sMax;
     std::optional<qint64> pMin, pMed, pMax;
+    // The runs in it that sent several echoes: their echoes and spread; none without such.
+    std::optional<EchoSpread> echoes;
 
     int probed() const { return ok + wrong + error + timeout; }
     int failed() const { return wrong + error + timeout; }
@@ -59,6 +62,9 @@ private:
     // Weight of each median value: times in ms repeat, so the maps stay small however many
     // buckets are summed (a year of a report's servers).
     std::map<qint64, qint64> m_socket, m_ping;
+    // The same for the spread's quartiles and median, in µs.
+    std::map<qint64, qint64> m_q1, m_echoMed, m_q3;
+    void addEchoes(const EchoSpread &part);
 };
 
 // Availability (share of correct replies among the runs that count: probes, and runs

@@ -11,13 +11,14 @@ QString number(const std::optional<qint64> &value)
     return value ? QString::number(*value) : QString();
 }
 
-// What a bucket says of its echoes: 0 when most were answered, else the last failure.
+// What a bucket says of its echoes: 0 when most were answered, else the last failure; a
+// result, 0 when any of its echoes was answered.
 std::optional<qint64> bucketPingStatus(const HistoryBucket &b)
 {
     if (b.pinged == 0)
         return std::nullopt;
     if (b.span == 0)
-        return b.lost ? b.lostStatus : std::optional<qint64>(0);
+        return b.pMed ? std::optional<qint64>(0) : b.lostStatus;
     return 2 * b.lost > b.pinged ? b.lostStatus.value_or(0) : 0;
 }
 

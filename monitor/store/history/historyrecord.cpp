@@ -20,6 +20,8 @@ HistoryRecord HistoryRecordOf(const RowOutcome &outcome, const QDateTime &now)
         record.pingStatus = outcome.pingMs ? 0 : outcome.pingStatus;
         if (outcome.pingMs)
             record.pingMs = qint64(std::llround(*outcome.pingMs));
+        if (outcome.echoesSent > 1)
+            record.echoes = EchoSpreadOf(outcome.echoesSent, outcome.echoRoundTripsUs);
     }
     record.failing = outcome.socketAlarm || outcome.pingAlarm;
     record.name = outcome.name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/history/echospread.h"
 #include "table/runresults.h"
 
 #include <QString>
@@ -15,7 +16,9 @@ struct HistoryRecord
     std::optional<qint64> socketMs;
     std::optional<qint64> pingMs;     // answered echoes
     std::optional<qint64> pingStatus; // 0 answered, else the status; none when no echo was sent
-    bool failing = false;             // an alarm of the server is raised
+    // A run that sent several echoes: their counts and spread (pingMs is their median).
+    std::optional<EchoSpread> echoes;
+    bool failing = false; // an alarm of the server is raised
     // A run that skipped the server because its previous run failed (NotProbed only): the
     // writer sets it from the results before, availability counts it as failed.
     bool afterFailure = false;

@@ -18,6 +18,7 @@ HistoryBucket RawRow(const HistoryStatement &row)
     record.pingMs = row.optionalInteger(3);
     record.pingStatus = row.optionalInteger(4);
     record.afterFailure = row.integer(5) != 0;
+    record.echoes = DecodeEchoSpread(row.blob(RawServerColumn + 1));
     return BucketOf(record);
 }
 
@@ -42,5 +43,6 @@ HistoryBucket BucketRow(const HistoryStatement &row, qint64 span)
     b.skippedFailed = int(row.integer(column));
     b.first = row.integer(BucketServerColumn + 1);
     b.last = row.integer(BucketServerColumn + 2);
+    b.echoes = DecodeEchoSpread(row.blob(BucketServerColumn + 3));
     return b;
 }

@@ -57,7 +57,7 @@ CREATE TABLE IF NOT EXISTS meta (
 // Migration N takes a file from version N to N + 1. A new file gets the first layout
 // and every migration, so new and migrated files cannot differ. Add a step at the end
 // for a new column or table; never change a step that has shipped.
-constexpr std::array<const char *, 1> Migrations = {
+constexpr std::array<const char *, 2> Migrations = {
     // 0 -> 1: results keyed by their write (appended, not spread over every server's
     // pages), buckets keyed by their start, with the times of their first and last
     // result (old buckets: their edges), runs skipped after a failure counted. Each
@@ -111,6 +111,13 @@ INSERT INTO bucket_1 SELECT span, t, server, ok, wrong, error, timeout, skipped,
     ORDER BY span, t, server;
 DROP TABLE bucket;
 ALTER TABLE bucket_1 RENAME TO bucket;
+)sql",
+    // 1 -> 2: the echoes of runs that sent several, and of the buckets holding such runs
+    // (a blob: see echospread.h); NULL for a run of one echo, so old records read as they
+    // did and a run of one echo adds a byte.
+    R"sql(
+ALTER TABLE raw ADD COLUMN echoes BLOB;
+ALTER TABLE bucket ADD COLUMN echoes BLOB;
 )sql",
 };
 

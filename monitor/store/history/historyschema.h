@@ -16,6 +16,8 @@ struct sqlite3;
 //           outcome (skipped runs, and of them those after a failure), echoes sent and
 //           lost, min/median/max of the socket time and of the echo time, and the times
 //           of the first and the last result in it
+//   echoes  (raw and bucket) for runs that sent several echoes: echoes sent and answered
+//           and the spread of their round trips in µs (NULL for one echo a run)
 //   change  every change of a server between healthy and failing (an alarm raised or
 //           cleared), kept while the server exists
 //   meta    the last hour and day rolled into buckets

@@ -42,6 +42,18 @@ HistoryStatement &HistoryStatement::bind(int index, std::optional<qint64> value)
     return *this;
 }
 
+HistoryStatement &HistoryStatement::bindBlob(int index, const QByteArray &bytes)
+{
+    if (!m_statement)
+        return *this;
+    if (bytes.isEmpty())
+        sqlite3_bind_null(m_statement, index);
+    else
+        sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()),
+                          SQLITE_TRANSIENT);
+    return *this;
+}
+
 bool HistoryStatement::next()
 {
     if (!m_statement) {
@@ -88,6 +100,14 @@ QString HistoryStatement::text(int column) const
         return {};
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+QByteArray HistoryStatement::blob(int column) const
+{
+    if (!m_statement)
+        return {};
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
 }
 
 bool HistoryExec(sqlite3 *db, const char *sql)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,8 @@ public:
     HistoryStatement &bind(int index, qint64 value);
     HistoryStatement &bind(int index, const QString &text);
     HistoryStatement &bind(int index, std::optional<qint64> value);
+    // Binds NULL for an empty array.
+    HistoryStatement &bindBlob(int index, const QByteArray &bytes);
     // Steps once: true while a row is there. done() says whether the last step finished
     // the statement without an error.
     bool next();
@@ -31,6 +34,7 @@ public:
     qint64 integer(int column) const;
     std::optional<qint64> optionalInteger(int column) const;
     QString text(int column) const;
+    QByteArray blob(int column) const;
 
 private:
     sqlite3_stmt *m_statement = nullptr;

@@ -24,8 +24,8 @@ qint64 bucketStart(qint64 t, qint64 span)
 const char *const InsertBucket =
     "INSERT OR REPLACE INTO bucket (span, t, server, ok, wrong, error, timeout, skipped, "
     "skipped_failed, pinged, lost, lost_status, s_min, s_med, s_max, p_min, p_med, p_max, "
-    "t_first, t_last) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-    "?16, ?17, ?18, ?19, ?20)";
+    "t_first, t_last, echoes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+    "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)";
 
 bool storeBucket(HistoryStatement &insert, int server, const HistoryBucket &b)
 {
@@ -35,7 +35,7 @@ bool storeBucket(HistoryStatement &insert, int server, const HistoryBucket &b)
     insert.bind(10, qint64(b.pinged)).bind(11, qint64(b.lost)).bind(12, b.lostStatus);
     insert.bind(13, b.sMin).bind(14, b.sMed).bind(15, b.sMax);
     insert.bind(16, b.pMin).bind(17, b.pMed).bind(18, b.pMax);
-    insert.bind(19, b.first).bind(20, b.last);
+    insert.bind(19, b.first).bind(20, b.last).bindBlob(21, EncodeEchoSpread(b.echoes));
     return insert.run();
 }
 
@@ -185,8 +185,8 @@ bool HistoryWriter::writeRun(const HistoryBatch &batch)
         return false;
     const qint64 runId = sqlite3_last_insert_rowid(db);
     HistoryStatement insert(db, "INSERT INTO raw (run, server, seq, t, socket, socket_ms, "
-                                "ping_ms, ping_status, after_failure) "
-                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+                                "ping_ms, ping_status, after_failure, echoes) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     HistoryStatement server(db, "INSERT OR REPLACE INTO server (id, name, address, port) "
                                 "VALUES (?1, ?2, ?3, ?4)");
     HistoryStatement change(db, "INSERT OR REPLACE INTO change (server, t, failing) "
@@ -211,6 +211,7 @@ bool HistoryWriter::writeRun(const HistoryBatch &batch)
         insert.bind(1, runId).bind(2, qint64(r.server)).bind(3, seq).bind(4, r.t);
         insert.bind(5, qint64(r.socket)).bind(6, r.socketMs).bind(7, r.pingMs);
         insert.bind(8, r.pingStatus).bind(9, qint64(afterFailure ? 1 : 0));
+        insert.bindBlob(10, EncodeEchoSpread(r.echoes));
         if (!insert.run())
             return false;
         const auto shown = m_knownServer.find(r.server);

@@ -4,6 +4,7 @@ target_sources(qorvinmon_core PRIVATE
     store/history/historyschema.h store/history/historyschema.cpp
     store/history/historyfile.h store/history/historyfile.cpp
     store/history/historyretention.h store/history/historyretention.cpp
+    store/history/echospread.h store/history/echospread.cpp
     store/history/historyrecord.h store/history/historyrecord.cpp
     store/history/historybucket.h store/history/historybucket.cpp
     store/history/historyrows.h store/history/historyrows.cpp

@@ -2,6 +2,7 @@
 
 #include "ui/history/historyranges.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QMouseEvent>
@@ -66,9 +67,43 @@ struct LegendEntry
     QString caption;
 };
 
-std::vector<LegendEntry> legendEntries(const QPalette &palette)
+QColor withAlpha(QColor color, int alpha)
 {
+    color.setAlpha(alpha);
+    return color;
+}
+
+// The bands of the spread, from the fastest to the slowest echo and between the quartiles:
+// drawn one over the other, so darker nearer the median.
+constexpr int OuterSpreadAlpha = 45, InnerSpreadAlpha = 90;
+
+// The colour of an echo median by the share of echoes lost.
+QColor lossColor(const HistoryBucket &b)
+{
+    if (b.lost == 0)
+        return Colors::NoLoss;
+    return b.lost < b.pinged ? Colors::SomeLoss : Colors::AllLost;
+}
+
+// The entries of the spread, with the thresholds of the median's colours.
+std::vector<LegendEntry> spreadEntries()
+{
+    QLinearGradient grades(0, 0, 0, 10);
+    grades.setColorAt(0, withAlpha(Colors::Echo, OuterSpreadAlpha));
+    grades.setColorAt(0.5, withAlpha(Colors::Echo, OuterSpreadAlpha + InnerSpreadAlpha));
+    grades.setColorAt(1, withAlpha(Colors::Echo, OuterSpreadAlpha));
     return {
+        {QBrush(grades),
+         QCoreApplication::translate("HistoryChart", "Ping分布（最小–最大，四分位）")},
+        {Colors::NoLoss, QCoreApplication::translate("HistoryChart", "中位数：丢包0%")},
+        {Colors::SomeLoss, QCoreApplication::translate("HistoryChart", "中位数：丢包1%–99%")},
+        {Colors::AllLost, QCoreApplication::translate("HistoryChart", "全部丢失：丢包100%")},
+    };
+}
+
+std::vector<LegendEntry> legendEntries(const QPalette &palette, bool spread)
+{
+    std::vector<LegendEntry> entries = {
         {Colors::Echo, QStringLiteral("Ping往返时间")},
         {Colors::Socket, QStringLiteral("Socket时间")},
         {Colors::Answered, QStringLiteral("正确回应")},
@@ -78,6 +113,11 @@ std::vector<LegendEntry> legendEntries(const QPalette &palette)
         {outageColor(), QStringLiteral("故障期间")},
         {gapBrush(palette), QStringLiteral("暂无数据")},
     };
+    if (spread) {
+        const std::vector<LegendEntry> more = spreadEntries();
+        entries.insert(entries.begin() + 1, more.begin(), more.end());
+    }
+    return entries;
 }
 
 int legendWidth(const QFontMetrics &metrics, const LegendEntry &entry)
@@ -124,6 +164,8 @@ void HistoryChart::setData(qint64 from, qint64 to, const std::vector<HistoryBuck
     m_series = series;
     m_changes = changes;
     m_interval = TypicalInterval(m_series);
+    m_spread = hasSpread();
+    placeLegend();
     findGaps();
     rebin();
     update();
@@ -139,10 +181,23 @@ int HistoryChart::columnCount() const
 // for the plot's place.
 void HistoryChart::placeLegend()
 {
-    int total = 0;
-    for (const LegendEntry &entry : legendEntries(palette()))
-        total += legendWidth(fontMetrics(), entry);
-    m_legendRows = total <= width() - LeftMargin - RightMargin ? 1 : 2;
+    // Wrapped as paintLegend() wraps it.
+    int x = LeftMargin;
+    m_legendRows = 1;
+    for (const LegendEntry &entry : legendEntries(palette(), m_spread)) {
+        const int advance = legendWidth(fontMetrics(), entry);
+        if (x > LeftMargin && x + advance > width() - RightMargin) {
+            x = LeftMargin;
+            ++m_legendRows;
+        }
+        x += advance;
+    }
+}
+
+bool HistoryChart::hasSpread() const
+{
+    return std::any_of(m_series.begin(), m_series.end(),
+                       [](const HistoryBucket &b) { return b.echoes.has_value(); });
 }
 
 QRect HistoryChart::plotArea() const
@@ -167,6 +222,12 @@ double HistoryChart::yOf(qint64 ms) const
 {
     const QRect plot = plotArea();
     return plot.bottom() - double(ms) / double(m_top) * plot.height();
+}
+
+double HistoryChart::yOfUs(qint64 us) const
+{
+    const QRect plot = plotArea();
+    return plot.bottom() - double(us) / 1000.0 / double(m_top) * plot.height();
 }
 
 void HistoryChart::resizeEvent(QResizeEvent *event)
@@ -225,8 +286,9 @@ void HistoryChart::rebin()
         column->first = std::min(column->first, b.first);
         column->last = std::max(column->last, b.last);
         column->length = std::max(column->length, RecordLength(b, m_interval));
+        // Runs of several echoes that all went unanswered still belong to the echo line.
         for (size_t k = 0; k < 2; ++k)
-            if (b.*lines[k].med) {
+            if (b.*lines[k].med || (k == 1 && b.echoes)) {
                 column->valueFirst[k] = std::min(column->valueFirst[k], b.first);
                 column->valueLast[k] = std::max(column->valueLast[k], b.last);
             }
@@ -294,6 +356,15 @@ QString HistoryChart::textAt(const QPoint &point) const
         text += QStringLiteral(" 至 ") + time(column.last);
     text +=
         QStringLiteral("\nPing: %1 (%2 – %3)").arg(msText(b.pMed), msText(b.pMin), msText(b.pMax));
+    if (b.echoes && b.echoes->received > 0) {
+        const auto ms = [](qint64 us) { return QString::number(double(us) / 1000.0, 'f', 3); };
+        const EchoSpread &e = *b.echoes;
+        text += u'\n'
+                + QCoreApplication::translate(
+                      "HistoryChart",
+                      "Ping分布: 最小 %1  下四分位 %2  中位 %3  上四分位 %4  最大 %5 ms")
+                      .arg(ms(e.min), ms(e.q1), ms(e.med), ms(e.q3), ms(e.max));
+    }
     text += QStringLiteral("\nSocket: %1 (%2 – %3)")
                 .arg(msText(b.sMed), msText(b.sMin), msText(b.sMax));
     text += QStringLiteral("\n正确回应 %1/%2，Ping丢失 %3/%4")
@@ -447,9 +518,13 @@ void HistoryChart::paintLine(QPainter &painter, const Line &line) const
     const Column *previous = nullptr;
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const std::optional<Column> &column = m_columns[c];
-        if (!column || !(column->sum.*line.med))
+        const bool spread = line.index == 1 && column && column->sum.echoes;
+        if (!column || (!(column->sum.*line.med) && !spread))
             continue;
-        if (previous && !joined(*previous, *column, line.index)) {
+        // Runs of one echo and of several are drawn each their own way: apart.
+        if (previous
+            && (!joined(*previous, *column, line.index)
+                || spread != (line.index == 1 && previous->sum.echoes.has_value()))) {
             paintSegment(painter, line, part);
             part.clear();
         }
@@ -466,6 +541,11 @@ void HistoryChart::paintSegment(QPainter &painter, const Line &line,
 {
     if (part.empty())
         return;
+    if (line.index == 1 && m_columns[part.front()]->sum.echoes) {
+        paintSpread(painter, part);
+        paintSpreadMedian(painter, part);
+        return;
+    }
     const double left = plotArea().left();
     QColor fill = line.color;
     fill.setAlpha(60);
@@ -507,6 +587,77 @@ void HistoryChart::paintSegment(QPainter &painter, const Line &line,
                             left + double(part[k + 1]) + 0.5, yAt(part[k + 1], line.med));
     painter.setPen(QPen(line.color, 1.5, Qt::SolidLine, Qt::SquareCap));
     painter.drawLines(median.data(), int(median.size()));
+}
+
+// The spread of neighbouring columns of several echoes a run: the band from the fastest to the
+// slowest echo, the band between the quartiles over it; broken where no echo came back.
+void HistoryChart::paintSpread(QPainter &painter, const std::vector<size_t> &part) const
+{
+    const double left = plotArea().left();
+    const auto band = [&](qint64 EchoSpread::*low, qint64 EchoSpread::*high, int alpha) {
+        painter.setBrush(withAlpha(Colors::Echo, alpha));
+        QPolygonF top, bottom;
+        const auto flush = [&] {
+            if (!top.isEmpty()) {
+                // The last column's band reaches over its own column of pixels.
+                top << QPointF(top.back().x() + 1, top.back().y());
+                bottom.prepend(QPointF(bottom.front().x() + 1, bottom.front().y()));
+                painter.drawPolygon(top + bottom);
+            }
+            top.clear();
+            bottom.clear();
+        };
+        for (const size_t c : part) {
+            const EchoSpread &e = *m_columns[c]->sum.echoes;
+            if (e.received == 0) {
+                flush();
+                continue;
+            }
+            top << QPointF(left + double(c), yOfUs(e.*high));
+            bottom.prepend(QPointF(left + double(c), yOfUs(e.*low) + 1));
+        }
+        flush();
+    };
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    band(&EchoSpread::min, &EchoSpread::max, OuterSpreadAlpha);
+    band(&EchoSpread::q1, &EchoSpread::q3, InnerSpreadAlpha);
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+// The median of the spread, each column's run (or runs) in the colour of its own loss: the
+// line from halfway to the column before to halfway to the one after. Where no echo came
+// back it goes on at the last median (the first, before any), in red.
+void HistoryChart::paintSpreadMedian(QPainter &painter, const std::vector<size_t> &part) const
+{
+    const double left = plotArea().left();
+    std::vector<QPointF> at(part.size());
+    std::optional<double> held;
+    for (size_t k = 0; k < part.size(); ++k) {
+        const EchoSpread &e = *m_columns[part[k]]->sum.echoes;
+        if (e.received > 0)
+            held = yOfUs(e.med);
+        at[k] = QPointF(left + double(part[k]) + 0.5, held.value_or(-1));
+    }
+    const auto answered =
+        std::find_if(at.begin(), at.end(), [](const QPointF &p) { return p.y() >= 0; });
+    const double fallback = answered != at.end() ? answered->y() : plotArea().top() + 1.0;
+    for (QPointF &p : at)
+        if (p.y() < 0)
+            p.setY(fallback);
+    if (part.size() == 1) {
+        painter.setPen(QPen(lossColor(m_columns[part[0]]->sum), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoint(at[0]);
+        return;
+    }
+    for (size_t k = 0; k < part.size(); ++k) {
+        painter.setPen(QPen(lossColor(m_columns[part[k]]->sum), 2, Qt::SolidLine, Qt::SquareCap));
+        const QPointF before = k > 0 ? (at[k - 1] + at[k]) / 2 : at[k];
+        const QPointF after = k + 1 < part.size() ? (at[k] + at[k + 1]) / 2 : at[k];
+        const QPointF line[] = {before, at[k], after};
+        painter.drawPolyline(line, 3);
+    }
 }
 
 // How a record is marked, as the availability counts it: failed when a probe counted
@@ -596,7 +747,7 @@ void HistoryChart::paintLegend(QPainter &painter) const
 {
     const QColor text = palette().color(QPalette::WindowText);
     int x = LeftMargin, y = 2;
-    for (const LegendEntry &entry : legendEntries(palette())) {
+    for (const LegendEntry &entry : legendEntries(palette(), m_spread)) {
         const int advance = legendWidth(fontMetrics(), entry);
         if (x > LeftMargin && x + advance > width() - RightMargin) {
             x = LeftMargin;

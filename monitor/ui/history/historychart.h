@@ -18,6 +18,10 @@ inline const QColor Answered{0x7c, 0xc8, 0x6e};
 inline const QColor Failed{0xd6, 0x27, 0x28};
 inline const QColor Lost{0xff, 0x8c, 0x00};
 inline const QColor NotProbed{0x9e, 0x9e, 0x9e};
+// The echo median of runs that sent several echoes, by their loss: none, some, all.
+inline const QColor NoLoss{0x00, 0x70, 0x30};
+inline const QColor SomeLoss{0xff, 0xc4, 0x00};
+inline const QColor AllLost{0x90, 0x00, 0x50};
 } // namespace HistoryChartColors
 
 // The chart of the history window: echo round trip and socket time over a range, each as
@@ -25,6 +29,9 @@ inline const QColor NotProbed{0x9e, 0x9e, 0x9e};
 // run (or bucket): green when answered, orange when echoes were lost, red when the probe
 // failed, grey when the run left the server out. Outages (alarm raised until cleared) are shaded;
 // time without results is hatched and says "暂无数据", so it is never taken for a healthy stretch.
+// Where runs sent several echoes, the echo line is their spread instead: graded bands from the
+// fastest to the slowest echo and between the quartiles, and the median coloured by the
+// share of echoes lost (none, some, all).
 // Hovering shows the run nearest to the pointer in a box kept inside the widget. Painted by hand in
 // the window's palette, so it follows the skin.
 class HistoryChart final : public QWidget
@@ -48,6 +55,9 @@ public:
     QRect stripArea() const;
     // The x of a time: the left edge of its column of pixels.
     double xOf(qint64 t) const;
+    // The y of a time in ms, or in µs.
+    double yOf(qint64 ms) const;
+    double yOfUs(qint64 us) const;
     // Where the hover box is drawn now; empty when none is shown.
     QRect hoverBox() const;
     // The periods without results, drawn as such.
@@ -81,8 +91,8 @@ private:
     void roundTop();
     int nearestColumn(int x) const;
     QRectF boxFor(const QString &text, const QPoint &at) const;
-    double yOf(qint64 ms) const;
     void placeLegend();
+    bool hasSpread() const;
     bool joined(const Column &a, const Column &b, size_t line) const;
     std::vector<Beat> beatsPerColumn() const;
 
@@ -91,6 +101,8 @@ private:
     void paintOutages(QPainter &painter) const;
     void paintLine(QPainter &painter, const Line &line) const;
     void paintSegment(QPainter &painter, const Line &line, const std::vector<size_t> &part) const;
+    void paintSpread(QPainter &painter, const std::vector<size_t> &part) const;
+    void paintSpreadMedian(QPainter &painter, const std::vector<size_t> &part) const;
     void paintStrip(QPainter &painter) const;
     void paintHover(QPainter &painter) const;
     void paintLegend(QPainter &painter) const;
@@ -101,8 +113,9 @@ private:
     std::vector<HistoryChange> m_changes;
     std::vector<std::optional<Column>> m_columns;
     std::vector<HistoryPeriod> m_gaps;
-    qint64 m_top = 1;     // ms at the top of the plot
-    int m_legendRows = 1; // rows of the legend above the plot
-    int m_hover = -1;     // the column hovered, -1 for none
-    QPoint m_pointer;     // where the pointer is while hovering
+    qint64 m_top = 1;      // ms at the top of the plot
+    int m_legendRows = 1;  // rows of the legend above the plot
+    bool m_spread = false; // some record sent several echoes a run
+    int m_hover = -1;      // the column hovered, -1 for none
+    QPoint m_pointer;      // where the pointer is while hovering
 };

@@ -237,4 +237,99 @@ TEST(HistoryChartRuns, RunsLeftOutAfterAFailureAreMarkedAndCountedAsFailed)
     EXPECT_TRUE(line.contains(QStringLiteral("数据仅覆盖6分钟"))) << line.toStdString();
 }
 
+// An hour of runs of five echoes every 10 s, in thirds: every echo answered (10 to 50 ms),
+// one lost (10 to 40 ms), all lost; the socket time far above them.
+class HistoryChartSpreadTest : public ::testing::Test
+{
+protected:
+    static constexpr qint64 Step = 10, Third = 1200;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteServerList(listPath, {1}));
+        HistoryBatch batch;
+        for (qint64 t = from; t < now; t += Step) {
+            const qint64 part = (t - from) / Third;
+            const QList<qint64> answered =
+                part == 0
+                    ? QList<qint64>{10000, 20000, 30000, 40000, 50000}
+                    : (part == 1 ? QList<qint64>{10000, 20000, 30000, 40000} : QList<qint64>{});
+            HistoryRecord r = Result(
+                1, t, SocketOutcome::Ok, 90,
+                answered.isEmpty() ? std::nullopt : std::optional<qint64>(part == 0 ? 30 : 25),
+                11010);
+            r.echoes = EchoSpreadOf(5, answered);
+            batch.push_back(r);
+        }
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write(batch);
+    }
+
+    // How blue a pixel is beside its red: the band's shade over the plot's grey tint.
+    static int blueness(QRgb pixel) { return qBlue(pixel) - qRed(pixel); }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.db"));
+    const QString listPath = dir.filePath(QStringLiteral("ServerList.mdb"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 from = now - 3 * Third;
+};
+
+TEST_F(HistoryChartSpreadTest, SpreadIsGradedAroundAMedianColouredByLoss)
+{
+    FormHistory form(path, 1, QString());
+    form.resize(900, 560);
+    form.show();
+    form.ShowRange(0); // one hour
+    HistoryChart *chart = form.Chart();
+    const QImage image = chart->grab().toImage();
+    const auto xAt = [&](qint64 third) {
+        return int(chart->xOf(from + third * Third + Third / 2));
+    };
+    const auto pixel = [&](int x, qint64 us) { return image.pixel(x, int(chart->yOfUs(us))); };
+    // Between the quartiles (15–45 ms) darker than out to min and max, darker than outside.
+    const int x = xAt(0);
+    EXPECT_GT(blueness(pixel(x, 20000)), blueness(pixel(x, 12000)) + 15);
+    EXPECT_GT(blueness(pixel(x, 12000)), blueness(pixel(x, 60000)) + 10);
+    EXPECT_GT(blueness(pixel(x, 42000)), blueness(pixel(x, 48000)) + 15);
+    // The median by the loss of its runs: none, some (25 ms), all (held at 25 ms).
+    const struct
+    {
+        qint64 third, medianUs;
+        QColor color;
+    } medians[] = {
+        {0, 30000, Colors::NoLoss}, {1, 25000, Colors::SomeLoss}, {2, 25000, Colors::AllLost}};
+    const QRect plot = chart->plotArea();
+    for (const auto &m : medians) {
+        SCOPED_TRACE(m.third);
+        const int y = int(chart->yOfUs(m.medianUs));
+        const QRect around(xAt(m.third) - 20, y - 2, 41, 5);
+        EXPECT_GE(columnsWith(image, around, around.left(), around.right(), m.color), 38);
+        for (const QColor &other : {Colors::NoLoss, Colors::SomeLoss, Colors::AllLost})
+            if (other != m.color) {
+                EXPECT_EQ(columnsWith(image, around, around.left(), around.right(), other), 0);
+            }
+        // No band where no echo came back.
+        if (m.third == 2) {
+            EXPECT_LE(blueness(pixel(xAt(2), 15000)),
+                      blueness(image.pixel(xAt(2), plot.bottom() - 2)) + 3);
+        }
+    }
+    // Loss counts echoes: 120 runs of 1 lost, 120 of 5, over 360 runs of 5.
+    EXPECT_TRUE(form.SummaryText().contains(QStringLiteral("Ping丢失率 40.00%（1800个Ping）")))
+        << form.SummaryText().toStdString();
+}
+
+TEST_F(HistoryChartTest, RunsOfOneEchoDrawNoSpreadNorLossColours)
+{
+    form->ShowRange(0);
+    const QImage image = chart->grab().toImage();
+    const QRect all = image.rect();
+    for (const QColor &color : {Colors::NoLoss, Colors::SomeLoss, Colors::AllLost})
+        EXPECT_EQ(columnsWith(image, all, all.left(), all.right(), color), 0)
+            << color.name().toStdString();
+    EXPECT_GT(columnsWith(image, chart->plotArea(), 0, image.width(), Colors::Echo), 100);
+}
+
 } // namespace
