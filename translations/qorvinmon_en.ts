@@ -2,6 +2,107 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Alarm</name>
+    <message>
+        <source>本机网络不可用</source>
+        <translation>This machine's network is down</translation>
+    </message>
+    <message>
+        <source>本机网络已恢复</source>
+        <translation>This machine's network is back</translation>
+    </message>
+    <message>
+        <source>注意:服务器仍然异常</source>
+        <translation>Note: servers still failing</translation>
+    </message>
+    <message>
+        <source>%1（%2台服务器无法到达）</source>
+        <translation>%1 (%2 servers cannot be reached)</translation>
+    </message>
+    <message>
+        <source>%1分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>所有服务器的网络路径均已恢复</source>
+        <translation>The network paths to all servers are back</translation>
+    </message>
+    <message>
+        <source>%1 IP:%2 已异常%3</source>
+        <translation>%1 IP:%2 failing for %3</translation>
+    </message>
+    <message>
+        <source>另有%1项</source>
+        <translation>%1 more</translation>
+    </message>
+    <message>
+        <source>状态:%1</source>
+        <translation>Status: %1</translation>
+    </message>
+    <message>
+        <source>注意:服务器测试返回异常</source>
+        <translation>Note: server test returned an error</translation>
+    </message>
+    <message>
+        <source>注意:服务器PING异常</source>
+        <translation>Note: server PING failing</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmSettings</name>
+    <message>
+        <source>[ALARM] %1=%2 无法使用，已忽略</source>
+        <translation>[ALARM] %1=%2 cannot be used and is ignored</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmWebhook</name>
+    <message>
+        <source>告警 Webhook 调用失败：%1 %2</source>
+        <translation>Alarm webhook call failed: %1 %2</translation>
+    </message>
+    <message>
+        <source>（此前另有 %1 次失败未记录）</source>
+        <translation> (%1 more failures before were not logged)</translation>
+    </message>
+    <message>
+        <source>告警 Webhook 未启用：[ALARM] WEBHOOK=%1 不是 http(s) 地址</source>
+        <translation>Alarm webhook not enabled: [ALARM] WEBHOOK=%1 is not an http(s) address</translation>
+    </message>
+    <message>
+        <source>告警 Webhook 未启用：%1 需要 TLS，本机的 Qt 没有 TLS 支持</source>
+        <translation>Alarm webhook not enabled: %1 needs TLS, and this machine's Qt has no TLS support</translation>
+    </message>
+    <message>
+        <source>（用户名、路径与参数不记入日志）</source>
+        <translation>(user name, path and query not logged)</translation>
+    </message>
+    <message>
+        <source>（地址不记入日志）</source>
+        <translation>(address not logged)</translation>
+    </message>
+    <message>
+        <source>%1 秒内未完成</source>
+        <translation>not finished within %1 seconds</translation>
+    </message>
+    <message>
+        <source>无法解析主机名</source>
+        <translation>cannot resolve the host name</translation>
+    </message>
+    <message>
+        <source>应答头超过 %1 字节</source>
+        <translation>reply header over %1 bytes</translation>
+    </message>
+    <message>
+        <source>应答不是 HTTP</source>
+        <translation>the reply is not HTTP</translation>
+    </message>
+    <message>
+        <source>HTTP %1（不跟随重定向）</source>
+        <translation>HTTP %1 (redirects are not followed)</translation>
+    </message>
+</context>
+<context>
     <name>CellText</name>
     <message>
         <source>已发送数据包,等待回应...</source>
@@ -46,6 +147,14 @@
     <message>
         <source>初始化完成</source>
         <translation>Loaded</translation>
+    </message>
+    <message>
+        <source>系统网络信息报告网络已断开</source>
+        <translation>The system reports the network as disconnected</translation>
+    </message>
+    <message>
+        <source>检查地址%1无响应</source>
+        <translation>No answer from the check address %1</translation>
     </message>
 </context>
 <context>
@@ -123,26 +232,294 @@
     </message>
 </context>
 <context>
-    <name>EchoFigures</name>
+    <name>CsvRecords</name>
     <message>
-        <source>回应 %1/%2</source>
-        <translation>replies %1/%2</translation>
+        <source>文件以 UTF-8 标记开头，但第%1行有不是 UTF-8 的字节；未导入任何内容</source>
+        <translation>The file starts with a UTF-8 mark, but line %1 has bytes that are not UTF-8; nothing was imported</translation>
     </message>
     <message>
-        <source>  最小 %1</source>
-        <translation>  min %1</translation>
+        <source>第%1行有既不是 UTF-8 也不是 GB18030 的字节</source>
+        <translation>line %1 has bytes that are neither UTF-8 nor GB18030</translation>
     </message>
     <message>
-        <source>  中位 %1</source>
-        <translation>  median %1</translation>
+        <source>按 UTF-8 读第%1行有错误的字节，按 GB18030 读第%2行有错误的字节</source>
+        <translation>read as UTF-8, line %1 has wrong bytes; read as GB18030, line %2 has</translation>
     </message>
     <message>
-        <source>  最大 %1</source>
-        <translation>  max %1</translation>
+        <source>无法识别文件的编码：%1；未导入任何内容</source>
+        <translation>Cannot tell the file's encoding: %1; nothing was imported</translation>
     </message>
     <message>
-        <source>  抖动 %1</source>
-        <translation>  jitter %1</translation>
+        <source>按 %1 读，第%2行有不属于它的字节；未导入任何内容</source>
+        <translation>Read as %1, line %2 has bytes that do not belong to it; nothing was imported</translation>
+    </message>
+    <message>
+        <source>UTF-8（带 BOM）</source>
+        <translation>UTF-8 (with BOM)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportTarget</name>
+    <message>
+        <source>文件夹</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>管道</source>
+        <translation>a pipe</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>特殊文件</source>
+        <translation>a special file</translation>
+    </message>
+    <message>
+        <source>无法导出到 %1：它已存在，是%2而不是普通文件</source>
+        <translation>Cannot export to %1: it exists and is %2, not a regular file</translation>
+    </message>
+</context>
+<context>
+    <name>History</name>
+    <message>
+        <source>历史记录文件已损坏，已改名为 %1，重新开始记录</source>
+        <translation>The history file was damaged; it was renamed to %1 and recording starts anew</translation>
+    </message>
+    <message>
+        <source>不是历史记录文件</source>
+        <translation>Not a history file</translation>
+    </message>
+    <message>
+        <source>文件为旧版格式，启动一次监控程序后即可读取</source>
+        <translation>The file has the old format; start the monitor once and it can be read</translation>
+    </message>
+    <message>
+        <source>无法改名损坏的文件</source>
+        <translation>Cannot rename the damaged file</translation>
+    </message>
+    <message>
+        <source>历史记录无法写入(%1)：%2</source>
+        <translation>History cannot be written (%1): %2</translation>
+    </message>
+    <message>
+        <source>历史记录无法整理(%1)：%2</source>
+        <translation>History cannot be rolled up (%1): %2</translation>
+    </message>
+    <message>
+        <source>无法读取历史记录文件 %1：%2</source>
+        <translation>Cannot read the history file %1: %2</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1</source>
+        <translation>Cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>已导出 %1 行到 %2</source>
+        <translation>Exported %1 lines to %2</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>可用率</source>
+        <translation>Availability</translation>
+    </message>
+    <message>
+        <source>探测次数</source>
+        <translation>Probes</translation>
+    </message>
+    <message>
+        <source>Ping丢失率</source>
+        <translation>Ping loss</translation>
+    </message>
+    <message>
+        <source>Ping次数</source>
+        <translation>Pings</translation>
+    </message>
+    <message>
+        <source>Socket中位数(ms)</source>
+        <translation>Socket median (ms)</translation>
+    </message>
+    <message>
+        <source>Ping中位数(ms)</source>
+        <translation>Ping median (ms)</translation>
+    </message>
+    <message>
+        <source>数据时段</source>
+        <translation>Data span</translation>
+    </message>
+    <message>
+        <source>可用率报表</source>
+        <translation>Availability report</translation>
+    </message>
+    <message>
+        <source>范围：</source>
+        <translation>Range:</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>统计时段：%1</source>
+        <translation>Period counted: %1</translation>
+    </message>
+    <message>
+        <source>实际统计时段：%1（所选范围的一端落在只剩汇总记录的时段内，该时段整段计入）</source>
+        <translation>Period actually counted: %1 (an end of the chosen range falls in a time kept only as totals, which counts whole)</translation>
+    </message>
+    <message>
+        <source>数据实际覆盖：%1（%2）</source>
+        <translation>Data actually covers: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>所选范围内没有数据</source>
+        <translation>No data in the chosen range</translation>
+    </message>
+    <message>
+        <source>可用率 %1（%2次运行），Ping丢失率 %3（%4个Ping）</source>
+        <translation>Availability %1 (%2 runs), Ping loss %3 (%4 pings)</translation>
+    </message>
+    <message>
+        <source>暂无数据</source>
+        <translation>No data yet</translation>
+    </message>
+    <message>
+        <source>数据覆盖整个时段</source>
+        <translation>Data covers the whole period</translation>
+    </message>
+    <message>
+        <source>数据仅覆盖%1，最早 %2</source>
+        <translation>Data covers only %1, earliest %2</translation>
+    </message>
+    <message>
+        <source>历史记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>服务器 %1：%2  %3:%4</source>
+        <translation>Server %1: %2  %3:%4</translation>
+    </message>
+    <message>
+        <source>服务器 %1：尚无历史记录</source>
+        <translation>Server %1: no history yet</translation>
+    </message>
+    <message>
+        <source>所选范围</source>
+        <translation>Chosen range</translation>
+    </message>
+    <message>
+        <source>最近%1</source>
+        <translation>Last %1</translation>
+    </message>
+    <message>
+        <source>%1：%2（实际统计时段 %3）；%4</source>
+        <translation>%1: %2 (period actually counted %3); %4</translation>
+    </message>
+    <message>
+        <source>%1：%2；%3</source>
+        <translation>%1: %2; %3</translation>
+    </message>
+    <message>
+        <source>Ping往返时间</source>
+        <translation>Ping round trip</translation>
+    </message>
+    <message>
+        <source>Socket时间</source>
+        <translation>Socket time</translation>
+    </message>
+    <message>
+        <source>正确回应</source>
+        <translation>Correct reply</translation>
+    </message>
+    <message>
+        <source>未探测</source>
+        <translation>Not probed</translation>
+    </message>
+    <message>
+        <source>Socket失败</source>
+        <translation>Socket failed</translation>
+    </message>
+    <message>
+        <source>Ping丢失</source>
+        <translation>Ping lost</translation>
+    </message>
+    <message>
+        <source>故障期间</source>
+        <translation>Outage</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>
+正确回应 %1/%2，Ping丢失 %3/%4</source>
+        <translation>
+Correct replies %1/%2, Ping lost %3/%4</translation>
+    </message>
+    <message>
+        <source>，未探测 %1</source>
+        <translation>, not probed %1</translation>
+    </message>
+    <message>
+        <source>%1天</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1小时</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>1小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>24小时</source>
+        <translation>24 hours</translation>
+    </message>
+    <message>
+        <source>7天</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>30天</source>
+        <translation>30 days</translation>
+    </message>
+    <message>
+        <source>1年</source>
+        <translation>1 year</translation>
     </message>
 </context>
 <context>
@@ -165,6 +542,97 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     <message>
         <source>无法锁定程序文件夹 %1（%2）：程序照常运行，但不能阻止同一文件夹再运行一个监控程序</source>
         <translation>Cannot lock the program folder %1 (%2): the program runs as usual, but cannot keep a second monitor from running in the same folder</translation>
+    </message>
+</context>
+<context>
+    <name>MetricsEndpoint</name>
+    <message>
+        <source>[ALARM] ALERTMANAGER 不是 http(s) 地址，未启用</source>
+        <translation>[ALARM] ALERTMANAGER is not an http(s) address; not enabled</translation>
+    </message>
+    <message>
+        <source>Alertmanager %1 未接受告警: %2</source>
+        <translation>Alertmanager %1 did not accept the alert: %2</translation>
+    </message>
+    <message>
+        <source>指标服务未启动：%1</source>
+        <translation>Metrics service not started: %1</translation>
+    </message>
+    <message>
+        <source>[METRICS] LISTEN=%1 不是“地址:端口”</source>
+        <translation>[METRICS] LISTEN=%1 is not “address:port”</translation>
+    </message>
+    <message>
+        <source>无法监听 %1：%2</source>
+        <translation>Cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>警告：指标服务的令牌以明文 HTTP 发往其他主机；请在 [METRICS] WEBCONFIG= 的文件中配置 TLS</source>
+        <translation>Warning: the metrics token goes to other hosts over plain HTTP; set up TLS in the [METRICS] WEBCONFIG= file</translation>
+    </message>
+    <message>
+        <source>监听地址不是本机回环地址；对其他主机开放需要 [METRICS] ALLOW_REMOTE=1 和 TOKEN=（或 WEBCONFIG= 中的 TLS 与用户）</source>
+        <translation>The listen address is not a loopback address; opening it to other hosts needs [METRICS] ALLOW_REMOTE=1 and TOKEN= (or TLS and users in WEBCONFIG=)</translation>
+    </message>
+    <message>
+        <source>%1 设了 basic_auth_users 却没有 tls_server_config：密码不能以明文 HTTP 发往其他主机</source>
+        <translation>%1 sets basic_auth_users without tls_server_config: passwords must not go to other hosts over plain HTTP</translation>
+    </message>
+    <message>
+        <source>ALLOW_REMOTE=1 还需要 [METRICS] TOKEN=，或 WEBCONFIG= 中的 tls_server_config 与 basic_auth_users</source>
+        <translation>ALLOW_REMOTE=1 also needs [METRICS] TOKEN=, or tls_server_config and basic_auth_users in WEBCONFIG=</translation>
+    </message>
+    <message>
+        <source>指标服务仍用原来的 TLS 与用户设置：%1</source>
+        <translation>The metrics service keeps its former TLS and user settings: %1</translation>
+    </message>
+    <message>
+        <source>指标服务已重新读取 %1</source>
+        <translation>The metrics service has read %1 again</translation>
+    </message>
+    <message>
+        <source>第 %1 行不是“键: 值”</source>
+        <translation>line %1 is not “key: value”</translation>
+    </message>
+    <message>
+        <source>无法读取 %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1：第 %2 行的“%3”不认识</source>
+        <translation>%1: “%3” on line %2 is not known</translation>
+    </message>
+    <message>
+        <source>%1：tls_server_config 需要 cert_file 和 key_file</source>
+        <translation>%1: tls_server_config needs cert_file and key_file</translation>
+    </message>
+    <message>
+        <source>证书文件 %1 中没有 PEM 证书</source>
+        <translation>The certificate file %1 holds no PEM certificate</translation>
+    </message>
+    <message>
+        <source>证书 %1 已于 %2 过期</source>
+        <translation>The certificate %1 expired on %2</translation>
+    </message>
+    <message>
+        <source>证书 %1 要到 %2 才生效</source>
+        <translation>The certificate %1 is valid only from %2</translation>
+    </message>
+    <message>
+        <source>无法读取私钥文件 %1</source>
+        <translation>Cannot read the private key file %1</translation>
+    </message>
+    <message>
+        <source>私钥文件 %1 不是 PEM 格式的 RSA 或 EC 私钥</source>
+        <translation>The private key file %1 is not an RSA or EC private key in PEM form</translation>
+    </message>
+    <message>
+        <source>客户端 CA 文件 %1 中没有 PEM 证书</source>
+        <translation>The client CA file %1 holds no PEM certificate</translation>
     </message>
 </context>
 <context>
@@ -266,6 +734,68 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     <message>
         <source>对不起,更改状态失败</source>
         <translation>Sorry, the state could not be changed</translation>
+    </message>
+</context>
+<context>
+    <name>ServerListCsv</name>
+    <message>
+        <source>列数应为 %1，实为 %2</source>
+        <translation>Expected %1 columns, found %2</translation>
+    </message>
+    <message>
+        <source>名称为空</source>
+        <translation>Name is empty</translation>
+    </message>
+    <message>
+        <source>地址为空</source>
+        <translation>Address is empty</translation>
+    </message>
+    <message>
+        <source>端口不在 1..65535：%1</source>
+        <translation>Port not in 1..65535: %1</translation>
+    </message>
+    <message>
+        <source>enabled 应为 0 或 1：%1</source>
+        <translation>enabled must be 0 or 1: %1</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>第%1行的引号没有闭合：从那里到文件末尾都被读作一个字段，其后的行没有读作记录；未导入任何内容</source>
+        <translation>The quote on line %1 is not closed: from there to the end of the file everything was read as one field and no later line as a record; nothing was imported</translation>
+    </message>
+    <message>
+        <source>第1行应为表头 %1</source>
+        <translation>Line 1 must be the header %1</translation>
+    </message>
+    <message>
+        <source>已存在相同的服务器，跳过</source>
+        <translation>The same server exists already; skipped</translation>
+    </message>
+    <message>
+        <source>第%1行：%2</source>
+        <translation>Line %1: %2</translation>
+    </message>
+    <message>
+        <source>%1；可导入 %2 行，已存在 %3 行，错误 %4 行</source>
+        <translation>%1; %2 lines to import, %3 already there, %4 wrong</translation>
+    </message>
+    <message>
+        <source>编码 %1（推测：Latin-1 或 Windows-1252 的文件也可能这样读出，请核对名称）</source>
+        <translation>Encoding %1 (a guess: a Latin-1 or Windows-1252 file may read like this too; check the names)</translation>
+    </message>
+    <message>
+        <source>编码 %1</source>
+        <translation>Encoding %1</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSettings</name>
+    <message>
+        <source>指标端点未启动：[METRICS] TOKEN 只有 %1 个字符，至少需要 %2 个</source>
+        <translation>Metrics endpoint not started: [METRICS] TOKEN has only %1 characters, it needs at least %2</translation>
     </message>
 </context>
 <context>
