@@ -286,6 +286,225 @@
     </message>
 </context>
 <context>
+    <name>FormFind</name>
+    <message>
+        <source>搜索服务器</source>
+        <translation>Find a server</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>关键字:</source>
+        <translation>Keyword:</translation>
+    </message>
+</context>
+<context>
+    <name>FormImportPreview</name>
+    <message>
+        <source>导入服务器列表 - %1</source>
+        <translation>Import server list - %1</translation>
+    </message>
+    <message>
+        <source>行号</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>自动识别</source>
+        <translation>Detect</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>编码：</source>
+        <translation>Encoding:</translation>
+    </message>
+</context>
+<context>
+    <name>FormInfo</name>
+    <message>
+        <source>服务器详细信息</source>
+        <translation>Server details</translation>
+    </message>
+    <message>
+        <source>服务器信息</source>
+        <translation>Server info</translation>
+    </message>
+    <message>
+        <source>SOCKET测试</source>
+        <translation>SOCKET test</translation>
+    </message>
+    <message>
+        <source>PING测试</source>
+        <translation>PING test</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>历史记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>SOCKET状态:</source>
+        <translation>SOCKET state:</translation>
+    </message>
+    <message>
+        <source>服务器名:</source>
+        <translation>Server name:</translation>
+    </message>
+    <message>
+        <source>I   P地址:</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>发送数据:</source>
+        <translation>Data sent:</translation>
+    </message>
+    <message>
+        <source>响应数据:</source>
+        <translation>Reply data:</translation>
+    </message>
+    <message>
+        <source>目标端口:</source>
+        <translation>Target port:</translation>
+    </message>
+</context>
+<context>
+    <name>FormSetup</name>
+    <message>
+        <source>保存配置文件失败！</source>
+        <translation>Saving the settings file failed!</translation>
+    </message>
+    <message>
+        <source>系统配置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>监控选项</source>
+        <translation>Monitor options</translation>
+    </message>
+    <message>
+        <source>循环任务间隔:</source>
+        <translation>Task interval:</translation>
+    </message>
+    <message>
+        <source>POST报警阀值:</source>
+        <translation>POST limit:</translation>
+    </message>
+    <message>
+        <source>PING报警阀值:</source>
+        <translation>PING limit:</translation>
+    </message>
+    <message>
+        <source>SOCKET超时:</source>
+        <translation>Timeout:</translation>
+    </message>
+    <message>
+        <source>系统默认皮肤:</source>
+        <translation>Default skin:</translation>
+    </message>
+    <message>
+        <source>单位：秒
+一次任务结束后到下一次开始的倒计时；两次任务开始相隔约为此值加 1 秒。</source>
+        <translation>In seconds
+The countdown from the end of one task to the start of the next; two task starts are about this value plus 1 second apart.</translation>
+    </message>
+    <message>
+        <source>单位：次
+SOCKET 连续失败达到此次数时报警。</source>
+        <translation>In failures
+An alarm when SOCKET fails this many times in a row.</translation>
+    </message>
+    <message>
+        <source>单位：次
+PING 连续失败达到此次数时报警。</source>
+        <translation>In failures
+An alarm when PING fails this many times in a row.</translation>
+    </message>
+    <message>
+        <source>单位：毫秒
+等待服务器回应的最长时间。</source>
+        <translation>In milliseconds
+The longest wait for a server's SOCKET reply.</translation>
+    </message>
+    <message>
+        <source>新消息播放提示音</source>
+        <translation>Sound for new messages</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>FrmAbout</name>
+    <message>
+        <source>qorvinmon 按设定的间隔依次连接列表中每台服务器的 TCP 端口，发送请求文本，检查回应中是否含有预期的文字，并 Ping 服务器的地址。连续失败达到设定次数时，通知区域的图标弹出提示并闪烁。</source>
+        <translation>At the set interval, qorvinmon connects to each listed server's TCP port, sends the request, checks the reply for the expected text and pings the address. After the set number of failures in a row, the tray icon shows a balloon and flashes.</translation>
+    </message>
+    <message>
+        <source>本程序按现状提供，不作任何担保。它只报告本机测到的结果，不能代替完整的监控方案；请只检测您有权检测的服务器。</source>
+        <translation>Provided as is, without warranty. It reports only what this machine measures and does not replace a full monitoring solution; check only servers you may check.</translation>
+    </message>
+    <message>
+        <source>此时系统信息不可用</source>
+        <translation>System information is not available now</translation>
+    </message>
+    <message>
+        <source>应用程序标题</source>
+        <translation>Application title</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>系统信息(&amp;S)...</source>
+        <translation>&amp;System info...</translation>
+    </message>
+    <message>
+        <source>关于 %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>版本 %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
     <name>History</name>
     <message>
         <source>历史记录文件已损坏，已改名为 %1，重新开始记录</source>
@@ -734,6 +953,143 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     <message>
         <source>对不起,更改状态失败</source>
         <translation>Sorry, the state could not be changed</translation>
+    </message>
+</context>
+<context>
+    <name>ServerDialog</name>
+    <message>
+        <source>添加服务器信息</source>
+        <translation>Add a server</translation>
+    </message>
+    <message>
+        <source>对不起,添加失败</source>
+        <translation>Sorry, adding failed</translation>
+    </message>
+    <message>
+        <source>恭喜,添加成功</source>
+        <translation>Added</translation>
+    </message>
+    <message>
+        <source>添加新服务器信息成功</source>
+        <translation>The new server was added</translation>
+    </message>
+    <message>
+        <source>提示：添加新服务器信息成功</source>
+        <translation>Note: the new server was added</translation>
+    </message>
+    <message>
+        <source>服务器名称不能为空！</source>
+        <translation>The server name must not be empty!</translation>
+    </message>
+    <message>
+        <source>服务器IP地址不能为空！</source>
+        <translation>The server IP address must not be empty!</translation>
+    </message>
+    <message>
+        <source>数据库中无该端口信息</source>
+        <translation>The database has no template for this port</translation>
+    </message>
+    <message>
+        <source>提示：保存的响应数据应是服务器每次都会发送的文字（如状态行 "HTTP/1.1 200 OK"），每次不同的内容（如 Date: 头）不要保存。</source>
+        <translation>Note: the reply data saved should be text the server sends every time (such as the status line "HTTP/1.1 200 OK"); do not save what differs each time (such as the Date: header).</translation>
+    </message>
+    <message>
+        <source>服务器信息</source>
+        <translation>Server info</translation>
+    </message>
+    <message>
+        <source>加载模版</source>
+        <translation>Load template</translation>
+    </message>
+    <message>
+        <source>启用监控</source>
+        <translation>Monitor it</translation>
+    </message>
+    <message>
+        <source>服务器名:</source>
+        <translation>Server name:</translation>
+    </message>
+    <message>
+        <source>I   P地址:</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>目标端口:</source>
+        <translation>Target port:</translation>
+    </message>
+    <message>
+        <source>发送数据:</source>
+        <translation>Data sent:</translation>
+    </message>
+    <message>
+        <source>响应数据:</source>
+        <translation>Reply data:</translation>
+    </message>
+    <message>
+        <source>SOCKET状态:</source>
+        <translation>SOCKET state:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>端口类型[%1]</source>
+        <translation>Port type [%1]</translation>
+    </message>
+    <message>
+        <source>测试错误：%1</source>
+        <translation>Test error: %1</translation>
+    </message>
+    <message>
+        <source>SOCKET错误：%1</source>
+        <translation>SOCKET error: %1</translation>
+    </message>
+    <message>
+        <source>SOCKET[IP:%1:%2] 状态:%3</source>
+        <translation>SOCKET[IP:%1:%2] state: %3</translation>
+    </message>
+    <message>
+        <source>编辑服务器信息</source>
+        <translation>Edit server</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>对不起,保存失败</source>
+        <translation>Sorry, saving failed</translation>
+    </message>
+    <message>
+        <source>恭喜,编辑成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>保存服务器信息成功</source>
+        <translation>The server was saved</translation>
+    </message>
+    <message>
+        <source>确认？</source>
+        <translation>Confirm?</translation>
+    </message>
+    <message>
+        <source>确定删除该服务器信息?
+删除后无法恢复!</source>
+        <translation>Delete this server?
+It cannot be restored afterwards!</translation>
+    </message>
+    <message>
+        <source>对不起,删除失败</source>
+        <translation>Sorry, deleting failed</translation>
     </message>
 </context>
 <context>

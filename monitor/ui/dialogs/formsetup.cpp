@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -24,7 +25,10 @@
 
 namespace {
 
-const QString saveFailedTitle = QStringLiteral("保存配置文件失败！");
+QString saveFailedTitle()
+{
+    return QCoreApplication::translate("FormSetup", "保存配置文件失败！");
+}
 
 // The client area, in twips.
 constexpr int clientWidthTwips = 3825;
@@ -52,7 +56,7 @@ FormSetup::FormSetup(MonitorSettings &running, QWidget *parent)
     setObjectName(QStringLiteral("FormSetup"));
     // Centred on the screen until the main window says where it is.
     WindowPlacement::follow(*this, nullptr);
-    setWindowTitle(QStringLiteral("系统配置"));
+    setWindowTitle(QCoreApplication::translate("FormSetup", "系统配置"));
     buildControls();
     SkinList();
     loadINI();
@@ -71,7 +75,7 @@ void FormSetup::buildControls()
     setFixedSize(TwipsToPixels(clientWidthTwips, TwipsPerPixel(logicalDpiX())),
                  TwipsToPixels(clientHeightTwips, TwipsPerPixel(logicalDpiY())));
 
-    Frame1 = new QGroupBox(QStringLiteral("监控选项"), this);
+    Frame1 = new QGroupBox(QCoreApplication::translate("FormSetup", "监控选项"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     setTwipsGeometry(Frame1, frameLeft, frameTop, frameWidth, frameHeight);
     buildLabels();
@@ -92,16 +96,18 @@ void FormSetup::buildLabels()
     {
         QLabel **label;
         const char16_t *labelName;
-        const char16_t *caption;
+        const char *caption;
         int top;
     };
     const Row rows[] = {
-        {&Label1, u"Label1", u"循环任务间隔:", 360},  {&Label2, u"Label2", u"POST报警阀值:", 840},
-        {&Label3, u"Label3", u"PING报警阀值:", 1320}, {&Label5, u"Label5", u"SOCKET超时:", 1800},
-        {&Label4, u"Label4", u"系统默认皮肤:", 2280},
+        {&Label1, u"Label1", QT_TRANSLATE_NOOP("FormSetup", "循环任务间隔:"), 360},
+        {&Label2, u"Label2", QT_TRANSLATE_NOOP("FormSetup", "POST报警阀值:"), 840},
+        {&Label3, u"Label3", QT_TRANSLATE_NOOP("FormSetup", "PING报警阀值:"), 1320},
+        {&Label5, u"Label5", QT_TRANSLATE_NOOP("FormSetup", "SOCKET超时:"), 1800},
+        {&Label4, u"Label4", QT_TRANSLATE_NOOP("FormSetup", "系统默认皮肤:"), 2280},
     };
     for (const Row &row : rows) {
-        auto *label = new QLabel(QString::fromUtf16(row.caption), Frame1);
+        auto *label = new QLabel(QCoreApplication::translate("FormSetup", row.caption), Frame1);
         label->setObjectName(QString::fromUtf16(row.labelName));
         setTwipsGeometry(label, labelLeft, row.top - frameTop, labelWidth, rowHeight);
         *row.label = label;
@@ -116,19 +122,24 @@ void FormSetup::buildNumberBoxes()
         const char16_t *name;
         const char16_t *designText;
         int top;
-        const char16_t *unitTip; // the box's unit, which its label does not name
+        const char *unitTip; // the box's unit, which its label does not name
     };
     const Field fields[] = {
         {&TextTimerN, u"TextTimerN", u"30", 360,
-         u"单位：秒\n一次任务结束后到下一次开始的倒计时；两次任务开始相隔约为此值加 1 秒。"},
-        {&TextReplyLim, u"TextReplyLim", u"5", 840, u"单位：次\nSOCKET 连续失败达到此次数时报警。"},
-        {&TextPingLim, u"TextPingLim", u"3", 1320, u"单位：次\nPING 连续失败达到此次数时报警。"},
-        {&TextTimeOut, u"TextTimeOut", u"1000", 1800, u"单位：毫秒\n等待服务器回应的最长时间。"},
+         QT_TRANSLATE_NOOP(
+             "FormSetup",
+             "单位：秒\n一次任务结束后到下一次开始的倒计时；两次任务开始相隔约为此值加 1 秒。")},
+        {&TextReplyLim, u"TextReplyLim", u"5", 840,
+         QT_TRANSLATE_NOOP("FormSetup", "单位：次\nSOCKET 连续失败达到此次数时报警。")},
+        {&TextPingLim, u"TextPingLim", u"3", 1320,
+         QT_TRANSLATE_NOOP("FormSetup", "单位：次\nPING 连续失败达到此次数时报警。")},
+        {&TextTimeOut, u"TextTimeOut", u"1000", 1800,
+         QT_TRANSLATE_NOOP("FormSetup", "单位：毫秒\n等待服务器回应的最长时间。")},
     };
     for (const Field &field : fields) {
         auto *edit = new QLineEdit(QString::fromUtf16(field.designText), Frame1);
         edit->setObjectName(QString::fromUtf16(field.name));
-        edit->setToolTip(QString::fromUtf16(field.unitTip));
+        edit->setToolTip(QCoreApplication::translate("FormSetup", field.unitTip));
         setTwipsGeometry(edit, fieldLeft, field.top - frameTop, fieldWidth, rowHeight);
         *field.edit = edit;
     }
@@ -146,17 +157,17 @@ void FormSetup::buildSkinAndSound()
     connect(ComboSkin, &QComboBox::currentTextChanged, this, &FormSetup::previewSkin);
     connect(ComboSkin, &QComboBox::activated, this, &FormSetup::previewSkin);
 
-    CheckSnd = new QCheckBox(QStringLiteral("新消息播放提示音"), Frame1);
+    CheckSnd = new QCheckBox(QCoreApplication::translate("FormSetup", "新消息播放提示音"), Frame1);
     CheckSnd->setObjectName(QStringLiteral("CheckSnd"));
     setTwipsGeometry(CheckSnd, labelLeft, 2760 - frameTop, labelWidth + fieldWidth, rowHeight);
 }
 
 void FormSetup::buildButtons()
 {
-    CmdSave = new QPushButton(QStringLiteral("保存"), this);
+    CmdSave = new QPushButton(QCoreApplication::translate("FormSetup", "保存"), this);
     CmdSave->setObjectName(QStringLiteral("CmdSave"));
     setTwipsGeometry(CmdSave, 720, 3300, 1095, 375);
-    CmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    CmdCancel = new QPushButton(QCoreApplication::translate("FormSetup", "取消"), this);
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
     setTwipsGeometry(CmdCancel, 2040, 3300, 1095, 375);
     connect(CmdSave, &QPushButton::clicked, this, &FormSetup::CmdSave_Click);
@@ -205,8 +216,8 @@ void FormSetup::CmdSave_Click()
     }
     // Not waited for: the dialog stays open with what was typed.
     WhenRunIdle(this, [this, failure] {
-        auto *box =
-            new QMessageBox(QMessageBox::Critical, saveFailedTitle, failure, QMessageBox::Ok, this);
+        auto *box = new QMessageBox(QMessageBox::Critical, saveFailedTitle(), failure,
+                                    QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("SaveFailedBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
