@@ -259,6 +259,73 @@
     </message>
 </context>
 <context>
+    <name>ExportHistory</name>
+    <message>
+        <source>用法：qorvinmon --export-history [--server ID] [--from 时间] [--to 时间]
+时间为日期（当天本地零点）或 ISO 8601 日期时间，例如 2026-12-21、
+2026-12-21T08:00、2026-12-21T08:00:00+08:00。
+</source>
+        <translation>Usage: qorvinmon --export-history [--server ID] [--from TIME] [--to TIME]
+TIME is a date (local midnight of that day) or an ISO 8601 date and time, such as 2026-12-21,
+2026-12-21T08:00, 2026-12-21T08:00:00+08:00.
+</translation>
+    </message>
+    <message>
+        <source>注意：--from 落在只剩汇总记录的时段内，该时段整段导出，自 %1 起。
+</source>
+        <translation>Note: --from falls in a time kept only as totals; that time is exported whole, from %1.
+</translation>
+    </message>
+    <message>
+        <source>注意：--to 落在只剩汇总记录的时段内，该时段整段导出，至 %1 止。
+</source>
+        <translation>Note: --to falls in a time kept only as totals; that time is exported whole, up to %1.
+</translation>
+    </message>
+    <message>
+        <source>未知的参数：%1
+</source>
+        <translation>Unknown argument: %1
+</translation>
+    </message>
+    <message>
+        <source>%1 后面缺少值。
+</source>
+        <translation>%1 needs a value.
+</translation>
+    </message>
+    <message>
+        <source>服务器ID不是整数：%1
+</source>
+        <translation>The server ID is not an integer: %1
+</translation>
+    </message>
+    <message>
+        <source>无法识别的时间：%1
+</source>
+        <translation>Time not understood: %1
+</translation>
+    </message>
+    <message>
+        <source>历史记录文件不存在：%1
+</source>
+        <translation>The history file does not exist: %1
+</translation>
+    </message>
+    <message>
+        <source>无法读取历史记录文件 %1：%2
+</source>
+        <translation>Cannot read the history file %1: %2
+</translation>
+    </message>
+    <message>
+        <source>无法写出历史记录：%1
+</source>
+        <translation>Cannot write the history out: %1
+</translation>
+    </message>
+</context>
+<context>
     <name>ExportTarget</name>
     <message>
         <source>文件夹</source>
@@ -395,6 +462,105 @@
     </message>
 </context>
 <context>
+    <name>FormMain</name>
+    <message>
+        <source>监控列表</source>
+        <translation>Monitored</translation>
+    </message>
+    <message>
+        <source>异常服务器</source>
+        <translation>Failing</translation>
+    </message>
+    <message>
+        <source>搜索服务器</source>
+        <translation>Find server</translation>
+    </message>
+    <message>
+        <source>添加服务器</source>
+        <translation>Add server</translation>
+    </message>
+    <message>
+        <source>开始监控</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>退出系统</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>程序初始化中...</source>
+        <translation>Starting up...</translation>
+    </message>
+    <message>
+        <source>Powered By Yelmar工作室</source>
+        <translation>Powered By Yelmar Studio</translation>
+    </message>
+    <message>
+        <source>Qorvin服务器监控[Yelmar工作室]</source>
+        <translation>Qorvin Server Monitor [Yelmar Studio]</translation>
+    </message>
+    <message>
+        <source>%1[版本:%2]</source>
+        <translation>%1 [version: %2]</translation>
+    </message>
+    <message>
+        <source>服务器监控系统</source>
+        <translation>Server monitoring system</translation>
+    </message>
+    <message>
+        <source>版本:%1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>[作者:Yelmar工作室]</source>
+        <translation>[by Yelmar Studio]</translation>
+    </message>
+    <message>
+        <source>SOCKET回应:0/%1</source>
+        <translation>SOCKET replies:0/%1</translation>
+    </message>
+    <message>
+        <source>我并没有被关闭！而是被最小化到了这里</source>
+        <translation>I was not closed! I was minimised to here</translation>
+    </message>
+    <message>
+        <source>如果要退出程序，请右键我！然后选择退出</source>
+        <translation>To quit the program, right-click me and choose Exit</translation>
+    </message>
+    <message>
+        <source>你注意到没？</source>
+        <translation>Did you notice?</translation>
+    </message>
+    <message>
+        <source>Qorvin服务器监控</source>
+        <translation>Qorvin Server Monitor</translation>
+    </message>
+    <message>
+        <source>数据库:</source>
+        <translation>Database:</translation>
+    </message>
+    <message>
+        <source>回应数:</source>
+        <translation>Replies:</translation>
+    </message>
+    <message>
+        <source>任务等待开始</source>
+        <translation>Task waiting to start</translation>
+    </message>
+    <message>
+        <source>SOCKET异常:0</source>
+        <translation>SOCKET failures:0</translation>
+    </message>
+    <message>
+        <source>Ping异常:0</source>
+        <translation>Ping failures:0</translation>
+    </message>
+</context>
+<context>
     <name>FormSetup</name>
     <message>
         <source>保存配置文件失败！</source>
@@ -502,6 +668,29 @@ The longest wait for a server's SOCKET reply.</translation>
     <message>
         <source>版本 %1</source>
         <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>Headless</name>
+    <message>
+        <source>分片无效：%1（应为 K/N，1 ≤ K ≤ N ≤ %2）</source>
+        <translation>Invalid shard: %1 (must be K/N, 1 ≤ K ≤ N ≤ %2)</translation>
+    </message>
+    <message>
+        <source>历史记录已恢复写入：%1</source>
+        <translation>History is written again: %1</translation>
+    </message>
+    <message>
+        <source>数据库：服务器列表已载入 %1</source>
+        <translation>Database: server list loaded %1</translation>
+    </message>
+    <message>
+        <source>数据库：%1 秒内无法读取服务器列表，退出 %2</source>
+        <translation>Database: the server list could not be read within %1 seconds; exiting %2</translation>
+    </message>
+    <message>
+        <source>数据库：无法读取服务器列表（被其他程序锁定？），%1 秒内重试 %2</source>
+        <translation>Database: cannot read the server list (locked by another program?); retrying within %1 seconds %2</translation>
     </message>
 </context>
 <context>
@@ -764,6 +953,109 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     </message>
 </context>
 <context>
+    <name>MainMenus</name>
+    <message>
+        <source>系统菜单</source>
+        <translation>System menu</translation>
+    </message>
+    <message>
+        <source>开始监控(&amp;S)</source>
+        <translation>&amp;Start monitoring</translation>
+    </message>
+    <message>
+        <source>系统设置(&amp;E)</source>
+        <translation>S&amp;ettings</translation>
+    </message>
+    <message>
+        <source>退出系统</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>服务器选项(&amp;M)</source>
+        <translation>Server &amp;options</translation>
+    </message>
+    <message>
+        <source>查看服务器(&amp;I)</source>
+        <translation>V&amp;iew server</translation>
+    </message>
+    <message>
+        <source>历史记录(&amp;H)</source>
+        <translation>&amp;History</translation>
+    </message>
+    <message>
+        <source>可用率报表</source>
+        <translation>Availability report</translation>
+    </message>
+    <message>
+        <source>添加服务器(&amp;A)</source>
+        <translation>&amp;Add server</translation>
+    </message>
+    <message>
+        <source>编辑服务器(&amp;E)</source>
+        <translation>&amp;Edit server</translation>
+    </message>
+    <message>
+        <source>搜索服务器(&amp;F)</source>
+        <translation>&amp;Find server</translation>
+    </message>
+    <message>
+        <source>载入已监控(&amp;I)</source>
+        <translation>Load &amp;monitored</translation>
+    </message>
+    <message>
+        <source>载入未监控(&amp;N)</source>
+        <translation>Load &amp;not monitored</translation>
+    </message>
+    <message>
+        <source>载入所有项(&amp;V)</source>
+        <translation>Load e&amp;very item</translation>
+    </message>
+    <message>
+        <source>Telnet命令测试</source>
+        <translation>Telnet command test</translation>
+    </message>
+    <message>
+        <source>Ping 命令测试</source>
+        <translation>Ping command test</translation>
+    </message>
+    <message>
+        <source>导出服务器列表...</source>
+        <translation>Export server list...</translation>
+    </message>
+    <message>
+        <source>导入服务器列表...</source>
+        <translation>Import server list...</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>系统帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>关于本软件</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>提示:右键点击服务器打开服务器选项</source>
+        <translation>Tip: right-click a server for its options</translation>
+    </message>
+    <message>
+        <source>主题列表</source>
+        <translation>Theme list</translation>
+    </message>
+    <message>
+        <source>主题(&amp;T)</source>
+        <translation>&amp;Theme</translation>
+    </message>
+</context>
+<context>
     <name>MetricsEndpoint</name>
     <message>
         <source>[ALARM] ALERTMANAGER 不是 http(s) 地址，未启用</source>
@@ -949,6 +1241,53 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     </message>
 </context>
 <context>
+    <name>MuteCommands</name>
+    <message>
+        <source>直到取消静音</source>
+        <translation>until unmuted</translation>
+    </message>
+    <message>
+        <source>至%1</source>
+        <translation>until %1</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>1小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>4小时</source>
+        <translation>4 hours</translation>
+    </message>
+    <message>
+        <source>8小时</source>
+        <translation>8 hours</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>Unmute</translation>
+    </message>
+    <message>
+        <source>已静音%1，不发送告警</source>
+        <translation>Muted %1; no alarms are sent</translation>
+    </message>
+    <message>
+        <source>维护时段内，不发送告警</source>
+        <translation>In a maintenance window; no alarms are sent</translation>
+    </message>
+    <message>
+        <source>全部静音%1</source>
+        <translation>All muted %1</translation>
+    </message>
+    <message>
+        <source>%1台静音%2</source>
+        <translation>%1 muted %2</translation>
+    </message>
+</context>
+<context>
     <name>ResultList</name>
     <message>
         <source>对不起,更改状态失败</source>
@@ -1093,6 +1432,41 @@ It cannot be restored afterwards!</translation>
     </message>
 </context>
 <context>
+    <name>ServerDialogs</name>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>导出服务器列表</source>
+        <translation>Export server list</translation>
+    </message>
+    <message>
+        <source>导入服务器列表</source>
+        <translation>Import server list</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>已导出 %1 台服务器到 %2</source>
+        <translation>Exported %1 servers to %2</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>已从 %1 导入 %2 台服务器</source>
+        <translation>Imported %2 servers from %1</translation>
+    </message>
+    <message>
+        <source>，跳过 %1 行</source>
+        <translation>, skipped %1 lines</translation>
+    </message>
+</context>
+<context>
     <name>ServerListCsv</name>
     <message>
         <source>列数应为 %1，实为 %2</source>
@@ -1145,6 +1519,29 @@ It cannot be restored afterwards!</translation>
     <message>
         <source>编码 %1</source>
         <translation>Encoding %1</translation>
+    </message>
+</context>
+<context>
+    <name>ServerListVerbs</name>
+    <message>
+        <source>数据库：连接失败 %1: %2</source>
+        <translation>Database: connection failed %1: %2</translation>
+    </message>
+    <message>
+        <source>用法：qorvinmon %1 文件.csv%2</source>
+        <translation>Usage: qorvinmon %1 FILE.csv%2</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 不是 UTF-8：可能是 GB18030，也可能是 Latin-1 或 Windows-1252；请用 --encoding 指定（%2）；未导入任何内容</source>
+        <translation>%1 is not UTF-8: it may be GB18030, or Latin-1 or Windows-1252; name it with --encoding (%2); nothing was imported</translation>
     </message>
 </context>
 <context>
