@@ -630,6 +630,20 @@ The longest wait for a server's SOCKET reply.</translation>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>界面语言:</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>下次启动时生效。
+自动：系统区域设置为英文（LANG 等以 en 开头）时用英文，否则用中文。</source>
+        <translation>Takes effect at the next start.
+Automatic: English where the system locale is English (LANG and the like start with en), Chinese otherwise.</translation>
+    </message>
 </context>
 <context>
     <name>FrmAbout</name>

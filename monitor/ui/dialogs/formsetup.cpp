@@ -1,5 +1,6 @@
 #include "ui/dialogs/formsetup.h"
 
+#include "config/languagesetting.h"
 #include "config/settings.h"
 #include "config/setupsave.h"
 #include "config/twips.h"
@@ -32,7 +33,9 @@ QString saveFailedTitle()
 
 // The client area, in twips.
 constexpr int clientWidthTwips = 3825;
-constexpr int clientHeightTwips = 3825;
+// The language row below the designed rows makes the dialog one row taller.
+constexpr int languageRowTwips = 480;
+constexpr int clientHeightTwips = 3825 + languageRowTwips;
 
 // Columns of the rows inside the frame, in twips from the frame's left edge.
 constexpr int labelLeft = 240;
@@ -44,7 +47,7 @@ constexpr int rowHeight = 315;
 constexpr int frameLeft = 120;
 constexpr int frameTop = 60;
 constexpr int frameWidth = 3585;
-constexpr int frameHeight = 3075;
+constexpr int frameHeight = 3075 + languageRowTwips;
 
 } // namespace
 
@@ -81,11 +84,12 @@ void FormSetup::buildControls()
     buildLabels();
     buildNumberBoxes();
     buildSkinAndSound();
+    buildLanguage();
     buildButtons();
 
     // Keyboard order of the controls that take the focus.
-    QWidget *const order[] = {TextTimerN, TextReplyLim, TextPingLim, CheckSnd,
-                              CmdSave,    CmdCancel,    ComboSkin,   TextTimeOut};
+    QWidget *const order[] = {TextTimerN, TextReplyLim, TextPingLim, CheckSnd,     CmdSave,
+                              CmdCancel,  ComboSkin,    TextTimeOut, ComboLanguage};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -162,14 +166,33 @@ void FormSetup::buildSkinAndSound()
     setTwipsGeometry(CheckSnd, labelLeft, 2760 - frameTop, labelWidth + fieldWidth, rowHeight);
 }
 
+void FormSetup::buildLanguage()
+{
+    LabelLanguage = new QLabel(QCoreApplication::translate("FormSetup", "界面语言:"), Frame1);
+    LabelLanguage->setObjectName(QStringLiteral("LabelLanguage"));
+    setTwipsGeometry(LabelLanguage, labelLeft, 3240 - frameTop, labelWidth, rowHeight);
+    ComboLanguage = new QComboBox(Frame1);
+    ComboLanguage->setObjectName(QStringLiteral("ComboLanguage"));
+    // The values of [SETUP] LANGUAGE; each language is named in itself.
+    ComboLanguage->addItem(QCoreApplication::translate("FormSetup", "自动"),
+                           QStringLiteral("auto"));
+    ComboLanguage->addItem(QStringLiteral("中文"), QStringLiteral("zh_CN"));
+    ComboLanguage->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    ComboLanguage->setToolTip(QCoreApplication::translate(
+        "FormSetup", "下次启动时生效。\n自动：系统区域设置为英文（LANG 等以 en 开头）时用英文，"
+                     "否则用中文。"));
+    LabelLanguage->setBuddy(ComboLanguage);
+    setTwipsGeometry(ComboLanguage, fieldLeft, 3240 - frameTop, fieldWidth, rowHeight);
+}
+
 void FormSetup::buildButtons()
 {
     CmdSave = new QPushButton(QCoreApplication::translate("FormSetup", "保存"), this);
     CmdSave->setObjectName(QStringLiteral("CmdSave"));
-    setTwipsGeometry(CmdSave, 720, 3300, 1095, 375);
+    setTwipsGeometry(CmdSave, 720, 3300 + languageRowTwips, 1095, 375);
     CmdCancel = new QPushButton(QCoreApplication::translate("FormSetup", "取消"), this);
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    setTwipsGeometry(CmdCancel, 2040, 3300, 1095, 375);
+    setTwipsGeometry(CmdCancel, 2040, 3300 + languageRowTwips, 1095, 375);
     connect(CmdSave, &QPushButton::clicked, this, &FormSetup::CmdSave_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FormSetup::CmdCancel_Click);
 }
@@ -193,6 +216,10 @@ void FormSetup::loadINI()
     TextTimeOut->setText(fields.timeOut);
     CheckSnd->setChecked(fields.playSnd);
     ComboSkin->setEditText(fields.skin);
+    const int language =
+        ComboLanguage->findData(StoredLanguageSetting(), Qt::UserRole, Qt::MatchFixedString);
+    m_languageLoaded = std::max(language, 0);
+    ComboLanguage->setCurrentIndex(m_languageLoaded);
 }
 
 void FormSetup::previewSkin()
@@ -211,6 +238,12 @@ void FormSetup::CmdSave_Click()
     fields.playSnd = CheckSnd->isChecked();
     const QString failure = SaveSetupFields(fields, m_running);
     if (failure.isEmpty()) {
+        // Read once at start: the choice applies from the next start on. Written only when
+        // the choice changed, so that other saves leave the key as it was (or absent).
+        if (ComboLanguage->currentIndex() != m_languageLoaded) {
+            WriteLanguageSetting(ComboLanguage->currentData().toString());
+            m_languageLoaded = ComboLanguage->currentIndex();
+        }
         hide();
         return;
     }
