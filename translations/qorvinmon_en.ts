@@ -1408,7 +1408,7 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     </message>
     <message>
         <source>SOCKET[IP:%1:%2] 状态:%3</source>
-        <translation>SOCKET[IP:%1:%2] state: %3</translation>
+        <translation>SOCKET[IP:%1:%2] %3</translation>
     </message>
     <message>
         <source>编辑服务器信息</source>
@@ -1619,15 +1619,15 @@ It cannot be restored afterwards!</translation>
     </message>
     <message>
         <source>连接未定</source>
-        <translation>Connection pending</translation>
+        <translation>Pending</translation>
     </message>
     <message>
         <source>解析主机</source>
-        <translation>Resolving host</translation>
+        <translation>Resolving</translation>
     </message>
     <message>
         <source>决定主机</source>
-        <translation>Host resolved</translation>
+        <translation>Resolved</translation>
     </message>
     <message>
         <source>正在连接</source>
@@ -1639,7 +1639,7 @@ It cannot be restored afterwards!</translation>
     </message>
     <message>
         <source>已关闭</source>
-        <translation>Peer closing</translation>
+        <translation>Closing</translation>
     </message>
     <message>
         <source>错误</source>

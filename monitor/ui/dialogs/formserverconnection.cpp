@@ -73,8 +73,14 @@ QString ServerConnectionTest::stateText() const
     const int state = WskWeb.State();
     const QString name =
         state >= 0 && state < int(sWskState.size()) ? sWskState[size_t(state)] : QString();
+    return StateText(WskWeb.RemoteHostIP(), QString::number(WskWeb.RemotePort()), name);
+}
+
+QString ServerConnectionTest::StateText(const QString &address, const QString &port,
+                                        const QString &state)
+{
     return QCoreApplication::translate("ServerDialog", "SOCKET[IP:%1:%2] 状态:%3")
-        .arg(WskWeb.RemoteHostIP(), QString::number(WskWeb.RemotePort()), name);
+        .arg(address, port, state);
 }
 
 void ServerConnectionTest::TimerWsk_Timer()
