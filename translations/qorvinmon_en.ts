@@ -521,7 +521,7 @@ TIME is a date (local midnight of that day) or an ISO 8601 date and time, such a
     </message>
     <message>
         <source>SOCKET回应:0/%1</source>
-        <translation>SOCKET replies:0/%1</translation>
+        <translation>SOCKET replies: 0/%1</translation>
     </message>
     <message>
         <source>我并没有被关闭！而是被最小化到了这里</source>
@@ -549,15 +549,15 @@ TIME is a date (local midnight of that day) or an ISO 8601 date and time, such a
     </message>
     <message>
         <source>任务等待开始</source>
-        <translation>Task waiting to start</translation>
+        <translation>Waiting to start</translation>
     </message>
     <message>
         <source>SOCKET异常:0</source>
-        <translation>SOCKET failures:0</translation>
+        <translation>Socket failures: 0</translation>
     </message>
     <message>
         <source>Ping异常:0</source>
-        <translation>Ping failures:0</translation>
+        <translation>Ping failures: 0</translation>
     </message>
 </context>
 <context>
@@ -1203,7 +1203,7 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     </message>
     <message>
         <source>停止监控</source>
-        <translation>Stop monitoring</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>正在监控...</source>
@@ -1211,7 +1211,7 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
     </message>
     <message>
         <source>开始监控</source>
-        <translation>Start monitoring</translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>任务等待开始</source>
