@@ -2,6 +2,7 @@
 
 #include "app/formmain.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 CommandButtons::CommandButtons(FormMain &window, QWidget &parent, int left)
@@ -10,17 +11,21 @@ CommandButtons::CommandButtons(FormMain &window, QWidget &parent, int left)
     {
         QPushButton **button;
         const char16_t *name;
-        const char16_t *caption;
+        const char *caption;
     };
     const ButtonSpec buttons[] = {
-        {&CmdLoad, u"CmdLoad", u"监控列表"},   {&CmdListErr, u"CmdListErr", u"异常服务器"},
-        {&CmdFind, u"CmdFind", u"搜索服务器"}, {&CmdServer, u"CmdServer", u"添加服务器"},
-        {&CmdStart, u"CmdStart", u"开始监控"}, {&CmdSetup, u"CmdSetup", u"系统设置"},
-        {&CmdExit, u"CmdExit", u"退出系统"},
+        {&CmdLoad, u"CmdLoad", QT_TRANSLATE_NOOP("FormMain", "监控列表")},
+        {&CmdListErr, u"CmdListErr", QT_TRANSLATE_NOOP("FormMain", "异常服务器")},
+        {&CmdFind, u"CmdFind", QT_TRANSLATE_NOOP("FormMain", "搜索服务器")},
+        {&CmdServer, u"CmdServer", QT_TRANSLATE_NOOP("FormMain", "添加服务器")},
+        {&CmdStart, u"CmdStart", QT_TRANSLATE_NOOP("FormMain", "开始监控")},
+        {&CmdSetup, u"CmdSetup", QT_TRANSLATE_NOOP("FormMain", "系统设置")},
+        {&CmdExit, u"CmdExit", QT_TRANSLATE_NOOP("FormMain", "退出系统")},
     };
     int x = left;
     for (const ButtonSpec &entry : buttons) {
-        auto *button = new QPushButton(QString::fromUtf16(entry.caption), &parent);
+        auto *button =
+            new QPushButton(QCoreApplication::translate("FormMain", entry.caption), &parent);
         button->setObjectName(QString::fromUtf16(entry.name));
         button->setGeometry(x, 16, 96, 40);
         x += 104;

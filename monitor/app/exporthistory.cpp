@@ -5,6 +5,7 @@
 #include "store/history/historyreader.h"
 #include "table/isotime.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
@@ -12,10 +13,14 @@
 
 namespace {
 
-const QString Usage =
-    QStringLiteral("用法：qorvinmon --export-history [--server ID] [--from 时间] [--to 时间]\n"
-                   "时间为日期（当天本地零点）或 ISO 8601 日期时间，例如 2026-12-21、\n"
-                   "2026-12-21T08:00、2026-12-21T08:00:00+08:00。\n");
+QString Usage()
+{
+    return QCoreApplication::translate(
+        "ExportHistory",
+        "用法：qorvinmon --export-history [--server ID] [--from 时间] [--to 时间]\n"
+        "时间为日期（当天本地零点）或 ISO 8601 日期时间，例如 2026-12-21、\n"
+        "2026-12-21T08:00、2026-12-21T08:00:00+08:00。\n");
+}
 
 void say(const QString &text)
 {
@@ -41,10 +46,14 @@ bool takesValue(const QString &option)
 void sayWidened(const HistoryCsvFilter &filter, const HistoryPeriod &covered)
 {
     if (covered.from < filter.from)
-        say(QStringLiteral("注意：--from 落在只剩汇总记录的时段内，该时段整段导出，自 %1 起。\n")
+        say(QCoreApplication::translate(
+                "ExportHistory",
+                "注意：--from 落在只剩汇总记录的时段内，该时段整段导出，自 %1 起。\n")
                 .arg(IsoTime::formatLocal(covered.from)));
     if (covered.to > filter.to)
-        say(QStringLiteral("注意：--to 落在只剩汇总记录的时段内，该时段整段导出，至 %1 止。\n")
+        say(QCoreApplication::translate(
+                "ExportHistory",
+                "注意：--to 落在只剩汇总记录的时段内，该时段整段导出，至 %1 止。\n")
                 .arg(IsoTime::formatLocal(covered.to)));
 }
 
@@ -56,11 +65,13 @@ int ExportHistoryVerb(const QStringList &arguments)
     for (qsizetype i = 0; i < arguments.size(); i += 2) {
         const QString &option = arguments[i];
         if (!takesValue(option)) {
-            say(QStringLiteral("未知的参数：%1\n").arg(option) + Usage);
+            say(QCoreApplication::translate("ExportHistory", "未知的参数：%1\n").arg(option)
+                + Usage());
             return 2;
         }
         if (i + 1 >= arguments.size()) {
-            say(QStringLiteral("%1 后面缺少值。\n").arg(option) + Usage);
+            say(QCoreApplication::translate("ExportHistory", "%1 后面缺少值。\n").arg(option)
+                + Usage());
             return 2;
         }
         const QString &value = arguments[i + 1];
@@ -68,14 +79,17 @@ int ExportHistoryVerb(const QStringList &arguments)
             bool ok = false;
             const int id = value.toInt(&ok);
             if (!ok) {
-                say(QStringLiteral("服务器ID不是整数：%1\n").arg(value) + Usage);
+                say(QCoreApplication::translate("ExportHistory", "服务器ID不是整数：%1\n")
+                        .arg(value)
+                    + Usage());
                 return 2;
             }
             filter.server = id;
         } else {
             const auto time = parseTime(value);
             if (!time) {
-                say(QStringLiteral("无法识别的时间：%1\n").arg(value) + Usage);
+                say(QCoreApplication::translate("ExportHistory", "无法识别的时间：%1\n").arg(value)
+                    + Usage());
                 return 2;
             }
             (option == QLatin1String("--from") ? filter.from : filter.to) = *time;
@@ -84,12 +98,13 @@ int ExportHistoryVerb(const QStringList &arguments)
 
     const QString path = HistoryFilePath();
     if (!QFile::exists(path)) {
-        say(QStringLiteral("历史记录文件不存在：%1\n").arg(path));
+        say(QCoreApplication::translate("ExportHistory", "历史记录文件不存在：%1\n").arg(path));
         return 1;
     }
     HistoryReader reader;
     if (!reader.open(path)) {
-        say(QStringLiteral("无法读取历史记录文件 %1：%2\n").arg(path, reader.error()));
+        say(QCoreApplication::translate("ExportHistory", "无法读取历史记录文件 %1：%2\n")
+                .arg(path, reader.error()));
         return 1;
     }
     QFile out;
@@ -97,11 +112,13 @@ int ExportHistoryVerb(const QStringList &arguments)
                              ? WriteHistoryCsv(reader, filter, out)
                              : std::nullopt;
     if (reader.readFailed()) {
-        say(QStringLiteral("无法读取历史记录文件 %1：%2\n").arg(path, reader.error()));
+        say(QCoreApplication::translate("ExportHistory", "无法读取历史记录文件 %1：%2\n")
+                .arg(path, reader.error()));
         return 1;
     }
     if (!covered) {
-        say(QStringLiteral("无法写出历史记录：%1\n").arg(out.errorString()));
+        say(QCoreApplication::translate("ExportHistory", "无法写出历史记录：%1\n")
+                .arg(out.errorString()));
         return 1;
     }
     sayWidened(filter, *covered);

@@ -5,6 +5,7 @@
 #include "ui/tray/moduletrayicon.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -20,12 +21,13 @@ FormLoading::FormLoading(QWidget *parent)
     m_timer.start(); // runs from the moment the splash exists
 
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("程序初始化中..."), this);
+    auto *title = new QLabel(QCoreApplication::translate("FormMain", "程序初始化中..."), this);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     title->setFont(big);
     title->setAlignment(Qt::AlignCenter);
-    auto *credit = new QLabel(QStringLiteral("Powered By Yelmar工作室"), this);
+    auto *credit =
+        new QLabel(QCoreApplication::translate("FormMain", "Powered By Yelmar工作室"), this);
     credit->setAlignment(Qt::AlignRight);
     layout->addStretch();
     layout->addWidget(title);

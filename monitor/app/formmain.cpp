@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QStatusBar>
 #include <cstdio>
@@ -36,7 +37,11 @@
 
 namespace {
 
-const QString designCaption = QStringLiteral("Qorvin服务器监控[Yelmar工作室]");
+QString designCaption()
+{
+    return QCoreApplication::translate("FormMain", "Qorvin服务器监控[Yelmar工作室]");
+}
+
 // How long the status bar tells why a console did not start.
 constexpr int consoleMessageMs = 15000;
 
@@ -59,7 +64,7 @@ FormMain::FormMain(QWidget *parent)
     , bTrayFlash(m_tray->bTrayFlash)
 {
     setObjectName(QStringLiteral("FormMain"));
-    setWindowTitle(designCaption);
+    setWindowTitle(designCaption());
     setWindowIcon(TrayPicture(TrayPictureIndex::Program));
     setCentralWidget(new QWidget(this));
     m_buttons = std::make_unique<CommandButtons>(*this, *centralWidget(),
@@ -94,10 +99,14 @@ void FormMain::Form_Load()
     SetIniBaseName(QStringLiteral("VivUrireConfig"));
     loadINI();
     m_hookups->openStores(*this, *this);
-    setWindowTitle(designCaption + QStringLiteral("[版本:") + QorvinVersionText() + u']');
-    m_engine.SetCaptions(windowTitle(), QStringLiteral("服务器监控系统") + CrLf
-                                            + QStringLiteral("版本:") + QorvinVersionText() + CrLf
-                                            + QStringLiteral("[作者:Yelmar工作室]"));
+    setWindowTitle(QCoreApplication::translate("FormMain", "%1[版本:%2]")
+                       .arg(designCaption(), QorvinVersionText()));
+    // The line breaks stay outside the texts: a catalogue keeps no carriage return.
+    m_engine.SetCaptions(
+        windowTitle(),
+        QCoreApplication::translate("FormMain", "服务器监控系统") + CrLf
+            + QCoreApplication::translate("FormMain", "版本:%1").arg(QorvinVersionText()) + CrLf
+            + QCoreApplication::translate("FormMain", "[作者:Yelmar工作室]"));
     // The settings dialog's window owns the icon; it stays hidden until it is opened.
     m_setup = new FormSetup(m_engine.Settings());
     WindowPlacement::follow(*m_setup, this); // opens over the main window while it shows
@@ -106,14 +115,15 @@ void FormMain::Form_Load()
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     m_hookups->setServerListLoaded(ModuleDB::Rs.State() == DbState::Open);
     m_engine.Table().iReplyCount = 0;
-    m_hookups->startServices(*this, designCaption);
+    m_hookups->startServices(*this, designCaption());
     // The mutes are read with the services' settings.
     m_menus->mutes().refreshRows();
     SetTrayTip(m_engine.Tips());
     connect(&m_menus->mutes(), &MuteCommands::mutesChanged, this,
             [this] { SetTrayTip(m_trayTip); });
     bShowHideTip = true;
-    SetPanelText(2, QStringLiteral("SOCKET回应:0/%1").arg(m_engine.Table().RowCount()));
+    SetPanelText(2, QCoreApplication::translate("FormMain", "SOCKET回应:0/%1")
+                        .arg(m_engine.Table().RowCount()));
     SkinList();
 }
 
@@ -256,9 +266,10 @@ void FormMain::closeEvent(QCloseEvent *event)
     // Closing only hides the window; the program and monitoring go on.
     setWindowState(windowState() | Qt::WindowMinimized);
     if (bShowHideTip) {
-        ShowMsg(QStringLiteral("我并没有被关闭！而是被最小化到了这里") + CrLf
-                    + QStringLiteral("如果要退出程序，请右键我！然后选择退出"),
-                QStringLiteral("你注意到没？"));
+        ShowMsg(
+            QCoreApplication::translate("FormMain", "我并没有被关闭！而是被最小化到了这里") + CrLf
+                + QCoreApplication::translate("FormMain", "如果要退出程序，请右键我！然后选择退出"),
+            QCoreApplication::translate("FormMain", "你注意到没？"));
         bShowHideTip = false;
         onActivated();
     }

@@ -92,7 +92,9 @@ QString HeadlessMonitor::AlarmLine(const AlarmEvent &event)
 
 QString HeadlessMonitor::ShardRefusedText(const QString &given)
 {
-    return QStringLiteral("分片无效：%1（应为 K/N，1 ≤ K ≤ N ≤ %2）").arg(given).arg(MaxShardCount);
+    return QCoreApplication::translate("Headless", "分片无效：%1（应为 K/N，1 ≤ K ≤ N ≤ %2）")
+        .arg(given)
+        .arg(MaxShardCount);
 }
 
 void HeadlessMonitor::Start()
@@ -133,8 +135,10 @@ bool HeadlessMonitor::loadServerList()
         return false;
     m_history = std::make_unique<HistoryRecording>(m_engine);
     connect(m_history.get(), &HistoryRecording::problemFound, this, logLine);
-    connect(m_history.get(), &HistoryRecording::problemCleared, this,
-            [this] { logLine(QStringLiteral("历史记录已恢复写入：%1").arg(m_history->Path())); });
+    connect(m_history.get(), &HistoryRecording::problemCleared, this, [this] {
+        logLine(QCoreApplication::translate("Headless", "历史记录已恢复写入：%1")
+                    .arg(m_history->Path()));
+    });
     LoadServerList(m_engine.Table(), m_engine,
                    SelectMonitoredServers(m_shard.value_or(ServerShard{})));
     m_engine.Table().iReplyCount = 0;
@@ -149,7 +153,8 @@ void HeadlessMonitor::tryServerList()
 {
     if (loadServerList()) {
         if (m_waitedMs > 0)
-            logLine(QStringLiteral("数据库：服务器列表已载入 ") + ModuleDB::sDBPath);
+            logLine(QCoreApplication::translate("Headless", "数据库：服务器列表已载入 %1")
+                        .arg(ModuleDB::sDBPath));
         m_listLoaded = true;
         m_services.setServerListLoaded(true);
         emit serverListLoaded();
@@ -158,14 +163,16 @@ void HeadlessMonitor::tryServerList()
         return;
     }
     if (m_waitedMs >= m_retry.giveUpAfterMs) {
-        logLine(QStringLiteral("数据库：%1 秒内无法读取服务器列表，退出 %2")
-                    .arg(m_waitedMs / 1000)
-                    .arg(ModuleDB::sDBPath));
+        logLine(
+            QCoreApplication::translate("Headless", "数据库：%1 秒内无法读取服务器列表，退出 %2")
+                .arg(m_waitedMs / 1000)
+                .arg(ModuleDB::sDBPath));
         emit gaveUp();
         return;
     }
     if (m_waitedMs == 0)
-        logLine(QStringLiteral("数据库：无法读取服务器列表（被其他程序锁定？），%1 秒内重试 %2")
+        logLine(QCoreApplication::translate(
+                    "Headless", "数据库：无法读取服务器列表（被其他程序锁定？），%1 秒内重试 %2")
                     .arg(m_retry.giveUpAfterMs / 1000)
                     .arg(ModuleDB::sDBPath));
     m_retryTimer.start(m_retryDelayMs);

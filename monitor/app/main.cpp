@@ -10,6 +10,7 @@
 #include "platform/standarddescriptors.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -28,7 +29,7 @@ int secondStart(bool inTray)
     if (DesktopHandover::handOver(GetAppPath(), handoverTimeoutMs, request))
         return 0;
     std::fprintf(stderr, "%s\n", qPrintable(InstanceRunningText(GetAppPath())));
-    QMessageBox::warning(nullptr, QStringLiteral("Qorvin服务器监控"),
+    QMessageBox::warning(nullptr, QCoreApplication::translate("FormMain", "Qorvin服务器监控"),
                          InstanceRunningText(GetAppPath()));
     return InstanceRunningExitCode;
 }

@@ -11,15 +11,16 @@
 #include "ui/resultlist/resultlist.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
 
-QAction *addMenuAction(QMenu *menu, QAction *&action, const char16_t *name, const char16_t *caption)
+QAction *addMenuAction(QMenu *menu, QAction *&action, const char16_t *name, const char *caption)
 {
-    action = menu->addAction(QString::fromUtf16(caption));
+    action = menu->addAction(QCoreApplication::translate("MainMenus", caption));
     action->setObjectName(QString::fromUtf16(name));
     return action;
 }
@@ -46,14 +47,16 @@ MainMenus::~MainMenus() = default;
 
 void MainMenus::buildSystemMenu()
 {
-    Menu_System = new QMenu(QStringLiteral("系统菜单"), &m_window);
+    Menu_System = new QMenu(QCoreApplication::translate("MainMenus", "系统菜单"), &m_window);
     Menu_System->setObjectName(QStringLiteral("Menu_System"));
-    addMenuAction(Menu_System, Menu_Start, u"Menu_Start", u"开始监控(&S)");
-    addMenuAction(Menu_System, Menu_Setup, u"Menu_Setup", u"系统设置(&E)");
+    addMenuAction(Menu_System, Menu_Start, u"Menu_Start",
+                  QT_TRANSLATE_NOOP("MainMenus", "开始监控(&S)"));
+    addMenuAction(Menu_System, Menu_Setup, u"Menu_Setup",
+                  QT_TRANSLATE_NOOP("MainMenus", "系统设置(&E)"));
     Menu_System->addSeparator();
     m_mutes->addTo(*Menu_System, MuteCommands::Target::AllServers);
     Menu_System->addSeparator();
-    addMenuAction(Menu_System, Menu_Exit, u"Menu_Exit", u"退出系统");
+    addMenuAction(Menu_System, Menu_Exit, u"Menu_Exit", QT_TRANSLATE_NOOP("MainMenus", "退出系统"));
     FormMain *window = &m_window;
     connect(Menu_Start, &QAction::triggered, this, [window] { window->Engine().CmdStart(); });
     connect(Menu_Exit, &QAction::triggered, window, &FormMain::CmdExit_Click);
@@ -63,26 +66,40 @@ void MainMenus::buildSystemMenu()
 void MainMenus::buildServerMenu()
 {
     // The server menu: in the menu bar and, at the pointer, over the result list.
-    Menu_Right = m_window.menuBar()->addMenu(QStringLiteral("服务器选项(&M)"));
+    Menu_Right =
+        m_window.menuBar()->addMenu(QCoreApplication::translate("MainMenus", "服务器选项(&M)"));
     Menu_Right->setObjectName(QStringLiteral("Menu_Right"));
-    addMenuAction(Menu_Right, Menu_InfoServer, u"Menu_InfoServer", u"查看服务器(&I)");
-    addMenuAction(Menu_Right, Menu_History, u"Menu_History", u"历史记录(&H)");
+    addMenuAction(Menu_Right, Menu_InfoServer, u"Menu_InfoServer",
+                  QT_TRANSLATE_NOOP("MainMenus", "查看服务器(&I)"));
+    addMenuAction(Menu_Right, Menu_History, u"Menu_History",
+                  QT_TRANSLATE_NOOP("MainMenus", "历史记录(&H)"));
     Menu_History->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    addMenuAction(Menu_Right, Menu_Availability, u"Menu_Availability", u"可用率报表");
+    addMenuAction(Menu_Right, Menu_Availability, u"Menu_Availability",
+                  QT_TRANSLATE_NOOP("MainMenus", "可用率报表"));
     Menu_Right->addSeparator();
-    addMenuAction(Menu_Right, Menu_AddServer, u"Menu_AddServer", u"添加服务器(&A)");
-    addMenuAction(Menu_Right, Menu_EditServer, u"Menu_EditServer", u"编辑服务器(&E)");
+    addMenuAction(Menu_Right, Menu_AddServer, u"Menu_AddServer",
+                  QT_TRANSLATE_NOOP("MainMenus", "添加服务器(&A)"));
+    addMenuAction(Menu_Right, Menu_EditServer, u"Menu_EditServer",
+                  QT_TRANSLATE_NOOP("MainMenus", "编辑服务器(&E)"));
     Menu_Right->addSeparator();
-    addMenuAction(Menu_Right, Menu_Find, u"Menu_Find", u"搜索服务器(&F)");
-    addMenuAction(Menu_Right, Menu_InUse, u"Menu_InUse", u"载入已监控(&I)");
-    addMenuAction(Menu_Right, Menu_NoUse, u"Menu_NoUse", u"载入未监控(&N)");
-    addMenuAction(Menu_Right, Menu_All, u"Menu_All", u"载入所有项(&V)");
+    addMenuAction(Menu_Right, Menu_Find, u"Menu_Find",
+                  QT_TRANSLATE_NOOP("MainMenus", "搜索服务器(&F)"));
+    addMenuAction(Menu_Right, Menu_InUse, u"Menu_InUse",
+                  QT_TRANSLATE_NOOP("MainMenus", "载入已监控(&I)"));
+    addMenuAction(Menu_Right, Menu_NoUse, u"Menu_NoUse",
+                  QT_TRANSLATE_NOOP("MainMenus", "载入未监控(&N)"));
+    addMenuAction(Menu_Right, Menu_All, u"Menu_All",
+                  QT_TRANSLATE_NOOP("MainMenus", "载入所有项(&V)"));
     Menu_Right->addSeparator();
-    addMenuAction(Menu_Right, Menu_TelnetTest, u"Menu_TelnetTest", u"Telnet命令测试");
-    addMenuAction(Menu_Right, Menu_PingTest, u"Menu_PingTest", u"Ping 命令测试");
+    addMenuAction(Menu_Right, Menu_TelnetTest, u"Menu_TelnetTest",
+                  QT_TRANSLATE_NOOP("MainMenus", "Telnet命令测试"));
+    addMenuAction(Menu_Right, Menu_PingTest, u"Menu_PingTest",
+                  QT_TRANSLATE_NOOP("MainMenus", "Ping 命令测试"));
     Menu_Right->addSeparator();
-    addMenuAction(Menu_Right, Menu_ExportServers, u"Menu_ExportServers", u"导出服务器列表...");
-    addMenuAction(Menu_Right, Menu_ImportServers, u"Menu_ImportServers", u"导入服务器列表...");
+    addMenuAction(Menu_Right, Menu_ExportServers, u"Menu_ExportServers",
+                  QT_TRANSLATE_NOOP("MainMenus", "导出服务器列表..."));
+    addMenuAction(Menu_Right, Menu_ImportServers, u"Menu_ImportServers",
+                  QT_TRANSLATE_NOOP("MainMenus", "导入服务器列表..."));
     Menu_Right->addSeparator();
     m_mutes->addTo(*Menu_Right, MuteCommands::Target::CurrentServer);
 
@@ -128,14 +145,17 @@ void MainMenus::connectServerMenu()
 
 void MainMenus::buildHelpMenu()
 {
-    Menu_Help = m_window.menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    Menu_Help = m_window.menuBar()->addMenu(QCoreApplication::translate("MainMenus", "帮助(&H)"));
     Menu_Help->setObjectName(QStringLiteral("Menu_Help"));
-    addMenuAction(Menu_Help, Menu_HelpWeb, u"Menu_HelpWeb", u"系统帮助");
-    addMenuAction(Menu_Help, Menu_Check, u"Menu_Check", u"检查更新");
-    addMenuAction(Menu_Help, Menu_About, u"Menu_About", u"关于本软件");
+    addMenuAction(Menu_Help, Menu_HelpWeb, u"Menu_HelpWeb",
+                  QT_TRANSLATE_NOOP("MainMenus", "系统帮助"));
+    addMenuAction(Menu_Help, Menu_Check, u"Menu_Check", QT_TRANSLATE_NOOP("MainMenus", "检查更新"));
+    addMenuAction(Menu_Help, Menu_About, u"Menu_About",
+                  QT_TRANSLATE_NOOP("MainMenus", "关于本软件"));
     Menu_Help->addSeparator();
     // An information entry, not a command.
-    addMenuAction(Menu_Help, Menu_Tips, u"Menu_Tips", u"提示:右键点击服务器打开服务器选项");
+    addMenuAction(Menu_Help, Menu_Tips, u"Menu_Tips",
+                  QT_TRANSLATE_NOOP("MainMenus", "提示:右键点击服务器打开服务器选项"));
     Menu_Tips->setEnabled(false);
     connect(Menu_HelpWeb, &QAction::triggered, this,
             [] { ModuleHTTP::OpenUrl(ModuleHTTP::HelpPageAddress()); });

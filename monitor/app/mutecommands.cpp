@@ -5,6 +5,7 @@
 #include "table/numerictext.h"
 #include "ui/resultlist/resultlist.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace {
@@ -14,8 +15,9 @@ constexpr int RefreshMs = 30000;
 QString untilText(const QDateTime &until)
 {
     if (!until.isValid())
-        return QStringLiteral("直到取消静音");
-    return QStringLiteral("至") + until.toLocalTime().toString(u"MM-dd HH:mm");
+        return QCoreApplication::translate("MuteCommands", "直到取消静音");
+    return QCoreApplication::translate("MuteCommands", "至%1")
+        .arg(until.toLocalTime().toString(u"MM-dd HH:mm"));
 }
 
 } // namespace
@@ -35,18 +37,21 @@ MuteCommands::MuteCommands(AlarmPolicy &policy, MonitorTable &table, ResultList 
 void MuteCommands::addTo(QMenu &menu, Target target)
 {
     const QString suffix = target == Target::AllServers ? QStringLiteral("All") : QString();
-    QMenu *hours = menu.addMenu(QStringLiteral("静音"));
+    QMenu *hours = menu.addMenu(QCoreApplication::translate("MuteCommands", "静音"));
     hours->setObjectName(QStringLiteral("Menu_Mute") + suffix);
     hours->menuAction()->setObjectName(hours->objectName());
-    const std::pair<int, const char16_t *> choices[] = {
-        {1, u"1小时"}, {4, u"4小时"}, {8, u"8小时"}, {0, u"直到取消静音"}};
+    const std::pair<int, const char *> choices[] = {
+        {1, QT_TRANSLATE_NOOP("MuteCommands", "1小时")},
+        {4, QT_TRANSLATE_NOOP("MuteCommands", "4小时")},
+        {8, QT_TRANSLATE_NOOP("MuteCommands", "8小时")},
+        {0, QT_TRANSLATE_NOOP("MuteCommands", "直到取消静音")}};
     for (const auto &[count, caption] : choices) {
-        QAction *choice = hours->addAction(QString::fromUtf16(caption));
+        QAction *choice = hours->addAction(QCoreApplication::translate("MuteCommands", caption));
         choice->setObjectName(QStringLiteral("Menu_Mute%1h").arg(count) + suffix);
         connect(choice, &QAction::triggered, this,
                 [this, target, count = count] { mute(target, count); });
     }
-    QAction *unmuteAction = menu.addAction(QStringLiteral("取消静音"));
+    QAction *unmuteAction = menu.addAction(QCoreApplication::translate("MuteCommands", "取消静音"));
     unmuteAction->setObjectName(QStringLiteral("Menu_Unmute") + suffix);
     connect(unmuteAction, &QAction::triggered, this, [this, target] { unmute(target); });
     // The row menu offers the entries only while a row is current.
@@ -94,9 +99,10 @@ void MuteCommands::unmute(Target target)
 QString MuteCommands::quietText(int serverId) const
 {
     if (const auto until = m_policy.mutes().mutedUntil(serverId, m_policy.clock().now()))
-        return QStringLiteral("已静音") + untilText(*until) + QStringLiteral("，不发送告警");
+        return QCoreApplication::translate("MuteCommands", "已静音%1，不发送告警")
+            .arg(untilText(*until));
     if (m_policy.inMaintenance(serverId))
-        return QStringLiteral("维护时段内，不发送告警");
+        return QCoreApplication::translate("MuteCommands", "维护时段内，不发送告警");
     return {};
 }
 
@@ -118,12 +124,13 @@ QString MuteCommands::trayTipLine() const
     if (active.empty())
         return {};
     if (const auto all = active.find(AlarmMutes::AllServers); all != active.end())
-        return QStringLiteral("全部静音") + untilText(all->second);
+        return QCoreApplication::translate("MuteCommands", "全部静音%1")
+            .arg(untilText(all->second));
     // The silence that ends first is the one worth knowing.
     QDateTime first;
     for (const auto &[id, until] : active)
         if (until.isValid() && (!first.isValid() || until < first))
             first = until;
-    return QStringLiteral("%1台静音").arg(active.size())
-           + (first.isValid() ? untilText(first) : untilText(QDateTime()));
+    return QCoreApplication::translate("MuteCommands", "%1台静音%2")
+        .arg(QString::number(active.size()), untilText(first));
 }

@@ -17,6 +17,7 @@
 #include "ui/dialogs/messagebox.h"
 #include "ui/dialogs/statusconfirmation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -58,8 +59,9 @@ std::optional<RowCopy> copyRow(const MonitorTable &table, int position)
 QString askServerListFile(QWidget *parent, const QString &name, const QString &title,
                           QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, title, FileDialogFolder(),
-                       QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    QFileDialog dialog(
+        parent, title, FileDialogFolder(),
+        QCoreApplication::translate("ServerDialogs", "CSV 文件 (*.csv);;所有文件 (*)"));
     dialog.setObjectName(name);
     dialog.setAcceptMode(mode);
     if (mode == QFileDialog::AcceptSave) {
@@ -164,7 +166,8 @@ void ServerDialogs::askExportServers()
     WhenRunIdle(&m_window, [this] {
         const QString path =
             askServerListFile(&m_window, QStringLiteral("FileDialogExportServers"),
-                              QStringLiteral("导出服务器列表"), QFileDialog::AcceptSave);
+                              QCoreApplication::translate("ServerDialogs", "导出服务器列表"),
+                              QFileDialog::AcceptSave);
         if (!path.isEmpty())
             exportServersTo(path);
     });
@@ -175,7 +178,8 @@ void ServerDialogs::askImportServers()
     WhenRunIdle(&m_window, [this] {
         const QString path =
             askServerListFile(&m_window, QStringLiteral("FileDialogImportServers"),
-                              QStringLiteral("导入服务器列表"), QFileDialog::AcceptOpen);
+                              QCoreApplication::translate("ServerDialogs", "导入服务器列表"),
+                              QFileDialog::AcceptOpen);
         if (!path.isEmpty())
             importServersFrom(path);
     });
@@ -188,14 +192,17 @@ bool ServerDialogs::exportServersTo(const QString &path)
     QSaveFile file(path);
     if (error.isEmpty()
         && !(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))
-        error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
+        error = QCoreApplication::translate("ServerDialogs", "无法写入 %1：%2")
+                    .arg(path, file.errorString());
     if (!error.isEmpty()) {
-        ShowMessageBox(&m_window, QMessageBox::Warning, QStringLiteral("导出服务器列表"), error);
+        ShowMessageBox(&m_window, QMessageBox::Warning,
+                       QCoreApplication::translate("ServerDialogs", "导出服务器列表"), error);
         return false;
     }
-    ShowStatusConfirmation(&m_window, QStringLiteral("已导出 %1 台服务器到 %2")
-                                          .arg(CsvRecordsBelowHeader(bytes))
-                                          .arg(QDir::toNativeSeparators(path)));
+    ShowStatusConfirmation(&m_window,
+                           QCoreApplication::translate("ServerDialogs", "已导出 %1 台服务器到 %2")
+                               .arg(CsvRecordsBelowHeader(bytes))
+                               .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -203,8 +210,10 @@ bool ServerDialogs::importServersFrom(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageBox(&m_window, QMessageBox::Warning, QStringLiteral("导入服务器列表"),
-                       QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
+        ShowMessageBox(&m_window, QMessageBox::Warning,
+                       QCoreApplication::translate("ServerDialogs", "导入服务器列表"),
+                       QCoreApplication::translate("ServerDialogs", "无法读取 %1：%2")
+                           .arg(path, file.errorString()));
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -215,11 +224,11 @@ bool ServerDialogs::importServersFrom(const QString &path)
         return false;
     LoadServerList(m_engine.Table(), m_engine, SelectMonitoredServers());
     const ImportPlan &plan = preview.plan(); // in the encoding chosen at last
-    QString done = QStringLiteral("已从 %1 导入 %2 台服务器")
+    QString done = QCoreApplication::translate("ServerDialogs", "已从 %1 导入 %2 台服务器")
                        .arg(QDir::toNativeSeparators(path))
                        .arg(plan.Count(ImportLine::Verdict::Import));
     if (const int skipped = int(plan.lines.size()) - plan.Count(ImportLine::Verdict::Import))
-        done += QStringLiteral("，跳过 %1 行").arg(skipped);
+        done += QCoreApplication::translate("ServerDialogs", "，跳过 %1 行").arg(skipped);
     ShowStatusConfirmation(&m_window, done);
     return true;
 }

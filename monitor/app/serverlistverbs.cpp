@@ -5,6 +5,7 @@
 #include "store/moduledb.h"
 #include "store/serverlistcsv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -22,14 +23,17 @@ bool openServerList()
     ModuleDB::sDBPath = GetAppPath() + QStringLiteral("ServerList.mdb");
     if (ModuleDB::Conn.Open(ModuleDB::GetConnStr()))
         return true;
-    QTextStream(stderr) << QStringLiteral("数据库：连接失败 ") << ModuleDB::sDBPath << ": "
-                        << ModuleDB::Conn.errorDescription() << Qt::endl;
+    QTextStream(stderr) << QCoreApplication::translate("ServerListVerbs", "数据库：连接失败 %1: %2")
+                               .arg(ModuleDB::sDBPath, ModuleDB::Conn.errorDescription())
+                        << Qt::endl;
     return false;
 }
 
 int usage(const QString &verb, const QString &options = QString())
 {
-    QTextStream(stderr) << QStringLiteral("用法：qorvinmon %1 文件.csv%2").arg(verb, options)
+    QTextStream(stderr) << QCoreApplication::translate("ServerListVerbs",
+                                                       "用法：qorvinmon %1 文件.csv%2")
+                               .arg(verb, options)
                         << Qt::endl;
     return 64;
 }
@@ -78,7 +82,8 @@ int RunExportServers(const QStringList &arguments)
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        QTextStream(stderr) << QStringLiteral("无法写入 %1：%2").arg(path, file.errorString())
+        QTextStream(stderr) << QCoreApplication::translate("ServerListVerbs", "无法写入 %1：%2")
+                                   .arg(path, file.errorString())
                             << Qt::endl;
         return 1;
     }
@@ -95,7 +100,8 @@ int RunImportServers(const QStringList &arguments)
                      QStringLiteral(" [--encoding %1]").arg(CsvEncodingChoices().join(u'|')));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        QTextStream(stderr) << QStringLiteral("无法读取 %1：%2").arg(path, file.errorString())
+        QTextStream(stderr) << QCoreApplication::translate("ServerListVerbs", "无法读取 %1：%2")
+                                   .arg(path, file.errorString())
                             << Qt::endl;
         return 1;
     }
@@ -106,7 +112,8 @@ int RunImportServers(const QStringList &arguments)
     if (plan.encodingGuessed) {
         // Without a window to check the names in, a guess is not taken.
         ModuleDB::CloseDB();
-        QTextStream(stderr) << QStringLiteral(
+        QTextStream(stderr) << QCoreApplication::translate(
+                                   "ServerListVerbs",
                                    "%1 不是 UTF-8：可能是 GB18030，也可能是 Latin-1 或 "
                                    "Windows-1252；请用 --encoding 指定（%2）；未导入任何内容")
                                    .arg(path, CsvEncodingChoices().join(u'|'))

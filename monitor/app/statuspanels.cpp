@@ -3,14 +3,17 @@
 #include "app/repaintpacer.h"
 #include "table/programmercheck.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
 
 StatusPanels::StatusPanels(QStatusBar &statusBar)
 {
-    const QString initial[Count] = {QStringLiteral("数据库:"), QStringLiteral("回应数:"),
-                                    QStringLiteral("任务等待开始"), QStringLiteral("SOCKET异常:0"),
-                                    QStringLiteral("Ping异常:0")};
+    const QString initial[Count] = {QCoreApplication::translate("FormMain", "数据库:"),
+                                    QCoreApplication::translate("FormMain", "回应数:"),
+                                    QCoreApplication::translate("FormMain", "任务等待开始"),
+                                    QCoreApplication::translate("FormMain", "SOCKET异常:0"),
+                                    QCoreApplication::translate("FormMain", "Ping异常:0")};
     const int stretch[Count] = {2, 3, 3, 2, 2};
     for (int i = 0; i < Count; ++i) {
         auto *label = new QLabel(initial[i], &statusBar);

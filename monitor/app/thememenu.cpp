@@ -7,21 +7,25 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
 
 // The only entry while the skin folder holds no file.
-const QString themeListCaption = QStringLiteral("主题列表");
+QString themeListCaption()
+{
+    return QCoreApplication::translate("MainMenus", "主题列表");
+}
 
 } // namespace
 
 ThemeMenu::ThemeMenu(QMenuBar &menuBar)
 {
-    Menu_Theme = menuBar.addMenu(QStringLiteral("主题(&T)"));
+    Menu_Theme = menuBar.addMenu(QCoreApplication::translate("MainMenus", "主题(&T)"));
     Menu_Theme->setObjectName(QStringLiteral("Menu_Theme"));
-    QAction *first = Menu_Theme->addAction(themeListCaption);
+    QAction *first = Menu_Theme->addAction(themeListCaption());
     first->setObjectName(QStringLiteral("Menu_ListThemes"));
     first->setEnabled(false);
     Menu_ListThemes.push_back(first);
@@ -46,7 +50,7 @@ void ThemeMenu::SkinList()
         return text.replace(u'&', QStringLiteral("&&"));
     };
     QAction *first = Menu_ListThemes.front();
-    first->setText(m_themeFiles.isEmpty() ? themeListCaption : caption(m_themeFiles.front()));
+    first->setText(m_themeFiles.isEmpty() ? themeListCaption() : caption(m_themeFiles.front()));
     first->setEnabled(!m_themeFiles.isEmpty());
     for (qsizetype i = 1; i < m_themeFiles.size(); ++i) {
         QAction *entry = Menu_Theme->addAction(caption(m_themeFiles[i]));

@@ -3,6 +3,7 @@
 #include "config/moduleini.h"
 #include "config/profilefile.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -98,7 +99,9 @@ AlarmSettings ReadAlarmSettings()
     const ProfileFile file(GetIniPath());
     AlarmSettings settings;
     const auto refuse = [&](QStringView key, const QString &value) {
-        settings.refused << QStringLiteral("[ALARM] %1=%2 无法使用，已忽略").arg(key, value);
+        settings.refused << QCoreApplication::translate("AlarmSettings",
+                                                        "[ALARM] %1=%2 无法使用，已忽略")
+                                .arg(key, value);
     };
     if (const auto recover = boundedInt(file, AlarmKey::Recover, 1, 1, MaxRecover))
         settings.recoverAfter = *recover;

@@ -1,6 +1,7 @@
 #include "config/languagesetting.h"
 
 #include "config/moduleini.h"
+#include "config/profilefile.h"
 #include "config/settings.h"
 
 #include <QtGlobal>
@@ -34,6 +35,14 @@ QString ReadLanguageSetting()
 {
     return ReadIniString(SettingsSection::Setup.toString(), LanguageKey.toString(),
                          QStringLiteral("auto"));
+}
+
+QString StoredLanguageSetting()
+{
+    const QString value = ProfileFile(GetIniPath())
+                              .readString(SettingsSection::Setup, LanguageKey, QString(), 64)
+                              .trimmed();
+    return value.isEmpty() ? QStringLiteral("auto") : value;
 }
 
 void WriteLanguageSetting(const QString &value)

@@ -19,4 +19,6 @@ ProgramLanguage ChooseLanguage(const QString &setting, const QString &lcAll,
 // The choice for this process: the settings file's value and this environment.
 ProgramLanguage ReadProgramLanguage();
 QString ReadLanguageSetting();
+// The value the settings file holds ("auto" without one), leaving the file as it is.
+QString StoredLanguageSetting();
 void WriteLanguageSetting(const QString &value);

@@ -3,6 +3,7 @@
 #include "config/moduleini.h"
 #include "config/profilefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -29,7 +30,8 @@ QString ShortTokenRefusal(const ServiceSettings &settings)
     const qsizetype length = settings.metricsToken.size();
     if (length == 0 || length >= MinTokenLength)
         return {};
-    return QStringLiteral("指标端点未启动：[METRICS] TOKEN 只有 %1 个字符，至少需要 %2 个")
+    return QCoreApplication::translate(
+               "ServiceSettings", "指标端点未启动：[METRICS] TOKEN 只有 %1 个字符，至少需要 %2 个")
         .arg(length)
         .arg(MinTokenLength);
 }

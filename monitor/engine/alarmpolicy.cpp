@@ -2,13 +2,32 @@
 
 #include "table/celltexts.h"
 
+#include <QCoreApplication>
 #include <QSysInfo>
 
 namespace {
 
-const QString OwnLinkDownTitle = QStringLiteral("本机网络不可用");
-const QString OwnLinkBackTitle = QStringLiteral("本机网络已恢复");
-const QString RemindTitle = QStringLiteral("注意:服务器仍然异常");
+// Balloon texts, translated where shown; the events keep the stored texts.
+const char *const OwnLinkDownTitle = QT_TRANSLATE_NOOP("Alarm", "本机网络不可用");
+const char *const OwnLinkBackTitle = QT_TRANSLATE_NOOP("Alarm", "本机网络已恢复");
+const char *const RemindTitle = QT_TRANSLATE_NOOP("Alarm", "注意:服务器仍然异常");
+const char *const PathsDownReason = QT_TRANSLATE_NOOP("Alarm", "%1（%2台服务器无法到达）");
+
+QString shownText(const char *source)
+{
+    return QCoreApplication::translate("Alarm", source);
+}
+
+// A reason reads "address:why"; the why part may be one of the engine's stored texts.
+QString shownReason(const QString &stored)
+{
+    for (qsizetype at = stored.indexOf(u':'); at >= 0; at = stored.indexOf(u':', at + 1)) {
+        const QString why = stored.mid(at + 1);
+        if (const QString shown = ShownCellText(why); shown != why)
+            return stored.left(at + 1) + shown;
+    }
+    return ShownCellText(stored);
+}
 // A reminder balloon lists this many servers and counts the rest.
 constexpr int RemindBalloonLines = 10;
 
@@ -40,7 +59,7 @@ bool echoLost(const RowOutcome &o)
 
 QString minutesText(qint64 ms)
 {
-    return QStringLiteral("%1分钟").arg(ms / 60000);
+    return QCoreApplication::translate("Alarm", "%1分钟").arg(ms / 60000);
 }
 
 } // namespace
@@ -105,26 +124,27 @@ void AlarmPolicy::runStarted(std::unordered_map<int, QString> noRoute)
     m_pathDown = std::move(noRoute);
     if (m_pathDown.empty() || m_linkDown)
         return;
-    linkNotice(AlarmEvent::Kind::LinkDown,
-               m_pathDown.begin()->second
-                   + QStringLiteral("（%1台服务器无法到达）").arg(m_pathDown.size()));
+    const QString &first = m_pathDown.begin()->second;
+    const QString count = QString::number(m_pathDown.size());
+    linkNotice(AlarmEvent::Kind::LinkDown, QString::fromUtf8(PathsDownReason).arg(first, count),
+               shownText(PathsDownReason).arg(shownReason(first), count));
 }
 
 void AlarmPolicy::pathDown(int serverId, const QString &reason)
 {
     m_pathDown.emplace(serverId, reason);
     if (!m_linkDown)
-        linkNotice(AlarmEvent::Kind::LinkDown, reason);
+        linkNotice(AlarmEvent::Kind::LinkDown, reason, shownReason(reason));
 }
 
 void AlarmPolicy::runFinished()
 {
     if (m_linkDown && m_pathDown.empty())
-        linkNotice(AlarmEvent::Kind::LinkBack, QString());
+        linkNotice(AlarmEvent::Kind::LinkBack, QString(), QString());
     remind();
 }
 
-void AlarmPolicy::linkNotice(AlarmEvent::Kind kind, const QString &reason)
+void AlarmPolicy::linkNotice(AlarmEvent::Kind kind, const QString &reason, const QString &shown)
 {
     m_linkDown = kind == AlarmEvent::Kind::LinkDown;
     AlarmEvent event;
@@ -135,8 +155,9 @@ void AlarmPolicy::linkNotice(AlarmEvent::Kind kind, const QString &reason)
     event.outcome.time = m_clock->now();
     event.outcome.socketText = reason;
     if (m_balloon)
-        m_balloon(m_linkDown ? reason : QStringLiteral("所有服务器的网络路径均已恢复"),
-                  m_linkDown ? OwnLinkDownTitle : OwnLinkBackTitle);
+        m_balloon(m_linkDown ? shown
+                             : QCoreApplication::translate("Alarm", "所有服务器的网络路径均已恢复"),
+                  shownText(m_linkDown ? OwnLinkDownTitle : OwnLinkBackTitle));
     emitEvent(std::move(event));
 }
 
@@ -215,7 +236,7 @@ void AlarmPolicy::remind()
         const auto probe = k % 2 ? AlarmEvent::Probe::Ping : AlarmEvent::Probe::Socket;
         AlarmEvent event{AlarmEvent::Kind::Reminder, probe, track.last};
         event.downForMs = track.since.msecsTo(now);
-        lines << QStringLiteral("%1 IP:%2 已异常%3")
+        lines << QCoreApplication::translate("Alarm", "%1 IP:%2 已异常%3")
                      .arg(track.last.name, track.last.address, minutesText(event.downForMs));
         emitEvent(std::move(event));
     }
@@ -225,9 +246,9 @@ void AlarmPolicy::remind()
     const qsizetype more = lines.size() - RemindBalloonLines;
     if (more > 0) {
         lines.resize(RemindBalloonLines);
-        lines << QStringLiteral("另有%1项").arg(more);
+        lines << QCoreApplication::translate("Alarm", "另有%1项").arg(more);
     }
-    m_balloon(lines.join(QStringLiteral("\r\n")), RemindTitle);
+    m_balloon(lines.join(QStringLiteral("\r\n")), shownText(RemindTitle));
 }
 
 int AlarmPolicy::addListener(Listener listener)
@@ -259,11 +280,19 @@ QString AlarmPolicy::BalloonText(const RowOutcome &o)
         status = StoredCellText(CellText::WrongReply, o.socketText);
     else if (o.socket == SocketOutcome::Error)
         status = StoredCellText(CellText::SocketError, o.socketText);
-    return QStringLiteral("IP:") + o.address + QStringLiteral("\r\n状态:") + status;
+    return ShownBalloonText(o.address, status);
+}
+
+QString AlarmPolicy::ShownBalloonText(const QString &address, const QString &status)
+{
+    // The line break stays outside the texts: a catalogue keeps no carriage return.
+    return QStringLiteral("IP:") + address + QStringLiteral("\r\n")
+           + QCoreApplication::translate("Alarm", "状态:%1").arg(ShownCellText(status));
 }
 
 QString AlarmPolicy::BalloonTitle(AlarmEvent::Probe probe)
 {
-    return probe == AlarmEvent::Probe::Socket ? QStringLiteral("注意:服务器测试返回异常")
-                                              : QStringLiteral("注意:服务器PING异常");
+    return probe == AlarmEvent::Probe::Socket
+               ? QCoreApplication::translate("Alarm", "注意:服务器测试返回异常")
+               : QCoreApplication::translate("Alarm", "注意:服务器PING异常");
 }

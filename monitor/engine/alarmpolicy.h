@@ -70,6 +70,8 @@ public:
     // The text of a server's balloon, as the row's status shows the outcome.
     static QString BalloonText(const RowOutcome &outcome);
     static QString BalloonTitle(AlarmEvent::Probe probe);
+    // A balloon's text from a row's address and its stored status, in the program's language.
+    static QString ShownBalloonText(const QString &address, const QString &status);
 
 private:
     struct Track
@@ -87,7 +89,7 @@ private:
     bool allowed(int serverId) const;
     void emitEvent(AlarmEvent event);
     void remind();
-    void linkNotice(AlarmEvent::Kind kind, const QString &reason);
+    void linkNotice(AlarmEvent::Kind kind, const QString &reason, const QString &shown);
     static qint64 key(int serverId, AlarmEvent::Probe probe);
 
     const Clock *m_clock;

@@ -20,18 +20,19 @@ void MonitorEngine::checkState(int index, Column countColumn, double limit, cons
         return;
     const QString address = table.CellText(index, Column::IPAddress).value_or(QString());
     const QString status = table.CellText(index, Column::Status).value_or(QString());
-    m_screen.ShowMsg(QStringLiteral("IP:") + address + QStringLiteral("\r\n状态:") + status, title);
+    m_screen.ShowMsg(AlarmPolicy::ShownBalloonText(address, status), title);
 }
 
 void MonitorEngine::CheckReplyState(int index)
 {
     checkState(index, Column::ReplyErr, settings.iReplyLim,
-               QStringLiteral("注意:服务器测试返回异常"));
+               AlarmPolicy::BalloonTitle(AlarmEvent::Probe::Socket));
 }
 
 void MonitorEngine::CheckPingState(int index)
 {
-    checkState(index, Column::PingErr, settings.iPingLim, QStringLiteral("注意:服务器PING异常"));
+    checkState(index, Column::PingErr, settings.iPingLim,
+               AlarmPolicy::BalloonTitle(AlarmEvent::Probe::Ping));
 }
 
 std::optional<int> MonitorEngine::serverId(int position) const

@@ -6,6 +6,8 @@
 #include "store/history/historyretention.h"
 #include "store/history/historystore.h"
 
+#include <QCoreApplication>
+
 HistoryRecording::HistoryRecording(MonitorEngine &engine, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
@@ -19,7 +21,8 @@ HistoryRecording::HistoryRecording(MonitorEngine &engine, QObject *parent)
     connect(m_store, &HistoryStore::problemFound, this, &HistoryRecording::problemFound);
     connect(m_store, &HistoryStore::fileSetAside, this, [this](const QString &newName) {
         emit problemFound(
-            QStringLiteral("历史记录文件已损坏，已改名为 %1，重新开始记录").arg(newName));
+            QCoreApplication::translate("History", "历史记录文件已损坏，已改名为 %1，重新开始记录")
+                .arg(newName));
     });
     connect(m_store, &HistoryStore::problemCleared, this, &HistoryRecording::problemCleared);
 }

@@ -131,9 +131,9 @@ std::unordered_map<int, QString> MonitorEngine::serversWithoutRoute() const
             QString reason = routes.noRouteReason(*address);
             if (reason.isEmpty() && !IsLoopbackAddress(*address)) {
                 if (offline)
-                    reason = QStringLiteral("系统网络信息报告网络已断开");
+                    reason = StoredCellText(CellText::NetworkReportedDown);
                 else if (m_alarms.checkFailing())
-                    reason = QStringLiteral("检查地址%1无响应").arg(m_alarms.checkAddress());
+                    reason = StoredCellText(CellText::CheckAddressSilent, m_alarms.checkAddress());
             }
             found = byAddress.insert(*address, reason);
         }

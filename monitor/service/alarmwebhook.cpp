@@ -5,6 +5,7 @@
 #include "table/clock.h"
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -102,10 +103,11 @@ private:
             ++m_unlogged;
             return;
         }
-        QString line = QStringLiteral("告警 Webhook 调用失败：%1 %2")
+        QString line = QCoreApplication::translate("AlarmWebhook", "告警 Webhook 调用失败：%1 %2")
                            .arg(AlarmWebhook::LoggedAddress(m_url), why);
         if (m_unlogged > 0)
-            line += QStringLiteral("（此前另有 %1 次失败未记录）").arg(m_unlogged);
+            line += QCoreApplication::translate("AlarmWebhook", "（此前另有 %1 次失败未记录）")
+                        .arg(m_unlogged);
         m_unlogged = 0;
         m_lastLogMs = now;
         if (m_log)
@@ -154,10 +156,12 @@ QString AlarmWebhook::Start(const QString &url)
     const QUrl address(text, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != u"http" && scheme != u"https") || address.host().isEmpty())
-        return QStringLiteral("告警 Webhook 未启用：[ALARM] WEBHOOK=%1 不是 http(s) 地址")
+        return QCoreApplication::translate(
+                   "AlarmWebhook", "告警 Webhook 未启用：[ALARM] WEBHOOK=%1 不是 http(s) 地址")
             .arg(LoggedAddress(address));
     if (!WebhookCall::CanCall(address))
-        return QStringLiteral("告警 Webhook 未启用：%1 需要 TLS，本机的 Qt 没有 TLS 支持")
+        return QCoreApplication::translate(
+                   "AlarmWebhook", "告警 Webhook 未启用：%1 需要 TLS，本机的 Qt 没有 TLS 支持")
             .arg(LoggedAddress(address));
     m_sender = new WebhookSender(address, m_log, m_timing, m_clock);
     m_sender->moveToThread(&m_thread);
@@ -194,9 +198,10 @@ QString AlarmWebhook::EventKey(const AlarmEvent &event)
 
 QString AlarmWebhook::LoggedAddress(const QUrl &url)
 {
-    const QString omitted = QStringLiteral("（用户名、路径与参数不记入日志）");
+    const QString omitted =
+        QCoreApplication::translate("AlarmWebhook", "（用户名、路径与参数不记入日志）");
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("（地址不记入日志）");
+        return QCoreApplication::translate("AlarmWebhook", "（地址不记入日志）");
     const QString scheme = url.scheme().toLower();
     QUrl address;
     address.setScheme(scheme);

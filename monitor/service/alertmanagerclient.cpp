@@ -4,6 +4,7 @@
 #include "table/isotime.h"
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -43,7 +44,8 @@ QString AlertmanagerClient::Start(const QString &baseUrl)
     QUrl url(baseUrl.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return QStringLiteral("[ALARM] ALERTMANAGER 不是 http(s) 地址，未启用");
+        return QCoreApplication::translate("MetricsEndpoint",
+                                           "[ALARM] ALERTMANAGER 不是 http(s) 地址，未启用");
     QString path = url.path();
     while (path.endsWith(u'/'))
         path.chop(1);
@@ -159,6 +161,6 @@ void AlertmanagerClient::fail(const QString &why)
     if (!m_log || (m_lastLogMs >= 0 && now - m_lastLogMs < LogIntervalMs))
         return;
     m_lastLogMs = now;
-    m_log(QStringLiteral("Alertmanager %1 未接受告警: %2")
+    m_log(QCoreApplication::translate("MetricsEndpoint", "Alertmanager %1 未接受告警: %2")
               .arg(m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath).toString(), why));
 }

@@ -5,6 +5,7 @@
 
 #include "service/metricstlsserver.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -26,7 +27,7 @@ const char landingPage[] = "<!DOCTYPE html>\n<html><head><title>qorvinmon</title
 
 QString notServing(const QString &why)
 {
-    return QStringLiteral("指标服务未启动：") + why;
+    return QCoreApplication::translate("MetricsEndpoint", "指标服务未启动：%1").arg(why);
 }
 
 // The value of one header of a request head, without the blanks around it.
@@ -102,7 +103,8 @@ QString MetricsEndpoint::start(const ServiceSettings &settings)
     const auto address = ParseListenAddress(settings.metricsListen);
     if (!address)
         return notServing(
-            QStringLiteral("[METRICS] LISTEN=%1 不是“地址:端口”").arg(settings.metricsListen));
+            QCoreApplication::translate("MetricsEndpoint", "[METRICS] LISTEN=%1 不是“地址:端口”")
+                .arg(settings.metricsListen));
     m_remote = !address->host.isLoopback();
     m_allowRemote = settings.metricsAllowRemote;
     m_hasToken = !settings.metricsToken.isEmpty();
@@ -118,12 +120,14 @@ QString MetricsEndpoint::start(const ServiceSettings &settings)
         const QString error = m_server->errorString();
         delete m_server;
         m_server = nullptr;
-        return notServing(QStringLiteral("无法监听 %1：%2").arg(settings.metricsListen, error));
+        return notServing(QCoreApplication::translate("MetricsEndpoint", "无法监听 %1：%2")
+                              .arg(settings.metricsListen, error));
     }
     connect(m_server, &QTcpServer::newConnection, this, &MetricsEndpoint::acceptConnections);
     if (m_remote && !m_server->usesTls() && m_log)
-        m_log(QStringLiteral("警告：指标服务的令牌以明文 HTTP 发往其他主机；"
-                             "请在 [METRICS] WEBCONFIG= 的文件中配置 TLS"));
+        m_log(QCoreApplication::translate("MetricsEndpoint",
+                                          "警告：指标服务的令牌以明文 HTTP 发往其他主机；"
+                                          "请在 [METRICS] WEBCONFIG= 的文件中配置 TLS"));
     return {};
 }
 
@@ -161,16 +165,19 @@ QString MetricsEndpoint::refusedAccess(const std::optional<MetricsWebConfig> &we
     if (!m_remote)
         return {};
     if (!m_allowRemote)
-        return QStringLiteral("监听地址不是本机回环地址；对其他主机开放需要 [METRICS] "
-                              "ALLOW_REMOTE=1 和 TOKEN=（或 WEBCONFIG= 中的 TLS 与用户）");
+        return QCoreApplication::translate(
+            "MetricsEndpoint", "监听地址不是本机回环地址；对其他主机开放需要 [METRICS] "
+                               "ALLOW_REMOTE=1 和 TOKEN=（或 WEBCONFIG= 中的 TLS 与用户）");
     const bool tls = web && web->tls();
     if (web && !web->users.empty() && !tls)
-        return QStringLiteral("%1 设了 basic_auth_users 却没有 tls_server_config："
-                              "密码不能以明文 HTTP 发往其他主机")
+        return QCoreApplication::translate("MetricsEndpoint",
+                                           "%1 设了 basic_auth_users 却没有 tls_server_config："
+                                           "密码不能以明文 HTTP 发往其他主机")
             .arg(m_webConfigPath);
     if (!m_hasToken && !(tls && (!web->users.empty() || web->verifiesClients())))
-        return QStringLiteral("ALLOW_REMOTE=1 还需要 [METRICS] TOKEN=，或 WEBCONFIG= 中的 "
-                              "tls_server_config 与 basic_auth_users");
+        return QCoreApplication::translate(
+            "MetricsEndpoint", "ALLOW_REMOTE=1 还需要 [METRICS] TOKEN=，或 WEBCONFIG= 中的 "
+                               "tls_server_config 与 basic_auth_users");
     return {};
 }
 
@@ -212,11 +219,14 @@ void MetricsEndpoint::reloadWebConfig()
         // The old settings stay; so that a fix is seen, the watch stays on the same files.
         m_webConfigBytes = webConfigBytes(m_webConfigPath, web ? &*web : nullptr);
         if (m_log)
-            m_log(QStringLiteral("指标服务仍用原来的 TLS 与用户设置：") + refused);
+            m_log(QCoreApplication::translate("MetricsEndpoint",
+                                              "指标服务仍用原来的 TLS 与用户设置：%1")
+                      .arg(refused));
         return;
     }
     if (m_log)
-        m_log(QStringLiteral("指标服务已重新读取 ") + m_webConfigPath);
+        m_log(QCoreApplication::translate("MetricsEndpoint", "指标服务已重新读取 %1")
+                  .arg(m_webConfigPath));
 }
 
 bool MetricsEndpoint::usesTls() const

@@ -1,5 +1,6 @@
 #include "service/metricswebconfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +56,8 @@ bool readLines(const QByteArray &bytes, std::vector<YamlLine> &lines, QString &e
         const auto value = colon > 0 ? scalar(content.mid(colon + 1)) : std::nullopt;
         if (colon <= 0 || line.contains(u'\t') || !value
             || (colon + 1 < content.size() && content[colon + 1] != u' ')) {
-            error = QStringLiteral("第 %1 行不是“键: 值”").arg(parsed.number);
+            error = QCoreApplication::translate("MetricsEndpoint", "第 %1 行不是“键: 值”")
+                        .arg(parsed.number);
             return false;
         }
         parsed.key = content.left(colon).trimmed();
@@ -108,12 +110,12 @@ std::optional<MetricsWebConfig> ReadMetricsWebConfig(const QString &path, QStrin
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) {
-        error = QStringLiteral("无法读取 %1").arg(path);
+        error = QCoreApplication::translate("MetricsEndpoint", "无法读取 %1").arg(path);
         return std::nullopt;
     }
     std::vector<YamlLine> lines;
     if (!readLines(file.readAll(), lines, error)) {
-        error = path + QStringLiteral("：") + error;
+        error = QCoreApplication::translate("MetricsEndpoint", "%1：%2").arg(path, error);
         return std::nullopt;
     }
     const QDir folder = QFileInfo(path).absoluteDir();
@@ -133,13 +135,17 @@ std::optional<MetricsWebConfig> ReadMetricsWebConfig(const QString &path, QStrin
             config.users[line.key] = line.value.toUtf8();
         }
         if (!known) {
-            error =
-                QStringLiteral("%1：第 %2 行的“%3”不认识").arg(path).arg(line.number).arg(line.key);
+            error = QCoreApplication::translate("MetricsEndpoint", "%1：第 %2 行的“%3”不认识")
+                        .arg(path)
+                        .arg(line.number)
+                        .arg(line.key);
             return std::nullopt;
         }
     }
     if (config.tls() != !config.keyFile.isEmpty()) {
-        error = path + QStringLiteral("：tls_server_config 需要 cert_file 和 key_file");
+        error = QCoreApplication::translate("MetricsEndpoint",
+                                            "%1：tls_server_config 需要 cert_file 和 key_file")
+                    .arg(path);
         return std::nullopt;
     }
     return config;
@@ -150,23 +156,27 @@ QString MakeTlsConfiguration(const MetricsWebConfig &config, const QDateTime &no
 {
     const QList<QSslCertificate> chain = certificatesIn(config.certFile);
     if (chain.isEmpty())
-        return QStringLiteral("证书文件 %1 中没有 PEM 证书").arg(config.certFile);
+        return QCoreApplication::translate("MetricsEndpoint", "证书文件 %1 中没有 PEM 证书")
+            .arg(config.certFile);
     const QSslCertificate &certificate = chain.first();
     if (certificate.expiryDate() < now)
-        return QStringLiteral("证书 %1 已于 %2 过期")
+        return QCoreApplication::translate("MetricsEndpoint", "证书 %1 已于 %2 过期")
             .arg(config.certFile, certificate.expiryDate().toUTC().toString(Qt::ISODate));
     if (certificate.effectiveDate() > now)
-        return QStringLiteral("证书 %1 要到 %2 才生效")
+        return QCoreApplication::translate("MetricsEndpoint", "证书 %1 要到 %2 才生效")
             .arg(config.certFile, certificate.effectiveDate().toUTC().toString(Qt::ISODate));
     QFile keyFile(config.keyFile);
     if (!keyFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取私钥文件 %1").arg(config.keyFile);
+        return QCoreApplication::translate("MetricsEndpoint", "无法读取私钥文件 %1")
+            .arg(config.keyFile);
     const QByteArray keyBytes = keyFile.readAll();
     QSslKey key(keyBytes, QSsl::Rsa);
     if (key.isNull())
         key = QSslKey(keyBytes, QSsl::Ec);
     if (key.isNull())
-        return QStringLiteral("私钥文件 %1 不是 PEM 格式的 RSA 或 EC 私钥").arg(config.keyFile);
+        return QCoreApplication::translate("MetricsEndpoint",
+                                           "私钥文件 %1 不是 PEM 格式的 RSA 或 EC 私钥")
+            .arg(config.keyFile);
     tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
@@ -174,7 +184,9 @@ QString MakeTlsConfiguration(const MetricsWebConfig &config, const QDateTime &no
     if (!config.clientCaFile.isEmpty()) {
         const QList<QSslCertificate> authorities = certificatesIn(config.clientCaFile);
         if (authorities.isEmpty())
-            return QStringLiteral("客户端 CA 文件 %1 中没有 PEM 证书").arg(config.clientCaFile);
+            return QCoreApplication::translate("MetricsEndpoint",
+                                               "客户端 CA 文件 %1 中没有 PEM 证书")
+                .arg(config.clientCaFile);
         tls.setCaCertificates(authorities);
     }
     using Auth = MetricsWebConfig::ClientAuth;

@@ -2,6 +2,7 @@
 
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QSslSocket>
@@ -52,7 +53,9 @@ WebhookCall::WebhookCall(const QUrl &url, const QByteArray &body, int timeoutMs,
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, [this] {
-        finish({false, 0, QStringLiteral("%1 秒内未完成").arg(seconds(m_timeoutMs))});
+        finish({false, 0,
+                QCoreApplication::translate("AlarmWebhook", "%1 秒内未完成")
+                    .arg(seconds(m_timeoutMs))});
     });
     m_deadline->start(m_timeoutMs);
     connect(m_socket, &QAbstractSocket::readyRead, this, &WebhookCall::readHead);
@@ -89,7 +92,7 @@ void WebhookCall::lookUp()
     m_lookupPoll->stop();
     const std::optional<EchoTarget> answer = m_lookup->Answer();
     if (!answer) {
-        finish({false, 0, QStringLiteral("无法解析主机名")});
+        finish({false, 0, QCoreApplication::translate("AlarmWebhook", "无法解析主机名")});
         return;
     }
     QHostAddress address;
@@ -162,7 +165,9 @@ void WebhookCall::readHead()
         const qsizetype end = m_head.indexOf("\r\n\r\n");
         if (end < 0) {
             if (m_head.size() > MaxHeadBytes)
-                finish({false, 0, QStringLiteral("应答头超过 %1 字节").arg(MaxHeadBytes)});
+                finish({false, 0,
+                        QCoreApplication::translate("AlarmWebhook", "应答头超过 %1 字节")
+                            .arg(MaxHeadBytes)});
             continue;
         }
         const int status = statusCode(m_head.left(m_head.indexOf("\r\n")));
@@ -172,9 +177,11 @@ void WebhookCall::readHead()
             continue;
         }
         if (status == 0)
-            finish({false, 0, QStringLiteral("应答不是 HTTP")});
+            finish({false, 0, QCoreApplication::translate("AlarmWebhook", "应答不是 HTTP")});
         else if (status >= 300 && status < 400)
-            finish({false, status, QStringLiteral("HTTP %1（不跟随重定向）").arg(status)});
+            finish({false, status,
+                    QCoreApplication::translate("AlarmWebhook", "HTTP %1（不跟随重定向）")
+                        .arg(status)});
         else if (status >= 300 || status < 200)
             finish({false, status, QStringLiteral("HTTP %1").arg(status)});
         else

@@ -1,5 +1,6 @@
 #include "store/csvrecords.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <optional>
 
@@ -44,10 +45,12 @@ DecodedCsv DecodeCsv(const QByteArray &bytes)
         const QByteArrayView rest = QByteArrayView(bytes).sliced(mark.size());
         if (std::optional<QString> text = decodeStrictly(rest, "UTF-8"))
             return {*text, CsvEncoding::Utf8WithMark, {}};
-        return {{},
-                CsvEncoding::Utf8WithMark,
-                QStringLiteral("文件以 UTF-8 标记开头，但第%1行有不是 UTF-8 的字节；未导入任何内容")
-                    .arg(firstBadLine(rest, "UTF-8"))};
+        return {
+            {},
+            CsvEncoding::Utf8WithMark,
+            QCoreApplication::translate(
+                "CsvRecords", "文件以 UTF-8 标记开头，但第%1行有不是 UTF-8 的字节；未导入任何内容")
+                .arg(firstBadLine(rest, "UTF-8"))};
     }
     if (std::optional<QString> text = decodeStrictly(bytes, "UTF-8"))
         return {*text, CsvEncoding::Utf8, {}};
@@ -57,13 +60,17 @@ DecodedCsv DecodeCsv(const QByteArray &bytes)
     const int gbLine = firstBadLine(bytes, "GB18030");
     const QString where =
         utf8Line == gbLine
-            ? QStringLiteral("第%1行有既不是 UTF-8 也不是 GB18030 的字节").arg(utf8Line)
-            : QStringLiteral("按 UTF-8 读第%1行有错误的字节，按 GB18030 读第%2行有错误的字节")
+            ? QCoreApplication::translate("CsvRecords",
+                                          "第%1行有既不是 UTF-8 也不是 GB18030 的字节")
+                  .arg(utf8Line)
+            : QCoreApplication::translate(
+                  "CsvRecords", "按 UTF-8 读第%1行有错误的字节，按 GB18030 读第%2行有错误的字节")
                   .arg(utf8Line)
                   .arg(gbLine);
     return {{},
             CsvEncoding::Utf8,
-            QStringLiteral("无法识别文件的编码：") + where + QStringLiteral("；未导入任何内容")};
+            QCoreApplication::translate("CsvRecords", "无法识别文件的编码：%1；未导入任何内容")
+                .arg(where)};
 }
 
 namespace {
@@ -100,9 +107,9 @@ DecodedCsv DecodeCsvAs(const QByteArray &bytes, CsvEncoding encoding)
         return {*text, encoding, {}};
     return {{},
             encoding,
-            QStringLiteral("按 %1 读，第%2行有不属于它的字节；未导入任何内容")
-                .arg(CsvEncodingName(encoding))
-                .arg(firstBadLine(rest, codec))};
+            QCoreApplication::translate("CsvRecords",
+                                        "按 %1 读，第%2行有不属于它的字节；未导入任何内容")
+                .arg(CsvEncodingName(encoding), QString::number(firstBadLine(rest, codec)))};
 }
 
 std::optional<CsvEncoding> CsvEncodingFromName(QStringView name)
@@ -129,7 +136,7 @@ QString CsvEncodingName(CsvEncoding encoding)
 {
     switch (encoding) {
     case CsvEncoding::Utf8WithMark:
-        return QStringLiteral("UTF-8（带 BOM）");
+        return QCoreApplication::translate("CsvRecords", "UTF-8（带 BOM）");
     case CsvEncoding::Utf8:
         return QStringLiteral("UTF-8");
     case CsvEncoding::Gb18030:

@@ -2,6 +2,7 @@
 
 #include "store/moduledb.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
 
@@ -48,24 +49,28 @@ ImportLine judge(const CsvRecord &record)
     for (const QString &field : record.fields)
         f << CsvFormulaUnguarded(field);
     if (f.size() != ColumnCount) {
-        line.reason = QStringLiteral("列数应为 %1，实为 %2").arg(ColumnCount).arg(f.size());
+        line.reason = QCoreApplication::translate("ServerListCsv", "列数应为 %1，实为 %2")
+                          .arg(ColumnCount)
+                          .arg(f.size());
         return line;
     }
     line.fields = {f[0], f[1], f[2].trimmed(), f[3], f[4], f[5].trimmed() != u"0"};
     bool portOk = false;
     const int port = line.fields.Port.toInt(&portOk);
     if (f[0].trimmed().isEmpty())
-        line.reason = QStringLiteral("名称为空");
+        line.reason = QCoreApplication::translate("ServerListCsv", "名称为空");
     else if (f[1].trimmed().isEmpty())
-        line.reason = QStringLiteral("地址为空");
+        line.reason = QCoreApplication::translate("ServerListCsv", "地址为空");
     else if (!portOk || port < 1 || port > 65535)
-        line.reason = QStringLiteral("端口不在 1..65535：") + f[2];
+        line.reason =
+            QCoreApplication::translate("ServerListCsv", "端口不在 1..65535：%1").arg(f[2]);
     else if (const QString enabled = f[5].trimmed(); enabled != u"0" && enabled != u"1")
-        line.reason = QStringLiteral("enabled 应为 0 或 1：") + f[5];
+        line.reason =
+            QCoreApplication::translate("ServerListCsv", "enabled 应为 0 或 1：%1").arg(f[5]);
     else {
         line.fields.Port = QString::number(port);
         line.verdict = ImportLine::Verdict::Import;
-        line.reason = QStringLiteral("导入");
+        line.reason = QCoreApplication::translate("ServerListCsv", "导入");
     }
     return line;
 }
@@ -111,8 +116,9 @@ ImportPlan PlanServerImport(const QByteArray &bytes, std::optional<CsvEncoding> 
     int unclosedQuoteLine = 0;
     const std::vector<CsvRecord> records = ParseCsv(decoded.text, &unclosedQuoteLine);
     if (unclosedQuoteLine > 0) {
-        plan.error = QStringLiteral("第%1行的引号没有闭合：从那里到文件末尾都被读作一个字段，"
-                                    "其后的行没有读作记录；未导入任何内容")
+        plan.error = QCoreApplication::translate(
+                         "ServerListCsv", "第%1行的引号没有闭合：从那里到文件末尾都被读作一个字段，"
+                                          "其后的行没有读作记录；未导入任何内容")
                          .arg(unclosedQuoteLine);
         return plan;
     }
@@ -122,7 +128,8 @@ ImportPlan PlanServerImport(const QByteArray &bytes, std::optional<CsvEncoding> 
             header << name.trimmed().toLower();
     }
     if (records.empty() || records.front().line != 1 || header != ServerCsvHeader()) {
-        plan.error = QStringLiteral("第1行应为表头 ") + ServerCsvHeader().join(u',');
+        plan.error = QCoreApplication::translate("ServerListCsv", "第1行应为表头 %1")
+                         .arg(ServerCsvHeader().join(u','));
         return plan;
     }
     std::vector<ServerFields> stored;
@@ -137,7 +144,8 @@ ImportPlan PlanServerImport(const QByteArray &bytes, std::optional<CsvEncoding> 
             const QString key = identity(line.fields);
             if (present.contains(key)) {
                 line.verdict = ImportLine::Verdict::Duplicate;
-                line.reason = QStringLiteral("已存在相同的服务器，跳过");
+                line.reason =
+                    QCoreApplication::translate("ServerListCsv", "已存在相同的服务器，跳过");
             }
             present.insert(key);
         }
@@ -186,20 +194,24 @@ QStringList ImportReport(const ImportPlan &plan)
     if (!plan.error.isEmpty())
         return {plan.error};
     for (const ImportLine &line : plan.lines)
-        report << QStringLiteral("第%1行：%2").arg(line.line).arg(line.reason);
-    report << QStringLiteral("%1；可导入 %2 行，已存在 %3 行，错误 %4 行")
-                  .arg(ImportEncodingText(plan))
-                  .arg(plan.Count(ImportLine::Verdict::Import))
-                  .arg(plan.Count(ImportLine::Verdict::Duplicate))
-                  .arg(plan.Count(ImportLine::Verdict::Bad));
+        report << QCoreApplication::translate("ServerListCsv", "第%1行：%2")
+                      .arg(QString::number(line.line), line.reason);
+    report << QCoreApplication::translate("ServerListCsv",
+                                          "%1；可导入 %2 行，已存在 %3 行，错误 %4 行")
+                  .arg(ImportEncodingText(plan),
+                       QString::number(plan.Count(ImportLine::Verdict::Import)),
+                       QString::number(plan.Count(ImportLine::Verdict::Duplicate)),
+                       QString::number(plan.Count(ImportLine::Verdict::Bad)));
     return report;
 }
 
 QString ImportEncodingText(const ImportPlan &plan)
 {
-    QString text = QStringLiteral("编码 ") + CsvEncodingName(plan.encoding);
     if (plan.encodingGuessed)
-        text +=
-            QStringLiteral("（推测：Latin-1 或 Windows-1252 的文件也可能这样读出，请核对名称）");
-    return text;
+        return QCoreApplication::translate(
+                   "ServerListCsv",
+                   "编码 %1（推测：Latin-1 或 Windows-1252 的文件也可能这样读出，请核对名称）")
+            .arg(CsvEncodingName(plan.encoding));
+    return QCoreApplication::translate("ServerListCsv", "编码 %1")
+        .arg(CsvEncodingName(plan.encoding));
 }

@@ -40,7 +40,7 @@ const std::vector<Form> &forms()
              {CellText::Loaded, CellText::RequestSent, CellText::CorrectReply, CellText::Connecting,
               CellText::WrongReply, CellText::SocketError, CellText::SocketTimeout,
               CellText::TimedOutAfter, CellText::ErrorCount, CellText::PingSummaryTip,
-              CellText::PingSummary})
+              CellText::PingSummary, CellText::NetworkReportedDown, CellText::CheckAddressSilent})
             list.push_back(formOf(source));
         return list;
     }();

@@ -21,6 +21,10 @@ inline constexpr const char *PingSummary =
     QT_TRANSLATE_NOOP("CellText", "平均延时:%1ms  丢包率:%2%");
 inline constexpr const char *PingSummaryTip =
     QT_TRANSLATE_NOOP("CellText", "平均延时:%1ms  丢包率:%2%(%3/%4)");
+// Why the monitor takes its own network for down (an alarm event's reason).
+inline constexpr const char *NetworkReportedDown =
+    QT_TRANSLATE_NOOP("CellText", "系统网络信息报告网络已断开");
+inline constexpr const char *CheckAddressSilent = QT_TRANSLATE_NOOP("CellText", "检查地址%1无响应");
 } // namespace CellText
 
 // A stored text made from one of the texts above: the source text with its arguments.

@@ -4,12 +4,14 @@
 #include "ui/dialogs/formfind.h"
 #include "ui/dialogs/forminfo.h"
 #include "ui/dialogs/formserver.h"
+#include "ui/dialogs/formserverconnection.h"
 #include "ui/dialogs/formserveredit.h"
 #include "ui/dialogs/formsetup.h"
 #include "ui/dialogs/frmabout.h"
 #include "ui/skin/defaultskin.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -58,8 +60,6 @@ const Look looks[] = {
 // The widest texts the boxes are made for: a port, a 16-bit setting.
 const QString widestPort = QStringLiteral("65535");
 const QString widestSetting = QStringLiteral("32767");
-// The detail dialog's state line with the longest address and state name it can show.
-const QString widestStateLine = QStringLiteral("SOCKET[IP:255.255.255.255:65535] 状态:连接未定");
 
 // The program's two languages: the Chinese source texts and the English translation.
 enum class Language { Chinese, English };
@@ -163,8 +163,13 @@ TEST_P(WholeTextsTest, DetailDialogWithTheWidestPortAndStateLine)
     info.show();
     QCoreApplication::processEvents();
     // The state line's timer has had its turn; the widest line stands until the next.
-    info.findChild<QLabel *>(QStringLiteral("lb_WskState"))->setText(widestStateLine);
-    EXPECT_EQ(ClippedTexts::Find(&info), QStringList());
+    // The state line with the longest address and each state name it can show.
+    for (const QString &state : FillWskStateNames()) {
+        info.findChild<QLabel *>(QStringLiteral("lb_WskState"))
+            ->setText(ServerConnectionTest::StateText(QStringLiteral("255.255.255.255"),
+                                                      QStringLiteral("65535"), state));
+        EXPECT_EQ(ClippedTexts::Find(&info), QStringList());
+    }
 }
 
 TEST_P(WholeTextsTest, SearchDialog)

@@ -4,6 +4,7 @@
 #include "store/history/historyschema.h"
 #include "store/history/historysql.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <sqlite3.h>
@@ -54,9 +55,10 @@ HistoryConnection failed(sqlite3 *db, int code)
 {
     HistoryConnection connection;
     if (code == NotHistoryFile)
-        connection.error = QStringLiteral("不是历史记录文件");
+        connection.error = QCoreApplication::translate("History", "不是历史记录文件");
     else if (code == OlderHistoryFile)
-        connection.error = QStringLiteral("文件为旧版格式，启动一次监控程序后即可读取");
+        connection.error =
+            QCoreApplication::translate("History", "文件为旧版格式，启动一次监控程序后即可读取");
     else
         connection.error = db ? HistoryErrorText(db) : QString::fromUtf8(sqlite3_errstr(code));
     sqlite3_close_v2(db);
@@ -152,7 +154,7 @@ HistoryConnection OpenHistoryForWriting(const QString &path, const QDateTime &no
             setAside = SetAsideHistoryFile(path, now);
             if (setAside.isEmpty()) {
                 HistoryConnection connection;
-                connection.error = QStringLiteral("无法改名损坏的文件");
+                connection.error = QCoreApplication::translate("History", "无法改名损坏的文件");
                 return connection;
             }
             continue;

@@ -5,6 +5,7 @@
 #include "store/history/historysql.h"
 #include "table/isotime.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
 #include <numeric>
@@ -12,6 +13,11 @@
 #include <utility>
 
 namespace {
+
+QString notWritten(const QString &path, const QString &reason)
+{
+    return QCoreApplication::translate("History", "历史记录无法写入(%1)：%2").arg(path, reason);
+}
 
 constexpr qint64 Hour = 3600;
 constexpr qint64 Day = 86400;
@@ -81,7 +87,7 @@ bool HistoryWriter::open()
     if (!m_connection.setAside.isEmpty())
         emit setAside(m_connection.setAside);
     if (!m_connection) {
-        fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, m_connection.error));
+        fail(notWritten(m_path, m_connection.error));
         return false;
     }
     loadLastStates();
@@ -125,7 +131,7 @@ void HistoryWriter::write(const HistoryBatch &batch, qint64 now)
         if (!IsDamagedFileCode(code) || !startAnew() || !writeRecords(batch)) {
             if (m_connection)
                 HistoryExec(m_connection.db(), "ROLLBACK");
-            fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, reason));
+            fail(notWritten(m_path, reason));
             return;
         }
     }
@@ -140,7 +146,7 @@ void HistoryWriter::write(const HistoryBatch &batch, qint64 now)
     if (!maintain(now, earliest) && m_connection && !writeRecords(batch)) {
         const QString reason = HistoryErrorText(m_connection.db());
         HistoryExec(m_connection.db(), "ROLLBACK");
-        fail(QStringLiteral("历史记录无法写入(%1)：%2").arg(m_path, reason));
+        fail(notWritten(m_path, reason));
     }
 }
 
@@ -280,7 +286,7 @@ bool HistoryWriter::maintain(qint64 now, qint64 earliest)
         startAnew();
         return false;
     }
-    fail(QStringLiteral("历史记录无法整理(%1)：%2").arg(m_path, reason));
+    fail(QCoreApplication::translate("History", "历史记录无法整理(%1)：%2").arg(m_path, reason));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/statements.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,11 +13,12 @@ FormFind::FormFind(ServerListLoader load, QWidget *parent)
     , m_load(std::move(load))
 {
     setObjectName(QStringLiteral("FormFind"));
-    setWindowTitle(QStringLiteral("搜索服务器"));
+    setWindowTitle(QCoreApplication::translate("FormFind", "搜索服务器"));
     TextKeyword = NewTextBox(QStringLiteral("TextKeyword"), this);
-    CmdFind = NewButton(QStringLiteral("CmdFind"), QStringLiteral("搜索"), this);
+    CmdFind =
+        NewButton(QStringLiteral("CmdFind"), QCoreApplication::translate("FormFind", "搜索"), this);
     auto *row = new QHBoxLayout(this);
-    row->addWidget(NewBuddyLabel(QStringLiteral("关键字:"), TextKeyword,
+    row->addWidget(NewBuddyLabel(QCoreApplication::translate("FormFind", "关键字:"), TextKeyword,
                                  QKeySequence(Qt::ALT | Qt::Key_K), this));
     row->addWidget(TextKeyword, 1);
     row->addWidget(CmdFind);

@@ -3,6 +3,7 @@
 #include "ui/dialogs/messagebox.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,12 +38,15 @@ FormImportPreview::FormImportPreview(Planner planner, const QString &fileName, Q
     , m_planner(std::move(planner))
 {
     setObjectName(QStringLiteral("FormImportPreview"));
-    setWindowTitle(QStringLiteral("导入服务器列表 - ") + fileName);
+    setWindowTitle(
+        QCoreApplication::translate("FormImportPreview", "导入服务器列表 - %1").arg(fileName));
     LstLines = new QTableWidget(0, NB_COLUMNS, this);
     LstLines->setObjectName(QStringLiteral("LstLines"));
-    LstLines->setHorizontalHeaderLabels({QStringLiteral("行号"), QStringLiteral("结果"),
-                                         QStringLiteral("名称"), QStringLiteral("地址"),
-                                         QStringLiteral("端口")});
+    LstLines->setHorizontalHeaderLabels({QCoreApplication::translate("FormImportPreview", "行号"),
+                                         QCoreApplication::translate("FormImportPreview", "结果"),
+                                         QCoreApplication::translate("FormImportPreview", "名称"),
+                                         QCoreApplication::translate("FormImportPreview", "地址"),
+                                         QCoreApplication::translate("FormImportPreview", "端口")});
     LstLines->verticalHeader()->hide();
     LstLines->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LstLines->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -50,20 +54,21 @@ FormImportPreview::FormImportPreview(Planner planner, const QString &fileName, Q
 
     CmbEncoding = new QComboBox(this);
     CmbEncoding->setObjectName(QStringLiteral("CmbEncoding"));
-    CmbEncoding->addItem(QStringLiteral("自动识别"));
+    CmbEncoding->addItem(QCoreApplication::translate("FormImportPreview", "自动识别"));
     for (const QString &name : CsvEncodingChoices())
         CmbEncoding->addItem(CsvEncodingName(*CsvEncodingFromName(name)), name);
     CmbEncoding->setEnabled(bool(m_planner));
     LabSummary = new QLabel(this);
     LabSummary->setObjectName(QStringLiteral("LabSummary"));
     LabSummary->setWordWrap(true);
-    CmdImport = new QPushButton(QStringLiteral("导入"), this);
+    CmdImport = new QPushButton(QCoreApplication::translate("FormImportPreview", "导入"), this);
     CmdImport->setObjectName(QStringLiteral("CmdImport"));
-    CmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    CmdCancel = new QPushButton(QCoreApplication::translate("FormImportPreview", "取消"), this);
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
 
     auto *encoding = new QHBoxLayout;
-    encoding->addWidget(new QLabel(QStringLiteral("编码："), this));
+    encoding->addWidget(
+        new QLabel(QCoreApplication::translate("FormImportPreview", "编码："), this));
     encoding->addWidget(CmbEncoding);
     encoding->addStretch(1);
     auto *buttons = new QHBoxLayout;

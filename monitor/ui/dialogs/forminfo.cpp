@@ -123,7 +123,7 @@ FormInfo::FormInfo(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormInfo"));
     WindowPlacement::follow(*this, parent);
-    setWindowTitle(QStringLiteral("服务器详细信息"));
+    setWindowTitle(QCoreApplication::translate("FormInfo", "服务器详细信息"));
     setSizeGripEnabled(true);
     buildControls();
     placeCaptions();
@@ -142,15 +142,19 @@ FormInfo::FormInfo(QWidget *parent)
 
 void FormInfo::buildControls()
 {
-    Frame1 = new QGroupBox(QStringLiteral("服务器信息"), this);
+    Frame1 = new QGroupBox(QCoreApplication::translate("FormInfo", "服务器信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     m_boxes = ServerTextBoxes::Create(Frame1);
-    Cmd_Send = NewButton(QStringLiteral("Cmd_Send"), QStringLiteral("SOCKET测试"), Frame1);
-    Cmd_Ping = NewButton(QStringLiteral("Cmd_Ping"), QStringLiteral("PING测试"), Frame1);
-    CmdCancel = NewButton(QStringLiteral("CmdCancel"), QStringLiteral("退出"), this);
-    CmdHistory = NewButton(QStringLiteral("CmdHistory"), QStringLiteral("历史记录"), this);
+    Cmd_Send = NewButton(QStringLiteral("Cmd_Send"),
+                         QCoreApplication::translate("FormInfo", "SOCKET测试"), Frame1);
+    Cmd_Ping = NewButton(QStringLiteral("Cmd_Ping"),
+                         QCoreApplication::translate("FormInfo", "PING测试"), Frame1);
+    CmdCancel = NewButton(QStringLiteral("CmdCancel"),
+                          QCoreApplication::translate("FormInfo", "退出"), this);
+    CmdHistory = NewButton(QStringLiteral("CmdHistory"),
+                           QCoreApplication::translate("FormInfo", "历史记录"), this);
     CmdHistory->hide();
-    lb_WskState = new QLabel(QStringLiteral("SOCKET状态:"), this);
+    lb_WskState = new QLabel(QCoreApplication::translate("FormInfo", "SOCKET状态:"), this);
     lb_WskState->setObjectName(QStringLiteral("lb_WskState"));
     lb_WskState->setTextFormat(Qt::PlainText);
     lb_WskState->setStyleSheet(QStringLiteral("color: red;"));
@@ -161,20 +165,24 @@ void FormInfo::placeCaptions()
     struct Caption
     {
         const char *name;
-        const char16_t *text;
+        const char *text;
         QWidget *field;
         Qt::Key key;
         double left, top;
     };
     const Caption captions[] = {
-        {"Label1", u"服务器名:", m_boxes.TextDisplayName, Qt::Key_N, 120, 360},
-        {"Label2", u"I   P地址:", m_boxes.TextIPAddress, Qt::Key_I, 120, 840},
-        {"Label4", u"发送数据:", m_boxes.TextPostData, Qt::Key_S, 120, 1320},
-        {"Label5", u"响应数据:", m_boxes.TextReplyData, Qt::Key_R, 120, 2280},
+        {"Label1", QT_TRANSLATE_NOOP("FormInfo", "服务器名:"), m_boxes.TextDisplayName, Qt::Key_N,
+         120, 360},
+        {"Label2", QT_TRANSLATE_NOOP("FormInfo", "I   P地址:"), m_boxes.TextIPAddress, Qt::Key_I,
+         120, 840},
+        {"Label4", QT_TRANSLATE_NOOP("FormInfo", "发送数据:"), m_boxes.TextPostData, Qt::Key_S, 120,
+         1320},
+        {"Label5", QT_TRANSLATE_NOOP("FormInfo", "响应数据:"), m_boxes.TextReplyData, Qt::Key_R,
+         120, 2280},
     };
     const double tpp = twipsPerPixel();
     for (const Caption &c : captions) {
-        QLabel *label = NewBuddyLabel(QString::fromUtf16(c.text), c.field,
+        QLabel *label = NewBuddyLabel(QCoreApplication::translate("FormInfo", c.text), c.field,
                                       QKeySequence(Qt::ALT | c.key), Frame1);
         label->setObjectName(QString::fromLatin1(c.name));
         label->adjustSize();
@@ -182,7 +190,7 @@ void FormInfo::placeCaptions()
     }
     // The port box stands beside the address under the address label; it is named
     // like the add dialog's port box and reached by Alt+P.
-    m_boxes.TextPort->setAccessibleName(QStringLiteral("目标端口:"));
+    m_boxes.TextPort->setAccessibleName(QCoreApplication::translate("FormInfo", "目标端口:"));
     AddFocusShortcut(m_boxes.TextPort, QKeySequence(Qt::ALT | Qt::Key_P));
 }
 

@@ -4,14 +4,10 @@
 #include "table/numerictext.h"
 #include "ui/dialogs/formserverfields.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
-namespace {
-
-const QString StartFailurePrefix = QStringLiteral("测试错误：");
-const QString SocketErrorPrefix = QStringLiteral("SOCKET错误：");
-
-} // namespace
+namespace {} // namespace
 
 ServerConnectionTest::ServerConnectionTest(ExactTextBox *postData, ExactTextBox *replyData,
                                            QLabel *stateLabel, Encoder encoder, QObject *parent)
@@ -47,7 +43,8 @@ void ServerConnectionTest::Start(const QString &host, const QString &portText)
 
 void ServerConnectionTest::showStartFailure(const QString &description)
 {
-    m_replyData->setText(StartFailurePrefix + description);
+    m_replyData->setText(
+        QCoreApplication::translate("ServerDialog", "测试错误：%1").arg(description));
 }
 
 void ServerConnectionTest::WskWeb_Connect()
@@ -66,7 +63,9 @@ void ServerConnectionTest::WskWeb_DataArrival()
 
 void ServerConnectionTest::WskWeb_Error(const QString &description)
 {
-    m_replyData->setText(m_replyData->Text() + SocketErrorPrefix + description);
+    m_replyData->setText(
+        m_replyData->Text()
+        + QCoreApplication::translate("ServerDialog", "SOCKET错误：%1").arg(description));
 }
 
 QString ServerConnectionTest::stateText() const
@@ -74,8 +73,14 @@ QString ServerConnectionTest::stateText() const
     const int state = WskWeb.State();
     const QString name =
         state >= 0 && state < int(sWskState.size()) ? sWskState[size_t(state)] : QString();
-    return QStringLiteral("SOCKET[IP:") + WskWeb.RemoteHostIP() + u':'
-           + QString::number(WskWeb.RemotePort()) + QStringLiteral("] 状态:") + name;
+    return StateText(WskWeb.RemoteHostIP(), QString::number(WskWeb.RemotePort()), name);
+}
+
+QString ServerConnectionTest::StateText(const QString &address, const QString &port,
+                                        const QString &state)
+{
+    return QCoreApplication::translate("ServerDialog", "SOCKET[IP:%1:%2] 状态:%3")
+        .arg(address, port, state);
 }
 
 void ServerConnectionTest::TimerWsk_Timer()

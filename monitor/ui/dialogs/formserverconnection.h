@@ -31,6 +31,8 @@ public:
 
     // The status line's text for the client as it is now.
     QString stateText() const;
+    // The status line for an address, a port and a state name.
+    static QString StateText(const QString &address, const QString &port, const QString &state);
     void TimerWsk_Timer();
 
     TcpClient WskWeb;

@@ -1,5 +1,6 @@
 #include "ui/dialogs/formsetup.h"
 
+#include "config/languagesetting.h"
 #include "config/settings.h"
 #include "config/setupsave.h"
 #include "config/twips.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -24,11 +26,16 @@
 
 namespace {
 
-const QString saveFailedTitle = QStringLiteral("保存配置文件失败！");
+QString saveFailedTitle()
+{
+    return QCoreApplication::translate("FormSetup", "保存配置文件失败！");
+}
 
 // The client area, in twips.
 constexpr int clientWidthTwips = 3825;
-constexpr int clientHeightTwips = 3825;
+// The language row below the designed rows makes the dialog one row taller.
+constexpr int languageRowTwips = 480;
+constexpr int clientHeightTwips = 3825 + languageRowTwips;
 
 // Columns of the rows inside the frame, in twips from the frame's left edge.
 constexpr int labelLeft = 240;
@@ -40,7 +47,7 @@ constexpr int rowHeight = 315;
 constexpr int frameLeft = 120;
 constexpr int frameTop = 60;
 constexpr int frameWidth = 3585;
-constexpr int frameHeight = 3075;
+constexpr int frameHeight = 3075 + languageRowTwips;
 
 } // namespace
 
@@ -52,7 +59,7 @@ FormSetup::FormSetup(MonitorSettings &running, QWidget *parent)
     setObjectName(QStringLiteral("FormSetup"));
     // Centred on the screen until the main window says where it is.
     WindowPlacement::follow(*this, nullptr);
-    setWindowTitle(QStringLiteral("系统配置"));
+    setWindowTitle(QCoreApplication::translate("FormSetup", "系统配置"));
     buildControls();
     SkinList();
     loadINI();
@@ -71,17 +78,18 @@ void FormSetup::buildControls()
     setFixedSize(TwipsToPixels(clientWidthTwips, TwipsPerPixel(logicalDpiX())),
                  TwipsToPixels(clientHeightTwips, TwipsPerPixel(logicalDpiY())));
 
-    Frame1 = new QGroupBox(QStringLiteral("监控选项"), this);
+    Frame1 = new QGroupBox(QCoreApplication::translate("FormSetup", "监控选项"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     setTwipsGeometry(Frame1, frameLeft, frameTop, frameWidth, frameHeight);
     buildLabels();
     buildNumberBoxes();
     buildSkinAndSound();
+    buildLanguage();
     buildButtons();
 
     // Keyboard order of the controls that take the focus.
-    QWidget *const order[] = {TextTimerN, TextReplyLim, TextPingLim, CheckSnd,
-                              CmdSave,    CmdCancel,    ComboSkin,   TextTimeOut};
+    QWidget *const order[] = {TextTimerN, TextReplyLim, TextPingLim, CheckSnd,     CmdSave,
+                              CmdCancel,  ComboSkin,    TextTimeOut, ComboLanguage};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -92,16 +100,18 @@ void FormSetup::buildLabels()
     {
         QLabel **label;
         const char16_t *labelName;
-        const char16_t *caption;
+        const char *caption;
         int top;
     };
     const Row rows[] = {
-        {&Label1, u"Label1", u"循环任务间隔:", 360},  {&Label2, u"Label2", u"POST报警阀值:", 840},
-        {&Label3, u"Label3", u"PING报警阀值:", 1320}, {&Label5, u"Label5", u"SOCKET超时:", 1800},
-        {&Label4, u"Label4", u"系统默认皮肤:", 2280},
+        {&Label1, u"Label1", QT_TRANSLATE_NOOP("FormSetup", "循环任务间隔:"), 360},
+        {&Label2, u"Label2", QT_TRANSLATE_NOOP("FormSetup", "POST报警阀值:"), 840},
+        {&Label3, u"Label3", QT_TRANSLATE_NOOP("FormSetup", "PING报警阀值:"), 1320},
+        {&Label5, u"Label5", QT_TRANSLATE_NOOP("FormSetup", "SOCKET超时:"), 1800},
+        {&Label4, u"Label4", QT_TRANSLATE_NOOP("FormSetup", "系统默认皮肤:"), 2280},
     };
     for (const Row &row : rows) {
-        auto *label = new QLabel(QString::fromUtf16(row.caption), Frame1);
+        auto *label = new QLabel(QCoreApplication::translate("FormSetup", row.caption), Frame1);
         label->setObjectName(QString::fromUtf16(row.labelName));
         setTwipsGeometry(label, labelLeft, row.top - frameTop, labelWidth, rowHeight);
         *row.label = label;
@@ -116,19 +126,24 @@ void FormSetup::buildNumberBoxes()
         const char16_t *name;
         const char16_t *designText;
         int top;
-        const char16_t *unitTip; // the box's unit, which its label does not name
+        const char *unitTip; // the box's unit, which its label does not name
     };
     const Field fields[] = {
         {&TextTimerN, u"TextTimerN", u"30", 360,
-         u"单位：秒\n一次任务结束后到下一次开始的倒计时；两次任务开始相隔约为此值加 1 秒。"},
-        {&TextReplyLim, u"TextReplyLim", u"5", 840, u"单位：次\nSOCKET 连续失败达到此次数时报警。"},
-        {&TextPingLim, u"TextPingLim", u"3", 1320, u"单位：次\nPING 连续失败达到此次数时报警。"},
-        {&TextTimeOut, u"TextTimeOut", u"1000", 1800, u"单位：毫秒\n等待服务器回应的最长时间。"},
+         QT_TRANSLATE_NOOP(
+             "FormSetup",
+             "单位：秒\n一次任务结束后到下一次开始的倒计时；两次任务开始相隔约为此值加 1 秒。")},
+        {&TextReplyLim, u"TextReplyLim", u"5", 840,
+         QT_TRANSLATE_NOOP("FormSetup", "单位：次\nSOCKET 连续失败达到此次数时报警。")},
+        {&TextPingLim, u"TextPingLim", u"3", 1320,
+         QT_TRANSLATE_NOOP("FormSetup", "单位：次\nPING 连续失败达到此次数时报警。")},
+        {&TextTimeOut, u"TextTimeOut", u"1000", 1800,
+         QT_TRANSLATE_NOOP("FormSetup", "单位：毫秒\n等待服务器回应的最长时间。")},
     };
     for (const Field &field : fields) {
         auto *edit = new QLineEdit(QString::fromUtf16(field.designText), Frame1);
         edit->setObjectName(QString::fromUtf16(field.name));
-        edit->setToolTip(QString::fromUtf16(field.unitTip));
+        edit->setToolTip(QCoreApplication::translate("FormSetup", field.unitTip));
         setTwipsGeometry(edit, fieldLeft, field.top - frameTop, fieldWidth, rowHeight);
         *field.edit = edit;
     }
@@ -146,19 +161,38 @@ void FormSetup::buildSkinAndSound()
     connect(ComboSkin, &QComboBox::currentTextChanged, this, &FormSetup::previewSkin);
     connect(ComboSkin, &QComboBox::activated, this, &FormSetup::previewSkin);
 
-    CheckSnd = new QCheckBox(QStringLiteral("新消息播放提示音"), Frame1);
+    CheckSnd = new QCheckBox(QCoreApplication::translate("FormSetup", "新消息播放提示音"), Frame1);
     CheckSnd->setObjectName(QStringLiteral("CheckSnd"));
     setTwipsGeometry(CheckSnd, labelLeft, 2760 - frameTop, labelWidth + fieldWidth, rowHeight);
 }
 
+void FormSetup::buildLanguage()
+{
+    LabelLanguage = new QLabel(QCoreApplication::translate("FormSetup", "界面语言:"), Frame1);
+    LabelLanguage->setObjectName(QStringLiteral("LabelLanguage"));
+    setTwipsGeometry(LabelLanguage, labelLeft, 3240 - frameTop, labelWidth, rowHeight);
+    ComboLanguage = new QComboBox(Frame1);
+    ComboLanguage->setObjectName(QStringLiteral("ComboLanguage"));
+    // The values of [SETUP] LANGUAGE; each language is named in itself.
+    ComboLanguage->addItem(QCoreApplication::translate("FormSetup", "自动"),
+                           QStringLiteral("auto"));
+    ComboLanguage->addItem(QStringLiteral("中文"), QStringLiteral("zh_CN"));
+    ComboLanguage->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    ComboLanguage->setToolTip(QCoreApplication::translate(
+        "FormSetup", "下次启动时生效。\n自动：系统区域设置为英文（LANG 等以 en 开头）时用英文，"
+                     "否则用中文。"));
+    LabelLanguage->setBuddy(ComboLanguage);
+    setTwipsGeometry(ComboLanguage, fieldLeft, 3240 - frameTop, fieldWidth, rowHeight);
+}
+
 void FormSetup::buildButtons()
 {
-    CmdSave = new QPushButton(QStringLiteral("保存"), this);
+    CmdSave = new QPushButton(QCoreApplication::translate("FormSetup", "保存"), this);
     CmdSave->setObjectName(QStringLiteral("CmdSave"));
-    setTwipsGeometry(CmdSave, 720, 3300, 1095, 375);
-    CmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    setTwipsGeometry(CmdSave, 720, 3300 + languageRowTwips, 1095, 375);
+    CmdCancel = new QPushButton(QCoreApplication::translate("FormSetup", "取消"), this);
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    setTwipsGeometry(CmdCancel, 2040, 3300, 1095, 375);
+    setTwipsGeometry(CmdCancel, 2040, 3300 + languageRowTwips, 1095, 375);
     connect(CmdSave, &QPushButton::clicked, this, &FormSetup::CmdSave_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FormSetup::CmdCancel_Click);
 }
@@ -182,6 +216,10 @@ void FormSetup::loadINI()
     TextTimeOut->setText(fields.timeOut);
     CheckSnd->setChecked(fields.playSnd);
     ComboSkin->setEditText(fields.skin);
+    const int language =
+        ComboLanguage->findData(StoredLanguageSetting(), Qt::UserRole, Qt::MatchFixedString);
+    m_languageLoaded = std::max(language, 0);
+    ComboLanguage->setCurrentIndex(m_languageLoaded);
 }
 
 void FormSetup::previewSkin()
@@ -200,13 +238,19 @@ void FormSetup::CmdSave_Click()
     fields.playSnd = CheckSnd->isChecked();
     const QString failure = SaveSetupFields(fields, m_running);
     if (failure.isEmpty()) {
+        // Read once at start: the choice applies from the next start on. Written only when
+        // the choice changed, so that other saves leave the key as it was (or absent).
+        if (ComboLanguage->currentIndex() != m_languageLoaded) {
+            WriteLanguageSetting(ComboLanguage->currentData().toString());
+            m_languageLoaded = ComboLanguage->currentIndex();
+        }
         hide();
         return;
     }
     // Not waited for: the dialog stays open with what was typed.
     WhenRunIdle(this, [this, failure] {
-        auto *box =
-            new QMessageBox(QMessageBox::Critical, saveFailedTitle, failure, QMessageBox::Ok, this);
+        auto *box = new QMessageBox(QMessageBox::Critical, saveFailedTitle(), failure,
+                                    QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("SaveFailedBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

@@ -57,6 +57,7 @@ private:
     void buildLabels();
     void buildNumberBoxes();
     void buildSkinAndSound();
+    void buildLanguage();
     void buildButtons();
     void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height) const;
     void previewSkin();
@@ -75,6 +76,9 @@ private:
     QLineEdit *TextTimeOut = nullptr;
     QComboBox *ComboSkin = nullptr;
     QCheckBox *CheckSnd = nullptr;
+    QLabel *LabelLanguage = nullptr;
+    QComboBox *ComboLanguage = nullptr;
+    int m_languageLoaded = 0; // the language entry as last read or written
     QPushButton *CmdSave = nullptr;
     QPushButton *CmdCancel = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "ui/tray/trayimages.h"
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -14,14 +15,26 @@
 
 namespace {
 
-const QString description =
-    QStringLiteral("qorvinmon 按设定的间隔依次连接列表中每台服务器的 TCP 端口，发送请求文本，"
-                   "检查回应中是否含有预期的文字，并 Ping 服务器的地址。连续失败达到设定次数时，"
-                   "通知区域的图标弹出提示并闪烁。");
-const QString disclaimer = QStringLiteral(
-    "本程序按现状提供，不作任何担保。它只报告本机测到的结果，不能代替完整的监控方案；"
-    "请只检测您有权检测的服务器。");
-const QString sysInfoUnavailable = QStringLiteral("此时系统信息不可用");
+QString description()
+{
+    return QCoreApplication::translate(
+        "FrmAbout", "qorvinmon 按设定的间隔依次连接列表中每台服务器的 TCP 端口，发送请求文本，"
+                    "检查回应中是否含有预期的文字，并 Ping 服务器的地址。连续失败达到设定次数时，"
+                    "通知区域的图标弹出提示并闪烁。");
+}
+
+QString disclaimer()
+{
+    return QCoreApplication::translate(
+        "FrmAbout",
+        "本程序按现状提供，不作任何担保。它只报告本机测到的结果，不能代替完整的监控方案；"
+        "请只检测您有权检测的服务器。");
+}
+
+QString sysInfoUnavailable()
+{
+    return QCoreApplication::translate("FrmAbout", "此时系统信息不可用");
+}
 
 // Geometry in twips: left, top, width, height.
 struct TwipsRect
@@ -70,7 +83,7 @@ void frmAbout::buildHeading()
     picIcon->setPixmap(TrayPicture(TrayPictureIndex::Program).pixmap(32, 32));
     place(picIcon, {240, 240, 540, 540});
 
-    lblTitle = new QLabel(QStringLiteral("应用程序标题"), this);
+    lblTitle = new QLabel(QCoreApplication::translate("FrmAbout", "应用程序标题"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont titleFont = lblTitle->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
@@ -78,33 +91,33 @@ void frmAbout::buildHeading()
     lblTitle->setFont(titleFont);
     place(lblTitle, {1050, 240, 3885, 480});
 
-    lblVersion = new QLabel(QStringLiteral("版本"), this);
+    lblVersion = new QLabel(QCoreApplication::translate("FrmAbout", "版本"), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     place(lblVersion, {1050, 720, 3885, 345});
 }
 
 void frmAbout::buildTexts()
 {
-    addParagraph(this, description, "lblDescription", {1050, 1080, 4125, 1290});
+    addParagraph(this, description(), "lblDescription", {1050, 1080, 4125, 1290});
     // The etched separator: a sunken line draws the grey and the white stroke.
     auto *line1 = new QFrame(this);
     line1->setObjectName(QStringLiteral("Line1"));
     line1->setFrameShape(QFrame::HLine);
     line1->setFrameShadow(QFrame::Sunken);
     place(line1, {0, 2445, 5654, 30});
-    addParagraph(this, disclaimer, "lblDisclaimer", {120, 2520, 3495, 1065});
+    addParagraph(this, disclaimer(), "lblDisclaimer", {120, 2520, 3495, 1065});
 }
 
 void frmAbout::buildButtons()
 {
-    cmdOK = new QPushButton(QStringLiteral("确定"), this);
+    cmdOK = new QPushButton(QCoreApplication::translate("FrmAbout", "确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     // The default button; Esc closes the box through reject(), as 确定 does.
     cmdOK->setDefault(true);
     place(cmdOK, {3720, 2520, 1500, 345});
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    cmdSysInfo = new QPushButton(QStringLiteral("系统信息(&S)..."), this);
+    cmdSysInfo = new QPushButton(QCoreApplication::translate("FrmAbout", "系统信息(&S)..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setAutoDefault(false);
     place(cmdSysInfo, {3720, 3000, 1485, 345});
@@ -118,8 +131,9 @@ QString frmAbout::applicationTitle()
 
 void frmAbout::Form_Load()
 {
-    setWindowTitle(QStringLiteral("关于 ") + applicationTitle());
-    lblVersion->setText(QStringLiteral("版本 ") + QorvinVersionText());
+    setWindowTitle(QCoreApplication::translate("FrmAbout", "关于 %1").arg(applicationTitle()));
+    lblVersion->setText(
+        QCoreApplication::translate("FrmAbout", "版本 %1").arg(QorvinVersionText()));
     lblTitle->setText(applicationTitle());
     cmdOK->setFocus();
 }
@@ -145,5 +159,5 @@ void frmAbout::cmdSysInfo_Click()
 {
     if (StartSysInfo())
         return;
-    ShowMessageBox(this, QMessageBox::NoIcon, applicationTitle(), sysInfoUnavailable);
+    ShowMessageBox(this, QMessageBox::NoIcon, applicationTitle(), sysInfoUnavailable());
 }

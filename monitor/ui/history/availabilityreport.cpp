@@ -1,5 +1,7 @@
 #include "ui/history/availabilityreport.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +20,8 @@ std::shared_ptr<AvailabilityReport> ReadAvailabilityReport(const QString &path, 
     report->range = report->covered = {from, to};
     HistoryReader reader;
     if (!reader.open(path)) {
-        report->problem = QStringLiteral("无法读取历史记录文件 %1：%2").arg(path, reader.error());
+        report->problem = QCoreApplication::translate("History", "无法读取历史记录文件 %1：%2")
+                              .arg(path, reader.error());
         return report;
     }
     const HistoryReader::Snapshot snapshot(reader);
@@ -26,7 +29,8 @@ std::shared_ptr<AvailabilityReport> ReadAvailabilityReport(const QString &path, 
     HistorySums sums = reader.coarseOfAll(from, to);
     if (reader.readFailed()) {
         // A damaged part of the file: sums without it would be wrong, so none are shown.
-        report->problem = QStringLiteral("无法读取历史记录文件 %1：%2").arg(path, reader.error());
+        report->problem = QCoreApplication::translate("History", "无法读取历史记录文件 %1：%2")
+                              .arg(path, reader.error());
         return report;
     }
     report->covered = sums.period;

@@ -4,6 +4,7 @@
 #include "ui/dialogs/filedialogfolder.h"
 #include "ui/dialogs/statusconfirmation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,7 +13,7 @@
 void SaveCsvAs(QWidget *parent, const QString &suggestedName,
                const std::function<bool(const QString &path)> &save)
 {
-    const QString caption = QStringLiteral("导出CSV");
+    const QString caption = QCoreApplication::translate("History", "导出CSV");
     const QString path = QFileDialog::getSaveFileName(
         parent, caption, FileDialogSuggestion(suggestedName), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
@@ -23,12 +24,14 @@ void SaveCsvAs(QWidget *parent, const QString &suggestedName,
     }
     RememberFileDialogFolder(path);
     if (!save(path)) {
-        QMessageBox::warning(parent, caption, QStringLiteral("无法写入文件：%1").arg(path));
+        QMessageBox::warning(parent, caption,
+                             QCoreApplication::translate("History", "无法写入文件：%1").arg(path));
         return;
     }
     QFile written(path);
     const int lines =
         written.open(QIODevice::ReadOnly) ? CsvRecordsBelowHeader(written.readAll()) : 0;
-    ShowStatusConfirmation(
-        parent, QStringLiteral("已导出 %1 行到 %2").arg(lines).arg(QDir::toNativeSeparators(path)));
+    ShowStatusConfirmation(parent,
+                           QCoreApplication::translate("History", "已导出 %1 行到 %2")
+                               .arg(QString::number(lines), QDir::toNativeSeparators(path)));
 }

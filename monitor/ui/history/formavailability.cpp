@@ -7,6 +7,7 @@
 #include "ui/resultlist/onelinecelldelegate.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
@@ -20,19 +21,22 @@
 
 namespace {
 
-const QStringList Captions = {
-    QStringLiteral("ID"),
-    QStringLiteral("名称"),
-    QStringLiteral("地址"),
-    QStringLiteral("端口"),
-    QStringLiteral("可用率"),
-    QStringLiteral("探测次数"),
-    QStringLiteral("Ping丢失率"),
-    QStringLiteral("Ping次数"),
-    QStringLiteral("Socket中位数(ms)"),
-    QStringLiteral("Ping中位数(ms)"),
-    QStringLiteral("数据时段"),
+// The column captions: shown translated, written to the CSV file as they are here.
+const char *const Captions[] = {
+    "ID",
+    QT_TRANSLATE_NOOP("History", "名称"),
+    QT_TRANSLATE_NOOP("History", "地址"),
+    QT_TRANSLATE_NOOP("History", "端口"),
+    QT_TRANSLATE_NOOP("History", "可用率"),
+    QT_TRANSLATE_NOOP("History", "探测次数"),
+    QT_TRANSLATE_NOOP("History", "Ping丢失率"),
+    QT_TRANSLATE_NOOP("History", "Ping次数"),
+    QT_TRANSLATE_NOOP("History", "Socket中位数(ms)"),
+    QT_TRANSLATE_NOOP("History", "Ping中位数(ms)"),
+    QT_TRANSLATE_NOOP("History", "数据时段"),
 };
+// A cell's text for the CSV file where it differs from the one shown.
+constexpr int StoredTextRole = Qt::UserRole + 1;
 enum ReportColumn {
     Id,
     Name,
@@ -100,7 +104,9 @@ void setRow(QTableWidget *table, int row, const AvailabilityLine &line)
     table->setItem(row, SocketMedian, sortable(asDouble(total.sMed), msText(total.sMed)));
     table->setItem(row, PingMedian, sortable(asDouble(total.pMed), msText(total.pMed)));
     const qint64 span = sum.data ? sum.data->seconds() : 0;
-    table->setItem(row, DataSpan, sortable(double(span), DurationText(span)));
+    QTableWidgetItem *spanItem = sortable(double(span), DurationText(span));
+    spanItem->setData(StoredTextRole, StoredDurationText(span));
+    table->setItem(row, DataSpan, spanItem);
 }
 
 } // namespace
@@ -110,17 +116,17 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     , m_path(historyPath)
 {
     setObjectName(QStringLiteral("FormAvailability"));
-    setWindowTitle(QStringLiteral("可用率报表"));
+    setWindowTitle(QCoreApplication::translate("History", "可用率报表"));
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("范围："), this));
+    top->addWidget(new QLabel(QCoreApplication::translate("History", "范围："), this));
     m_range = new QComboBox(this);
     m_range->setObjectName(QStringLiteral("cmbRange"));
     for (const HistoryRange &range : HistoryRanges)
-        m_range->addItem(QString::fromUtf16(range.caption));
+        m_range->addItem(RangeCaption(range));
     top->addWidget(m_range);
     top->addStretch();
-    CmdCsv = new QPushButton(QStringLiteral("导出CSV"), this);
+    CmdCsv = new QPushButton(QCoreApplication::translate("History", "导出CSV"), this);
     CmdCsv->setObjectName(QStringLiteral("CmdCsv"));
     top->addWidget(CmdCsv);
     layout->addLayout(top);
@@ -133,9 +139,12 @@ FormAvailability::FormAvailability(const QString &historyPath, QWidget *parent)
     m_data->setObjectName(QStringLiteral("lbData"));
     m_problem->setObjectName(QStringLiteral("lbProblem"));
     m_problem->hide();
-    m_table = new QTableWidget(0, int(Captions.size()), this);
+    m_table = new QTableWidget(0, int(std::size(Captions)), this);
     m_table->setObjectName(QStringLiteral("tblReport"));
-    m_table->setHorizontalHeaderLabels(Captions);
+    QStringList shownCaptions;
+    for (const char *caption : Captions)
+        shownCaptions << QCoreApplication::translate("History", caption);
+    m_table->setHorizontalHeaderLabels(shownCaptions);
     // A name or address the column cuts short shows whole in its tooltip.
     m_table->setItemDelegate(new OneLineCellDelegate(m_table));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -161,7 +170,7 @@ void FormAvailability::ShowRange(int index)
     m_loading = true;
     m_table->setSortingEnabled(false);
     m_table->setRowCount(0);
-    m_period->setText(QStringLiteral("正在读取…"));
+    m_period->setText(QCoreApplication::translate("History", "正在读取…"));
     m_data->clear();
     const qint64 to = QDateTime::currentSecsSinceEpoch() + 1;
     const qint64 from = to - HistoryRanges[size_t(index)].seconds;
@@ -214,17 +223,19 @@ void FormAvailability::fillFrom(int generation, std::shared_ptr<const Availabili
 void FormAvailability::finish(const AvailabilityReport &report)
 {
     // A bucket at an end of the range counted whole widens the period the report covers.
-    m_period->setText(report.covered == report.range
-                          ? QStringLiteral("统计时段：%1").arg(PeriodText(report.covered))
-                          : QStringLiteral("实际统计时段：%1（所选范围的一端落在只剩汇总记录的"
-                                           "时段内，该时段整段计入）")
-                                .arg(PeriodText(report.covered)));
+    m_period->setText(
+        report.covered == report.range
+            ? QCoreApplication::translate("History", "统计时段：%1").arg(PeriodText(report.covered))
+            : QCoreApplication::translate("History",
+                                          "实际统计时段：%1（所选范围的一端落在只剩汇总记录的"
+                                          "时段内，该时段整段计入）")
+                  .arg(PeriodText(report.covered)));
     // The history may be younger than the range: say how much of it the data covers.
     if (report.data)
-        m_data->setText(QStringLiteral("数据实际覆盖：%1（%2）")
+        m_data->setText(QCoreApplication::translate("History", "数据实际覆盖：%1（%2）")
                             .arg(PeriodText(*report.data), DurationText(report.data->seconds())));
     else
-        m_data->setText(QStringLiteral("所选范围内没有数据"));
+        m_data->setText(QCoreApplication::translate("History", "所选范围内没有数据"));
     // Read worst first: sorting enabled on that column keeps the order.
     m_table->horizontalHeader()->setSortIndicator(Availability, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
@@ -241,14 +252,17 @@ bool FormAvailability::SaveCsv(const QString &path) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QStringList header;
-    for (const QString &caption : Captions)
-        header << CsvField(caption);
+    for (const char *caption : Captions)
+        header << CsvField(QString::fromUtf8(caption));
     QByteArray text = header.join(u',').toUtf8() + "\r\n";
     for (int row = 0; row < m_table->rowCount(); ++row) {
         QStringList fields;
         for (int column = 0; column < m_table->columnCount(); ++column) {
             const QTableWidgetItem *item = m_table->item(row, column);
-            fields << CsvField(item ? item->text() : QString());
+            const QVariant stored = item ? item->data(StoredTextRole) : QVariant();
+            fields << CsvField(stored.isValid() ? stored.toString()
+                               : item           ? item->text()
+                                                : QString());
         }
         text += fields.join(u',').toUtf8() + "\r\n";
     }

@@ -6,6 +6,7 @@
 #include "ui/history/historyranges.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
@@ -23,7 +24,8 @@ QString sharesText(const HistoryCover &cover)
     HistorySummary summary;
     for (const HistoryBucket &b : cover.records)
         summary.add(b);
-    return QStringLiteral("可用率 %1（%2次运行），Ping丢失率 %3（%4个Ping）")
+    return QCoreApplication::translate("History",
+                                       "可用率 %1（%2次运行），Ping丢失率 %3（%4个Ping）")
         .arg(PercentText(summary.availability()))
         .arg(summary.runs)
         .arg(PercentText(summary.echoLoss()))
@@ -34,12 +36,13 @@ QString sharesText(const HistoryCover &cover)
 QString coveredText(const HistoryDataCover &data, const HistoryPeriod &range, qint64 interval)
 {
     if (data.seconds == 0)
-        return QStringLiteral("暂无数据");
+        return QCoreApplication::translate("History", "暂无数据");
     if (data.seconds >= range.to - range.from - 2 * interval)
-        return QStringLiteral("数据覆盖整个时段");
+        return QCoreApplication::translate("History", "数据覆盖整个时段");
     const QString since = QDateTime::fromSecsSinceEpoch(data.period.from)
                               .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return QStringLiteral("数据仅覆盖%1，最早 %2").arg(DurationText(data.seconds), since);
+    return QCoreApplication::translate("History", "数据仅覆盖%1，最早 %2")
+        .arg(DurationText(data.seconds), since);
 }
 
 } // namespace
@@ -51,7 +54,7 @@ FormHistory::FormHistory(const QString &historyPath, int serverId, const QString
     , m_serverId(serverId)
 {
     setObjectName(QStringLiteral("FormHistory"));
-    setWindowTitle(QStringLiteral("历史记录"));
+    setWindowTitle(QCoreApplication::translate("History", "历史记录"));
     auto *layout = new QVBoxLayout(this);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("lbServer"));
@@ -83,14 +86,14 @@ QHBoxLayout *FormHistory::rangeButtons()
     auto *buttons = new QHBoxLayout;
     m_ranges = new QButtonGroup(this);
     for (size_t i = 0; i < HistoryRanges.size(); ++i) {
-        auto *button = new QPushButton(QString::fromUtf16(HistoryRanges[i].caption), this);
+        auto *button = new QPushButton(RangeCaption(HistoryRanges[i]), this);
         button->setCheckable(true);
         button->setObjectName(QStringLiteral("CmdRange%1").arg(i));
         m_ranges->addButton(button, int(i));
         buttons->addWidget(button);
     }
     buttons->addStretch();
-    CmdCsv = new QPushButton(QStringLiteral("导出CSV"), this);
+    CmdCsv = new QPushButton(QCoreApplication::translate("History", "导出CSV"), this);
     CmdCsv->setObjectName(QStringLiteral("CmdCsv"));
     buttons->addWidget(CmdCsv);
     return buttons;
@@ -102,15 +105,17 @@ void FormHistory::openHistory(const QString &problem)
     m_readable = m_reader.open(m_path);
     QString problems = problem;
     if (!m_readable)
-        problems = QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, m_reader.error());
+        problems = QCoreApplication::translate("History", "无法读取历史记录文件 %1：%2")
+                       .arg(m_path, m_reader.error());
     m_problem->setText(problems);
     m_problem->setVisible(!problems.isEmpty());
     const auto server = m_readable ? m_reader.server(m_serverId) : std::nullopt;
-    m_title->setText(server ? QStringLiteral("服务器 %1：%2  %3:%4")
-                                  .arg(server->id)
-                                  .arg(server->name, server->address)
-                                  .arg(server->port)
-                            : QStringLiteral("服务器 %1：尚无历史记录").arg(m_serverId));
+    m_title->setText(
+        server ? QCoreApplication::translate("History", "服务器 %1：%2  %3:%4")
+                     .arg(server->id)
+                     .arg(server->name, server->address)
+                     .arg(server->port)
+               : QCoreApplication::translate("History", "服务器 %1：尚无历史记录").arg(m_serverId));
     CmdCsv->setEnabled(m_readable);
 }
 
@@ -132,16 +137,17 @@ void FormHistory::ShowRange(int index)
     m_chart->setData(series.period.from, series.period.to, series.records,
                      m_reader.changes(m_serverId, series.period.from, series.period.to));
     QStringList lines;
-    lines << summaryLine(QStringLiteral("所选范围"), m_from);
+    lines << summaryLine(QCoreApplication::translate("History", "所选范围"), m_from);
     for (size_t k = 1; k <= 3; ++k)
-        lines << summaryLine(QStringLiteral("最近") + QString::fromUtf16(HistoryRanges[k].caption),
-                             m_to - HistoryRanges[k].seconds);
+        lines << summaryLine(
+            QCoreApplication::translate("History", "最近%1").arg(RangeCaption(HistoryRanges[k])),
+            m_to - HistoryRanges[k].seconds);
     if (m_reader.readFailed()) {
         // A damaged part of the file: what was read without it would mislead.
         m_chart->setData(m_from, m_to, {}, {});
         m_summary->clear();
-        m_problem->setText(
-            QStringLiteral("无法读取历史记录文件 %1：%2").arg(m_path, m_reader.error()));
+        m_problem->setText(QCoreApplication::translate("History", "无法读取历史记录文件 %1：%2")
+                               .arg(m_path, m_reader.error()));
         m_problem->show();
         CmdCsv->setEnabled(false);
         return;
@@ -154,12 +160,13 @@ void FormHistory::ShowRange(int index)
 QString FormHistory::summaryLine(const QString &caption, qint64 from) const
 {
     const HistoryCover cover = m_reader.coarse(m_serverId, from, m_to);
-    QString line = caption + u'：' + sharesText(cover);
+    const QString shares = sharesText(cover);
+    const QString covered = coveredText(DataCover(cover.records, cover.period), cover.period,
+                                        TypicalInterval(cover.records));
     if (cover.period != HistoryPeriod{from, m_to})
-        line += QStringLiteral("（实际统计时段 %1）").arg(PeriodText(cover.period));
-    return line + u'；'
-           + coveredText(DataCover(cover.records, cover.period), cover.period,
-                         TypicalInterval(cover.records));
+        return QCoreApplication::translate("History", "%1：%2（实际统计时段 %3）；%4")
+            .arg(caption, shares, PeriodText(cover.period), covered);
+    return QCoreApplication::translate("History", "%1：%2；%3").arg(caption, shares, covered);
 }
 
 QString FormHistory::SummaryText() const

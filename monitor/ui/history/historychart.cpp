@@ -104,14 +104,14 @@ std::vector<LegendEntry> spreadEntries()
 std::vector<LegendEntry> legendEntries(const QPalette &palette, bool spread)
 {
     std::vector<LegendEntry> entries = {
-        {Colors::Echo, QStringLiteral("Ping往返时间")},
-        {Colors::Socket, QStringLiteral("Socket时间")},
-        {Colors::Answered, QStringLiteral("正确回应")},
-        {Colors::NotProbed, QStringLiteral("未探测")},
-        {Colors::Failed, QStringLiteral("Socket失败")},
-        {Colors::Lost, QStringLiteral("Ping丢失")},
-        {outageColor(), QStringLiteral("故障期间")},
-        {gapBrush(palette), QStringLiteral("暂无数据")},
+        {Colors::Echo, QCoreApplication::translate("History", "Ping往返时间")},
+        {Colors::Socket, QCoreApplication::translate("History", "Socket时间")},
+        {Colors::Answered, QCoreApplication::translate("History", "正确回应")},
+        {Colors::NotProbed, QCoreApplication::translate("History", "未探测")},
+        {Colors::Failed, QCoreApplication::translate("History", "Socket失败")},
+        {Colors::Lost, QCoreApplication::translate("History", "Ping丢失")},
+        {outageColor(), QCoreApplication::translate("History", "故障期间")},
+        {gapBrush(palette), QCoreApplication::translate("History", "暂无数据")},
     };
     if (spread) {
         const std::vector<LegendEntry> more = spreadEntries();
@@ -351,9 +351,9 @@ QString HistoryChart::textAt(const QPoint &point) const
     const auto time = [](qint64 t) {
         return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     };
-    QString text = time(column.first);
-    if (column.last != column.first)
-        text += QStringLiteral(" 至 ") + time(column.last);
+    QString text = column.last != column.first ? QCoreApplication::translate("History", "%1 至 %2")
+                                                     .arg(time(column.first), time(column.last))
+                                               : time(column.first);
     text +=
         QStringLiteral("\nPing: %1 (%2 – %3)").arg(msText(b.pMed), msText(b.pMin), msText(b.pMax));
     if (b.echoes && b.echoes->received > 0) {
@@ -367,13 +367,14 @@ QString HistoryChart::textAt(const QPoint &point) const
     }
     text += QStringLiteral("\nSocket: %1 (%2 – %3)")
                 .arg(msText(b.sMed), msText(b.sMin), msText(b.sMax));
-    text += QStringLiteral("\n正确回应 %1/%2，Ping丢失 %3/%4")
+    text += QCoreApplication::translate("History", "\n正确回应 %1/%2，Ping丢失 %3/%4")
                 .arg(b.ok)
                 .arg(b.counted())
                 .arg(b.lost)
                 .arg(b.pinged);
     if (b.skipped > b.skippedFailed)
-        text += QStringLiteral("，未探测 %1").arg(b.skipped - b.skippedFailed);
+        text +=
+            QCoreApplication::translate("History", "，未探测 %1").arg(b.skipped - b.skippedFailed);
     return text;
 }
 
@@ -494,7 +495,7 @@ void HistoryChart::paintOutages(QPainter &painter) const
 void HistoryChart::paintGaps(QPainter &painter) const
 {
     const QRect plot = plotArea();
-    const QString caption = QStringLiteral("暂无数据");
+    const QString caption = QCoreApplication::translate("History", "暂无数据");
     const int captionWidth = fontMetrics().horizontalAdvance(caption) + 8;
     QColor text = palette().color(QPalette::WindowText);
     text.setAlpha(170);

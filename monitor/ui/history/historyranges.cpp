@@ -1,5 +1,6 @@
 #include "ui/history/historyranges.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
 
@@ -13,17 +14,32 @@ QString PeriodText(const HistoryPeriod &period)
     const auto local = [](qint64 t) {
         return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     };
-    return QStringLiteral("%1 至 %2").arg(local(period.from), local(period.to));
+    return QCoreApplication::translate("History", "%1 至 %2")
+        .arg(local(period.from), local(period.to));
 }
 
-QString DurationText(qint64 seconds)
+QString RangeCaption(const HistoryRange &range)
+{
+    return QCoreApplication::translate("History", range.caption);
+}
+
+namespace {
+
+QString durationText(qint64 seconds, bool translated)
 {
     struct Unit
     {
         qint64 seconds;
-        const char16_t *name;
+        const char *name;
     };
-    static constexpr Unit Units[] = {{86400, u"天"}, {3600, u"小时"}, {60, u"分钟"}, {1, u"秒"}};
+    static constexpr Unit Units[] = {{86400, QT_TRANSLATE_NOOP("History", "%1天")},
+                                     {3600, QT_TRANSLATE_NOOP("History", "%1小时")},
+                                     {60, QT_TRANSLATE_NOOP("History", "%1分钟")},
+                                     {1, QT_TRANSLATE_NOOP("History", "%1秒")}};
+    const auto text = [translated](const char *source) {
+        return translated ? QCoreApplication::translate("History", source)
+                          : QString::fromUtf8(source);
+    };
     seconds = std::max<qint64>(seconds, 0);
     // Rounded to the smaller unit shown, so that 8 min 57 s reads as 9 minutes.
     const qint64 shown = seconds >= 86400 ? 3600 : seconds >= 60 ? 60 : 1;
@@ -32,14 +48,27 @@ QString DurationText(qint64 seconds)
         const qint64 count = seconds / Units[k].seconds;
         if (count == 0 && Units[k].seconds > 1)
             continue;
-        QString text = QStringLiteral("%1%2").arg(count).arg(QString::fromUtf16(Units[k].name));
+        const QString first = text(Units[k].name).arg(count);
         const qint64 rest =
             k + 1 < std::size(Units) ? seconds % Units[k].seconds / Units[k + 1].seconds : 0;
         if (rest > 0 && Units[k].seconds > 60)
-            text += QStringLiteral("%1%2").arg(rest).arg(QString::fromUtf16(Units[k + 1].name));
-        return text;
+            return text(QT_TRANSLATE_NOOP("History", "%1%2"))
+                .arg(first, text(Units[k + 1].name).arg(rest));
+        return first;
     }
     return {};
+}
+
+} // namespace
+
+QString DurationText(qint64 seconds)
+{
+    return durationText(seconds, true);
+}
+
+QString StoredDurationText(qint64 seconds)
+{
+    return durationText(seconds, false);
 }
 
 qint64 TypicalInterval(const std::vector<HistoryBucket> &records)

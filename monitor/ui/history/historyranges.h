@@ -10,17 +10,20 @@
 // The ranges the history windows offer, shortest first.
 struct HistoryRange
 {
-    const char16_t *caption;
+    const char *caption; // a source text of the "History" context
     qint64 seconds;
 };
 
 inline constexpr std::array<HistoryRange, 5> HistoryRanges{{
-    {u"1小时", 3600},
-    {u"24小时", 86400},
-    {u"7天", 7 * 86400},
-    {u"30天", 30 * 86400},
-    {u"1年", 365 * 86400},
+    {QT_TRANSLATE_NOOP("History", "1小时"), 3600},
+    {QT_TRANSLATE_NOOP("History", "24小时"), 86400},
+    {QT_TRANSLATE_NOOP("History", "7天"), 7 * 86400},
+    {QT_TRANSLATE_NOOP("History", "30天"), 30 * 86400},
+    {QT_TRANSLATE_NOOP("History", "1年"), 365 * 86400},
 }};
+
+// A range's caption in the program's language.
+QString RangeCaption(const HistoryRange &range);
 
 // The interval taken when the records do not show one: the default task interval.
 inline constexpr qint64 DefaultInterval = 30;
@@ -31,8 +34,10 @@ QString PercentText(const std::optional<double> &percent);
 // "2026-12-21 08:00 至 2026-12-21 09:00", in local time.
 QString PeriodText(const HistoryPeriod &period);
 
-// "45秒", "10分钟", "3小时20分钟", "2天4小时": the two largest units, rounded.
+// "45秒", "10分钟", "3小时20分钟", "2天4小时": the two largest units, rounded, in the
+// program's language; StoredDurationText is the same in Chinese, for the files written.
 QString DurationText(qint64 seconds);
+QString StoredDurationText(qint64 seconds);
 
 // The usual time between a server's runs: the median gap between its consecutive single
 // results (records in time order), or DefaultInterval when fewer than two are given.

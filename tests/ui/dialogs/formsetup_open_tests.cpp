@@ -122,7 +122,8 @@ TEST_F(FormSetupOpenTest, ControlsCaptionsGeometryAndTabOrder)
     FormSetup dialog(running);
     const double tppX = TwipsPerPixel(dialog.logicalDpiX());
     const double tppY = TwipsPerPixel(dialog.logicalDpiY());
-    EXPECT_EQ(dialog.size(), QSize(TwipsToPixels(3825, tppX), TwipsToPixels(3825, tppY)));
+    // The designed 3825 x 3825 twips, one row (480 twips) taller for the language.
+    EXPECT_EQ(dialog.size(), QSize(TwipsToPixels(3825, tppX), TwipsToPixels(3825 + 480, tppY)));
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
@@ -146,15 +147,16 @@ TEST_F(FormSetupOpenTest, ControlsCaptionsGeometryAndTabOrder)
     EXPECT_EQ(Named<QPushButton>(dialog, "CmdSave")->text(), QStringLiteral("保存"));
     EXPECT_EQ(Named<QPushButton>(dialog, "CmdCancel")->text(), QStringLiteral("取消"));
     // Rows from top to bottom, as laid out.
-    const char *rows[] = {"TextTimerN", "TextReplyLim", "TextPingLim", "TextTimeOut",
-                          "ComboSkin",  "CheckSnd",     "CmdSave"};
+    const char *rows[] = {"TextTimerN", "TextReplyLim", "TextPingLim",   "TextTimeOut",
+                          "ComboSkin",  "CheckSnd",     "ComboLanguage", "CmdSave"};
     for (size_t i = 0; i + 1 < std::size(rows); ++i)
         EXPECT_LT(Named<QWidget>(dialog, rows[i])->mapTo(&dialog, QPoint()).y(),
                   Named<QWidget>(dialog, rows[i + 1])->mapTo(&dialog, QPoint()).y())
             << rows[i];
 
-    const QStringList order = {"TextTimerN", "TextReplyLim", "TextPingLim", "CheckSnd",
-                               "CmdSave",    "CmdCancel",    "ComboSkin",   "TextTimeOut"};
+    const QStringList order = {"TextTimerN", "TextReplyLim", "TextPingLim",
+                               "CheckSnd",   "CmdSave",      "CmdCancel",
+                               "ComboSkin",  "TextTimeOut",  "ComboLanguage"};
     QStringList tabs = TabOrder(dialog, Named<QWidget>(dialog, "TextTimerN"));
     tabs.removeAll(QString()); // the skin combo's own edit line, right after the combo
     EXPECT_EQ(tabs, order);

@@ -88,8 +88,7 @@ int main(int argc, char **argv)
         form.ShowRange(int(range));
         const double showMs = show.nsecsElapsed() / 1e6;
         form.Chart()->grab(); // the first paint lays out fonts and caches
-        std::printf("%-8s %10.1f %16.2f\n",
-                    qPrintable(QString::fromUtf16(HistoryRanges[range].caption)), showMs,
+        std::printf("%-8s %10.1f %16.2f\n", qPrintable(RangeCaption(HistoryRanges[range])), showMs,
                     medianPaint(form.Chart(), Paints));
     }
     return 0;
