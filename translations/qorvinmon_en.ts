@@ -5,11 +5,11 @@
     <name>Alarm</name>
     <message>
         <source>本机网络不可用</source>
-        <translation>This machine's network is down</translation>
+        <translation>This machine&apos;s network is down</translation>
     </message>
     <message>
         <source>本机网络已恢复</source>
-        <translation>This machine's network is back</translation>
+        <translation>This machine&apos;s network is back</translation>
     </message>
     <message>
         <source>注意:服务器仍然异常</source>
@@ -71,7 +71,7 @@
     </message>
     <message>
         <source>告警 Webhook 未启用：%1 需要 TLS，本机的 Qt 没有 TLS 支持</source>
-        <translation>Alarm webhook not enabled: %1 needs TLS, and this machine's Qt has no TLS support</translation>
+        <translation>Alarm webhook not enabled: %1 needs TLS, and this machine&apos;s Qt has no TLS support</translation>
     </message>
     <message>
         <source>（用户名、路径与参数不记入日志）</source>
@@ -216,7 +216,7 @@
     <name>ConsoleTools</name>
     <message>
         <source>无法打开控制台:服务器地址或端口为空或以“-”开头</source>
-        <translation>Cannot open the console: the server's address or port is empty or starts with "-"</translation>
+        <translation>Cannot open the console: the server&apos;s address or port is empty or starts with &quot;-&quot;</translation>
     </message>
     <message>
         <source>无法打开控制台:找不到 %1 程序</source>
@@ -247,7 +247,7 @@
     </message>
     <message>
         <source>无法识别文件的编码：%1；未导入任何内容</source>
-        <translation>Cannot tell the file's encoding: %1; nothing was imported</translation>
+        <translation>Cannot tell the file&apos;s encoding: %1; nothing was imported</translation>
     </message>
     <message>
         <source>按 %1 读，第%2行有不属于它的字节；未导入任何内容</source>
@@ -616,7 +616,7 @@ An alarm when PING fails this many times in a row.</translation>
         <source>单位：毫秒
 等待服务器回应的最长时间。</source>
         <translation>In milliseconds
-The longest wait for a server's SOCKET reply.</translation>
+The longest wait for a server&apos;s SOCKET reply.</translation>
     </message>
     <message>
         <source>新消息播放提示音</source>
@@ -649,7 +649,7 @@ Automatic: English where the system locale is English (LANG and the like start w
     <name>FrmAbout</name>
     <message>
         <source>qorvinmon 按设定的间隔依次连接列表中每台服务器的 TCP 端口，发送请求文本，检查回应中是否含有预期的文字，并 Ping 服务器的地址。连续失败达到设定次数时，通知区域的图标弹出提示并闪烁。</source>
-        <translation>At the set interval, qorvinmon connects to each listed server's TCP port, sends the request, checks the reply for the expected text and pings the address. After the set number of failures in a row, the tray icon shows a balloon and flashes.</translation>
+        <translation>At the set interval, qorvinmon connects to each listed server&apos;s TCP port, sends the request, checks the reply for the expected text and pings the address. After the set number of failures in a row, the tray icon shows a balloon and flashes.</translation>
     </message>
     <message>
         <source>本程序按现状提供，不作任何担保。它只报告本机测到的结果，不能代替完整的监控方案；请只检测您有权检测的服务器。</source>
@@ -972,10 +972,10 @@ Correct replies %1/%2, Ping lost %3/%4</translation>
     <message>
         <source>无法打开ICMP套接字：系统不允许本程序发送Ping（net.ipv4.ping_group_range 不包含当前用户的组，程序也没有 CAP_NET_RAW 权限）。
 解决方法一：sudo setcap cap_net_raw+ep %1，然后重新启动本程序。
-解决方法二：sudo sysctl -w net.ipv4.ping_group_range="0 2147483647"（写入 /etc/sysctl.d/ 下的配置文件可长期生效）。</source>
-        <translation>Cannot open an ICMP socket: the system does not allow this program to send pings (net.ipv4.ping_group_range does not include the user's group, and the program lacks CAP_NET_RAW).
+解决方法二：sudo sysctl -w net.ipv4.ping_group_range=&quot;0 2147483647&quot;（写入 /etc/sysctl.d/ 下的配置文件可长期生效）。</source>
+        <translation>Cannot open an ICMP socket: the system does not allow this program to send pings (net.ipv4.ping_group_range does not include the user&apos;s group, and the program lacks CAP_NET_RAW).
 Fix one: sudo setcap cap_net_raw+ep %1, then start the program again.
-Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a file under /etc/sysctl.d/ to keep it).</translation>
+Fix two: sudo sysctl -w net.ipv4.ping_group_range=&quot;0 2147483647&quot; (put it in a file under /etc/sysctl.d/ to keep it).</translation>
     </message>
 </context>
 <context>
@@ -1366,8 +1366,8 @@ Fix two: sudo sysctl -w net.ipv4.ping_group_range="0 2147483647" (put it in a fi
         <translation>The database has no template for this port</translation>
     </message>
     <message>
-        <source>提示：保存的响应数据应是服务器每次都会发送的文字（如状态行 "HTTP/1.1 200 OK"），每次不同的内容（如 Date: 头）不要保存。</source>
-        <translation>Note: the reply data saved should be text the server sends every time (such as the status line "HTTP/1.1 200 OK"); do not save what differs each time (such as the Date: header).</translation>
+        <source>提示：保存的响应数据应是服务器每次都会发送的文字（如状态行 &quot;HTTP/1.1 200 OK&quot;），每次不同的内容（如 Date: 头）不要保存。</source>
+        <translation>Note: the reply data saved should be text the server sends every time (such as the status line &quot;HTTP/1.1 200 OK&quot;); do not save what differs each time (such as the Date: header).</translation>
     </message>
     <message>
         <source>服务器信息</source>
@@ -1619,11 +1619,11 @@ It cannot be restored afterwards!</translation>
     </message>
     <message>
         <source>类型不匹配：%1“%2”不是一个数字。</source>
-        <translation>Type mismatch: %1 "%2" is not a number.</translation>
+        <translation>Type mismatch: %1 &quot;%2&quot; is not a number.</translation>
     </message>
     <message>
         <source>溢出：%1“%2”超出了允许的范围。</source>
-        <translation>Overflow: %1 "%2" is outside the allowed range.</translation>
+        <translation>Overflow: %1 &quot;%2&quot; is outside the allowed range.</translation>
     </message>
 </context>
 <context>
