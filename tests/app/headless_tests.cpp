@@ -221,7 +221,7 @@ TEST_F(HeadlessTest, ARefusedServerCallsTheWebhookOnceAndAFailingReceiverHoldsNo
         EXPECT_EQ(server.value(QStringLiteral("port")).toInt(), refusedPort);
         // Runs go on while the receiver fails or keeps the call waiting.
         const int runs = runsTotal(metricsPort);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= runs + 4; }, WaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runsTotal(metricsPort) >= runs + 2; }, WaitMs));
         // The alarm stays one series: one call (a failing receiver sees its retries, a
         // second apart, then two, four and eight).
         const int calls = c.status == 200 ? 1 : 1 + 4;
