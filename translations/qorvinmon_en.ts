@@ -259,6 +259,25 @@
     </message>
 </context>
 <context>
+    <name>DateFormat</name>
+    <message>
+        <source>MM-dd HH:mm</source>
+        <translation>MMM d HH:mm</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd HH:mm</source>
+        <translation>MMM d, yyyy HH:mm</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>MMM d, yyyy</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd HH:mm:ss</source>
+        <translation>MMM d, yyyy HH:mm:ss</translation>
+    </message>
+</context>
+<context>
     <name>ExportHistory</name>
     <message>
         <source>用法：qorvinmon --export-history [--server ID] [--from 时间] [--to 时间]

@@ -17,7 +17,8 @@ QString untilText(const QDateTime &until)
     if (!until.isValid())
         return QCoreApplication::translate("MuteCommands", "直到取消静音");
     return QCoreApplication::translate("MuteCommands", "至%1")
-        .arg(until.toLocalTime().toString(u"MM-dd HH:mm"));
+        .arg(
+            until.toLocalTime().toString(QCoreApplication::translate("DateFormat", "MM-dd HH:mm")));
 }
 
 } // namespace

@@ -39,8 +39,9 @@ QString coveredText(const HistoryDataCover &data, const HistoryPeriod &range, qi
         return QCoreApplication::translate("History", "暂无数据");
     if (data.seconds >= range.to - range.from - 2 * interval)
         return QCoreApplication::translate("History", "数据覆盖整个时段");
-    const QString since = QDateTime::fromSecsSinceEpoch(data.period.from)
-                              .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString since =
+        QDateTime::fromSecsSinceEpoch(data.period.from)
+            .toString(QCoreApplication::translate("DateFormat", "yyyy-MM-dd HH:mm"));
     return QCoreApplication::translate("History", "数据仅覆盖%1，最早 %2")
         .arg(DurationText(data.seconds), since);
 }

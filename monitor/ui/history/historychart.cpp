@@ -43,8 +43,9 @@ QString timeText(qint64 t, qint64 range)
     const QDateTime time = QDateTime::fromSecsSinceEpoch(t);
     if (range <= 86400)
         return time.toString(QStringLiteral("HH:mm"));
-    return time.toString(range <= 31 * 86400 ? QStringLiteral("MM-dd HH:mm")
-                                             : QStringLiteral("yyyy-MM-dd"));
+    return time.toString(range <= 31 * 86400
+                             ? QCoreApplication::translate("DateFormat", "MM-dd HH:mm")
+                             : QCoreApplication::translate("DateFormat", "yyyy-MM-dd"));
 }
 
 QColor outageColor()
@@ -349,7 +350,8 @@ QString HistoryChart::textAt(const QPoint &point) const
     const Column &column = *m_columns[size_t(c)];
     const HistoryBucket &b = column.sum;
     const auto time = [](qint64 t) {
-        return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return QDateTime::fromSecsSinceEpoch(t).toString(
+            QCoreApplication::translate("DateFormat", "yyyy-MM-dd HH:mm:ss"));
     };
     QString text = column.last != column.first ? QCoreApplication::translate("History", "%1 至 %2")
                                                      .arg(time(column.first), time(column.last))

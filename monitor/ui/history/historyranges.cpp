@@ -11,8 +11,10 @@ QString PercentText(const std::optional<double> &percent)
 
 QString PeriodText(const HistoryPeriod &period)
 {
+    // Shown only: the format is a text of its own, so each language writes dates its way.
     const auto local = [](qint64 t) {
-        return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return QDateTime::fromSecsSinceEpoch(t).toString(
+            QCoreApplication::translate("DateFormat", "yyyy-MM-dd HH:mm"));
     };
     return QCoreApplication::translate("History", "%1 至 %2")
         .arg(local(period.from), local(period.to));
