@@ -2,6 +2,8 @@
 #include "manualclock.h"
 #include "programfolder.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -355,6 +357,35 @@ TEST(AlarmPolicyTest, TheOwnLinkDownIsOneNoticeNotOnePerServer)
     EXPECT_EQ(rig.balloons.size(), 3u); // server 4's alarm, the link's return
     EXPECT_EQ(rig.balloons.back().second, QStringLiteral("本机网络已恢复"));
     EXPECT_EQ(marks, (std::vector<bool>{false, false}));
+}
+
+// In English the balloon reads in English while the event, which reaches the webhook and
+// Alertmanager, keeps the stored Chinese reason.
+TEST(AlarmPolicyTest, BalloonsAreShownInTheLanguageEventsKeepTheStoredReason)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/qorvinmon_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    PolicyRig rig;
+    QStringList reasons;
+    rig.policy.addListener([&](const AlarmEvent &e) { reasons << e.reason; });
+    rig.run({socketFails(1, true)}, {{1, QStringLiteral("10.0.0.1:系统网络信息报告网络已断开")}});
+    rig.run({allWell(1)});
+    QCoreApplication::removeTranslator(&english);
+
+    EXPECT_EQ(reasons.value(0),
+              QStringLiteral("10.0.0.1:系统网络信息报告网络已断开（1台服务器无法到达）"));
+    ASSERT_EQ(rig.balloons.size(), 2u);
+    EXPECT_EQ(rig.balloons[0],
+              std::pair(QStringLiteral(
+                            "10.0.0.1:The system reports the network as disconnected (1 servers "
+                            "cannot be reached)"),
+                        QStringLiteral("This machine's network is down")));
+    EXPECT_EQ(rig.balloons[1].second, QStringLiteral("This machine's network is back"));
+    EXPECT_EQ(AlarmPolicy::ShownBalloonText(QStringLiteral("10.0.0.2"),
+                                            QStringLiteral("SOCKET错误:Connection refused")),
+              QStringLiteral("IP:10.0.0.2\r\n状态:SOCKET错误:Connection refused"))
+        << "without the translation the stored texts show as they are";
 }
 
 } // namespace
