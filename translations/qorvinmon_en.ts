@@ -278,6 +278,29 @@
     </message>
 </context>
 <context>
+    <name>EchoFigures</name>
+    <message>
+        <source>回应 %1/%2</source>
+        <translation>Replies %1/%2</translation>
+    </message>
+    <message>
+        <source>  最小 %1</source>
+        <translation>  min %1</translation>
+    </message>
+    <message>
+        <source>  中位 %1</source>
+        <translation>  median %1</translation>
+    </message>
+    <message>
+        <source>  最大 %1</source>
+        <translation>  max %1</translation>
+    </message>
+    <message>
+        <source>  抖动 %1</source>
+        <translation>  jitter %1</translation>
+    </message>
+</context>
+<context>
     <name>ExportHistory</name>
     <message>
         <source>用法：qorvinmon --export-history [--server ID] [--from 时间] [--to 时间]

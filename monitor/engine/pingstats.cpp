@@ -63,18 +63,19 @@ QString millisecondsText(qint64 us)
 
 QString EchoFiguresText(const EchoFigures &figures)
 {
-    const auto tr = [](const char *text) {
-        return QCoreApplication::translate("EchoFigures", text);
-    };
-    QString text = tr("回应 %1/%2").arg(figures.received).arg(figures.sent);
-    const auto add = [&text](const QString &name, const std::optional<qint64> &us) {
+    // Written with QCoreApplication::translate itself: lupdate does not see through a
+    // local helper, and a text it does not see stays untranslated.
+    QString text = QCoreApplication::translate("EchoFigures", "回应 %1/%2")
+                       .arg(figures.received)
+                       .arg(figures.sent);
+    const auto add = [&text](const char *name, const std::optional<qint64> &us) {
         if (us)
-            text += name.arg(millisecondsText(*us));
+            text += QCoreApplication::translate("EchoFigures", name).arg(millisecondsText(*us));
     };
-    add(tr("  最小 %1"), figures.minUs);
-    add(tr("  中位 %1"), figures.medianUs);
-    add(tr("  最大 %1"), figures.maxUs);
-    add(tr("  抖动 %1"), figures.jitterUs);
+    add(QT_TRANSLATE_NOOP("EchoFigures", "  最小 %1"), figures.minUs);
+    add(QT_TRANSLATE_NOOP("EchoFigures", "  中位 %1"), figures.medianUs);
+    add(QT_TRANSLATE_NOOP("EchoFigures", "  最大 %1"), figures.maxUs);
+    add(QT_TRANSLATE_NOOP("EchoFigures", "  抖动 %1"), figures.jitterUs);
     return text;
 }
 
