@@ -126,6 +126,9 @@ TEST_P(WholeTextsTest, MainWindowButtonsPanelsAndColumnHeaders)
     qApp->setStyleSheet(sheet);
     QCoreApplication::processEvents();
     EXPECT_EQ(ClippedTexts::Find(&window), QStringList());
+    // While monitoring runs, the start button offers to stop.
+    window.SetStartCaption(QCoreApplication::translate("MonitorEngine", "停止监控"));
+    EXPECT_EQ(ClippedTexts::Find(&window), QStringList());
 }
 
 TEST_P(WholeTextsTest, ColumnsAnEarlierVersionStoredAtTheDesignWidth)
