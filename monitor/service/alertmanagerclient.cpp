@@ -1,15 +1,14 @@
 #include "service/alertmanagerclient.h"
 
 #include "service/alarmevents.h"
+#include "service/webhookcall.h"
 #include "table/isotime.h"
-#include "version.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QSysInfo>
+#include <memory>
 
 namespace {
 
@@ -53,8 +52,6 @@ QString AlertmanagerClient::Start(const QString &baseUrl)
     url.setQuery(QString());
     url.setFragment(QString());
     m_url = url;
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
     m_resend.start();
     return {};
 }
@@ -132,27 +129,32 @@ QJsonObject AlertmanagerClient::alert(const Firing &firing, const QDateTime &end
 
 void AlertmanagerClient::send(const QJsonArray &alerts)
 {
-    QNetworkRequest request(m_url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("qorvinmon/") + QorvinVersionText());
-    request.setTransferTimeout(TimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply =
-        m_network->post(request, QJsonDocument(alerts).toJson(QJsonDocument::Compact));
-    // The answer is a status; a body beyond a few bytes is nobody's business here.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > MaxAnswerBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status / 100 != 2)
-            fail(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
-        emit answered(reply->error() == QNetworkReply::NoError ? status : 0);
-    });
+    m_waiting.push_back(QJsonDocument(alerts).toJson(QJsonDocument::Compact));
+    callNext();
+}
+
+// A call reads the answer's head only, so an answer without end costs nothing.
+void AlertmanagerClient::callNext()
+{
+    while (m_calls < MaxCallsAtOnce && !m_waiting.empty() && IsOn()) {
+        ++m_calls;
+        // The call ends from the event loop, never inside its constructor.
+        auto call = std::make_shared<QPointer<WebhookCall>>();
+        *call = new WebhookCall(
+            m_url, m_waiting.front(), TimeoutMs,
+            [this, call](const WebhookCall::Outcome &outcome) {
+                if (*call)
+                    (*call)->deleteLater();
+                --m_calls;
+                if (!outcome.delivered)
+                    fail(outcome.status ? QStringLiteral("HTTP %1").arg(outcome.status)
+                                        : outcome.why);
+                emit answered(outcome.status);
+                callNext();
+            },
+            this);
+        m_waiting.pop_front();
+    }
 }
 
 void AlertmanagerClient::fail(const QString &why)

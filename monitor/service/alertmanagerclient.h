@@ -8,18 +8,18 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <map>
-
-class QNetworkAccessManager;
 
 // Posts the alarm policy's alarms to Alertmanager (POST /api/v2/alerts): one alert per
 // failing probe of a server and one for the monitor's own network, with labels that
 // name the server and the monitor, so the team's routing, grouping, inhibition and
 // silences apply. Firing alerts are sent again every ResendMs with an end a few resends
 // ahead, as that API expects of a client: a monitor that stops lets them expire. A
-// recovery sends the alert once more with its end. Requests are asynchronous, given up
-// after TimeoutMs, and their answers are never read beyond MaxAnswerBytes.
+// recovery sends the alert once more with its end. Requests are asynchronous, at most
+// MaxCallsAtOnce at a time (the rest wait their turn), each given up after TimeoutMs;
+// of an answer only its status line and headers are read, never its body.
 class AlertmanagerClient final : public QObject
 {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     static constexpr int ResendMs = 60000;
     static constexpr int ResendsAhead = 4;
     static constexpr int TimeoutMs = 5000;
-    static constexpr qint64 MaxAnswerBytes = 64 * 1024;
+    static constexpr int MaxCallsAtOnce = 4;
     static constexpr qint64 LogIntervalMs = 60000;
 
     AlertmanagerClient(Log log, const Clock &clock = Clock::system(), QObject *parent = nullptr);
@@ -70,6 +70,7 @@ private:
     static QString keyOf(const AlarmEvent &event);
     QJsonObject alert(const Firing &firing, const QDateTime &endsAt) const;
     void send(const QJsonArray &alerts);
+    void callNext();
     void fail(const QString &why);
 
     Log m_log;
@@ -77,7 +78,8 @@ private:
     Quiet m_quiet;
     QString m_instance;
     QUrl m_url;
-    QNetworkAccessManager *m_network = nullptr;
+    std::deque<QByteArray> m_waiting; // documents not sent yet, oldest first
+    int m_calls = 0;                  // calls under way
     QTimer m_resend;
     std::map<QString, Firing> m_firing;
     qint64 m_lastLogMs = -1;

@@ -1,5 +1,6 @@
 #include "httpget.h"
 #include "service/alertmanagerclient.h"
+#include "webhookreceiver.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,10 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -254,6 +257,55 @@ TEST(AlertmanagerClientTest, RefusesWhatIsNotAnHttpAddressAndNamesTheRefusedServ
     EXPECT_EQ(answers[0][0].toInt(), 0);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_FALSE(logged[0].contains(QStringLiteral("secret")));
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// An "Alertmanager" that accepts every post and then sends a body without end, to each
+// of a wide outage's alarms: the answers are taken as accepted, and what the client holds
+// of the bodies stays within a few MB.
+TEST(AlertmanagerClientTest, AnEndlessAnswerIsAcceptedAndNeverTakenInWhole)
+{
+    // On a thread of its own, the receiver sends as fast as the client's network thread
+    // takes in.
+    QThread sending;
+    QObject home;
+    home.moveToThread(&sending);
+    sending.start();
+    WebhookReceiver *receiver = nullptr;
+    QMetaObject::invokeMethod(
+        &home, [&] { receiver = new WebhookReceiver(WebhookReceiver::EndlessBody); },
+        Qt::BlockingQueuedConnection);
+    const auto stopSending = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            &home, [&] { delete receiver; }, Qt::BlockingQueuedConnection);
+        sending.quit();
+        sending.wait();
+    });
+    QStringList logged;
+    AlertmanagerClient client([&](const QString &line) { logged << line; });
+    ASSERT_EQ(client.Start(QStringLiteral("http://127.0.0.1:%1").arg(receiver->port())), QString());
+    QSignalSpy answers(&client, &AlertmanagerClient::answered);
+    const qint64 before = residentKiB();
+    constexpr int Alarms = 60;
+    for (int id = 1; id <= Alarms; ++id)
+        client.Post(serverEvent(AlarmEvent::Kind::Alarm, id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == Alarms; }, 30000)) << answers.size();
+    const qint64 grown = residentKiB() - before;
+    for (const QList<QVariant> &answer : answers)
+        EXPECT_EQ(answer.first().toInt(), 200);
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).toStdString();
+    EXPECT_LT(grown, 8 * 1024) << "KiB";
 }
 
 } // namespace
