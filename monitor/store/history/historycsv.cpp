@@ -27,8 +27,9 @@ QByteArray line(const HistoryServer &server, const HistoryBucket &b)
     const QStringList fields = {
         IsoTime::formatLocal(b.t),
         QString::number(server.id),
-        CsvField(server.name),
-        CsvField(server.address),
+        // A name or address a spreadsheet would run as a formula gets a leading '.
+        CsvField(CsvFormulaGuarded(server.name)),
+        CsvField(CsvFormulaGuarded(server.address)),
         QString::number(server.port),
         SocketOutcomeKey(b.mainOutcome()),
         number(b.sMed),

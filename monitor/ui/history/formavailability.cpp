@@ -260,9 +260,13 @@ bool FormAvailability::SaveCsv(const QString &path) const
         for (int column = 0; column < m_table->columnCount(); ++column) {
             const QTableWidgetItem *item = m_table->item(row, column);
             const QVariant stored = item ? item->data(StoredTextRole) : QVariant();
-            fields << CsvField(stored.isValid() ? stored.toString()
-                               : item           ? item->text()
-                                                : QString());
+            const QString value = stored.isValid() ? stored.toString()
+                                  : item           ? item->text()
+                                                   : QString();
+            // The server's name and address are texts of the user's: one a spreadsheet
+            // would run as a formula gets a leading '.
+            fields << CsvField(column == Name || column == Address ? CsvFormulaGuarded(value)
+                                                                   : value);
         }
         text += fields.join(u',').toUtf8() + "\r\n";
     }

@@ -145,3 +145,35 @@ TEST_F(HistoryCountingTest, ASnapshotSeesOneStateWhileTheHourIsRolledMeanwhile)
 }
 
 } // namespace
+
+namespace {
+
+// A server whose name or address a spreadsheet would run as a formula is exported with a
+// leading ', the way the server list's export guards it.
+TEST(HistoryCsvTest, NamesThatLookLikeFormulasAreGuarded)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.db"));
+    const QString listPath = dir.filePath(QStringLiteral("ServerList.mdb"));
+    ASSERT_TRUE(WriteServerList(listPath, {1, 2}));
+    HistoryRecord formula = Result(1, 1'790'000'000, SocketOutcome::Ok, 5, 1);
+    formula.name = QStringLiteral("=HYPERLINK(\"http://x\",\"a\")");
+    formula.address = QStringLiteral("@host");
+    HistoryRecord plain = Result(2, 1'790'000'000, SocketOutcome::Ok, 5, 1);
+    plain.name = QStringLiteral("web-1");
+    {
+        HistoryWriter writer(path, listPath, HistoryRetention{});
+        ASSERT_TRUE(writer.open());
+        writer.write({formula, plain});
+    }
+    HistoryReader reader;
+    ASSERT_TRUE(reader.open(path));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteHistoryCsv(reader, {}, out));
+    EXPECT_TRUE(out.data().contains(",1,\"'=HYPERLINK(\"\"http://x\"\",\"\"a\"\")\",'@host,"))
+        << out.data().toStdString();
+    EXPECT_TRUE(out.data().contains(",2,web-1,127.0.0.2,")) << out.data().toStdString();
+}
+
+} // namespace
