@@ -1,5 +1,6 @@
 // The alarm webhook against a loopback receiver: what it posts, its retries, its log.
 
+#include "residentsize.h"
 #include "service/alarmwebhook.h"
 #include "table/clock.h"
 #include "webhookreceiver.h"
@@ -137,19 +138,6 @@ int serverIdOf(const QByteArray &body)
         .toInt();
 }
 
-// Resident size of this process, in KiB.
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 TEST(AlarmWebhookTest, AFailingReceiverIsRetriedWithoutEndAndLoggedOncePerInterval)
 {
     WebhookReceiver receiver(500);
@@ -204,12 +192,12 @@ TEST(AlarmWebhookTest, AnEndlessBodyIsNeverReadAndTheCallCountsAsDelivered)
     SteppedClock clock;
     AlarmWebhook webhook(log.sink(), quick(60 * 60 * 1000), clock);
     ASSERT_EQ(webhook.Start(QString::fromLatin1(receiver.url())), QString());
-    const qint64 before = residentKiB();
+    const qint64 before = ResidentKiB();
     for (int id = 1; id <= 4; ++id)
         webhook.Post(eventOf(id, AlarmEvent::Kind::Alarm));
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.bodies.size() == 4; }, 10000));
     QTest::qWait(100); // the last body goes on streaming meanwhile
-    const qint64 grown = residentKiB() - before;
+    const qint64 grown = ResidentKiB() - before;
     // The first three calls ended as delivered: none was sent again.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(serverIdOf(receiver.bodies[i]), i + 1);
@@ -226,13 +214,13 @@ TEST(AlarmWebhookTest, EndlessHeadersFailTheAttemptAtTheHeadCap)
     SteppedClock clock;
     AlarmWebhook webhook(log.sink(), quick(60 * 60 * 1000), clock);
     ASSERT_EQ(webhook.Start(QString::fromLatin1(receiver.url())), QString());
-    const qint64 before = residentKiB();
+    const qint64 before = ResidentKiB();
     webhook.Post(refusedAlarm());
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.bodies.size() >= 4; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.count() == 1; }, 10000));
     EXPECT_TRUE(log.lines.value(0).contains(QStringLiteral("应答头超过 8192 字节")))
         << log.lines.value(0).toStdString();
-    EXPECT_LT(residentKiB() - before, 8 * 1024) << "KiB";
+    EXPECT_LT(ResidentKiB() - before, 8 * 1024) << "KiB";
 }
 
 // A redirect is a failed attempt: it is never followed (no second request, no GET), and

@@ -1,4 +1,5 @@
 #include "httpget.h"
+#include "residentsize.h"
 #include "service/alertmanagerclient.h"
 #include "webhookreceiver.h"
 
@@ -259,18 +260,6 @@ TEST(AlertmanagerClientTest, RefusesWhatIsNotAnHttpAddressAndNamesTheRefusedServ
     EXPECT_FALSE(logged[0].contains(QStringLiteral("secret")));
 }
 
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // An "Alertmanager" that accepts every post and then sends a body without end, to each
 // of a wide outage's alarms: the answers are taken as accepted, and what the client holds
 // of the bodies stays within some MB.
@@ -296,12 +285,12 @@ TEST(AlertmanagerClientTest, AnEndlessAnswerIsAcceptedAndNeverTakenInWhole)
     AlertmanagerClient client([&](const QString &line) { logged << line; });
     ASSERT_EQ(client.Start(QStringLiteral("http://127.0.0.1:%1").arg(receiver->port())), QString());
     QSignalSpy answers(&client, &AlertmanagerClient::answered);
-    const qint64 before = residentKiB();
+    const qint64 before = ResidentKiB();
     constexpr int Alarms = 60;
     for (int id = 1; id <= Alarms; ++id)
         client.Post(serverEvent(AlarmEvent::Kind::Alarm, id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == Alarms; }, 30000)) << answers.size();
-    const qint64 grown = residentKiB() - before;
+    const qint64 grown = ResidentKiB() - before;
     for (const QList<QVariant> &answer : answers)
         EXPECT_EQ(answer.first().toInt(), 200);
     EXPECT_TRUE(logged.isEmpty()) << logged.value(0).toStdString();

@@ -1,5 +1,6 @@
 // The metrics text of run results, checked line by line and by Prometheus's own checker.
 
+#include "metricsruns.h"
 #include "service/metricsrenderer.h"
 #include "service/metricsstate.h"
 
@@ -29,27 +30,10 @@ RowOutcome probed(int id, const QString &name, SocketOutcome socket, std::option
     return o;
 }
 
-QStringList samplesOf(const QByteArray &text, const QString &metric)
-{
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(text).split(u'\n')) {
-        if (line.startsWith(metric + u'{') || line.startsWith(metric + u' '))
-            lines << line;
-    }
-    return lines;
-}
-
 class MetricsStateTest : public ::testing::Test
 {
 protected:
-    void run(const std::vector<RowOutcome> &outcomes)
-    {
-        const QDateTime start = QDateTime::currentDateTime();
-        state.runStarted(start, int(outcomes.size()));
-        for (const RowOutcome &o : outcomes)
-            state.rowOutcome(o);
-        state.runFinished(start, 0.5, int(outcomes.size()));
-    }
+    void run(const std::vector<RowOutcome> &outcomes) { RunOutcomes(state, outcomes); }
     MetricsState state;
 };
 
@@ -62,34 +46,34 @@ TEST_F(MetricsStateTest, ServesEachProbedServersLastOutcome)
     const QByteArray text = state.render();
     const QString web = QStringLiteral(R"({id="1",name="web",address="127.0.0.1",port="8001"})");
     const QString db = QStringLiteral(R"({id="2",name="db",address="127.0.0.1",port="8002"})");
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_socket_up")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_socket_up")),
               QStringList({"qorvinmon_socket_up" + web + " 1", "qorvinmon_socket_up" + db + " 0"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_socket_seconds")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_socket_seconds")),
               QStringList({"qorvinmon_socket_seconds" + web + " 0.012"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_rtt_seconds")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_rtt_seconds")),
               QStringList({"qorvinmon_ping_rtt_seconds" + web + " 5e-04",
                            "qorvinmon_ping_rtt_seconds" + db + " 0.001"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
               QStringList({"qorvinmon_ping_loss_ratio" + web + " 0",
                            "qorvinmon_ping_loss_ratio" + db + " 0.5"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_runs_total")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_runs_total")),
               QStringList({"qorvinmon_runs_total 2"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_servers")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_servers")),
               QStringList({"qorvinmon_servers 2"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_build_info")).size(), 1);
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_build_info")).size(), 1);
 }
 
 TEST_F(MetricsStateTest, ANeverProbedServerHasNoSample)
 {
-    EXPECT_TRUE(samplesOf(state.render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
-    EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_runs_total")),
+    EXPECT_TRUE(MetricSamples(state.render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
+    EXPECT_EQ(MetricSamples(state.render(), QStringLiteral("qorvinmon_runs_total")),
               QStringList({"qorvinmon_runs_total 0"}));
     RowOutcome unprobed = probed(3, QStringLiteral("new"), SocketOutcome::NotProbed, std::nullopt);
     unprobed.pingStatus = 0;
     unprobed.pingStatusText.clear();
     run({unprobed});
-    EXPECT_TRUE(samplesOf(state.render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
-    EXPECT_TRUE(samplesOf(state.render(), QStringLiteral("qorvinmon_ping_up")).isEmpty());
+    EXPECT_TRUE(MetricSamples(state.render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
+    EXPECT_TRUE(MetricSamples(state.render(), QStringLiteral("qorvinmon_ping_up")).isEmpty());
 }
 
 // The system refuses ICMP sockets: the echo fails at once and is not sent.
@@ -111,13 +95,13 @@ TEST_F(MetricsStateTest, AnEchoNotSentIsNeitherUpNorLost)
     run({pingsOff(1, QStringLiteral("off")), pingsOff(2, QStringLiteral("was"))});
     const QByteArray text = state.render();
     const QString was = QStringLiteral(R"({id="2",name="was",address="127.0.0.1",port="8002"})");
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_up")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_up")),
               QStringList({"qorvinmon_ping_up" + was + " 1"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_rtt_seconds")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_rtt_seconds")),
               QStringList({"qorvinmon_ping_rtt_seconds" + was + " 0.002"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
               QStringList({"qorvinmon_ping_loss_ratio" + was + " 0"}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_socket_up")).size(), 2);
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_socket_up")).size(), 2);
 }
 
 TEST_F(MetricsStateTest, ServersLeftOutOfRecentRunsAreDropped)
@@ -125,9 +109,9 @@ TEST_F(MetricsStateTest, ServersLeftOutOfRecentRunsAreDropped)
     run({probed(1, QStringLiteral("gone"), SocketOutcome::Ok, 1.0)});
     for (int i = 0; i < MetricsState::RunsKeptWithoutOutcome; ++i)
         run({});
-    EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_socket_up")).size(), 1);
+    EXPECT_EQ(MetricSamples(state.render(), QStringLiteral("qorvinmon_socket_up")).size(), 1);
     run({});
-    EXPECT_TRUE(samplesOf(state.render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
+    EXPECT_TRUE(MetricSamples(state.render(), QStringLiteral("qorvinmon_socket_up")).isEmpty());
 }
 
 TEST_F(MetricsStateTest, CountsEveryProbeByResultFromZeroOn)
@@ -145,15 +129,15 @@ TEST_F(MetricsStateTest, CountsEveryProbeByResultFromZeroOn)
             .arg(web, QLatin1String(probe), QLatin1String(result))
             .arg(value);
     };
-    EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_probes_total")),
+    EXPECT_EQ(MetricSamples(state.render(), QStringLiteral("qorvinmon_probes_total")),
               QStringList({line("socket", "ok", 2), line("socket", "wrong_reply", 0),
                            line("socket", "error", 0), line("socket", "timeout", 1),
                            line("socket", "not_probed", 1), line("socket", "skipped", 0),
                            line("ping", "ok", 2), line("ping", "lost", 1),
                            line("ping", "not_probed", 1)}));
-    EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_ping_sent_total")),
+    EXPECT_EQ(MetricSamples(state.render(), QStringLiteral("qorvinmon_ping_sent_total")),
               QStringList({"qorvinmon_ping_sent_total{" + web + "} 3"}));
-    EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_ping_received_total")),
+    EXPECT_EQ(MetricSamples(state.render(), QStringLiteral("qorvinmon_ping_received_total")),
               QStringList({"qorvinmon_ping_received_total{" + web + "} 2"}));
 }
 
@@ -185,7 +169,7 @@ TEST_F(MetricsStateTest, RunsLeftOutCountAsFailedOnlyAfterAFailure)
             .arg(value);
     };
     const QStringList samples =
-        samplesOf(state.render(), QStringLiteral("qorvinmon_probes_total")).mid(0, 6);
+        MetricSamples(state.render(), QStringLiteral("qorvinmon_probes_total")).mid(0, 6);
     EXPECT_EQ(samples, QStringList({socketLine("ok", 2), socketLine("wrong_reply", 0),
                                     socketLine("error", 1), socketLine("timeout", 0),
                                     socketLine("not_probed", 2), socketLine("skipped", 3)}));
@@ -217,7 +201,7 @@ TEST_F(MetricsStateTest, RoundTripInSecondsFromTheEchoesMicroseconds)
         fresh.rowOutcome(o);
         const QByteArray text = fresh.render();
         const auto valueOf = [&](const char *metric) {
-            const QStringList lines = samplesOf(text, QString::fromLatin1(metric));
+            const QStringList lines = MetricSamples(text, QString::fromLatin1(metric));
             return lines.size() == 1 ? lines[0].section(u' ', -1) : QString();
         };
         EXPECT_EQ(valueOf("qorvinmon_ping_rtt_seconds"), QLatin1String(c.rtt)) << c.name;
@@ -229,20 +213,20 @@ TEST_F(MetricsStateTest, RoundTripInSecondsFromTheEchoesMicroseconds)
 
 TEST_F(MetricsStateTest, TellsTheListStateTheShardAndTheBuild)
 {
-    EXPECT_EQ(samplesOf(state.render(), QStringLiteral("qorvinmon_serverlist_loaded")),
+    EXPECT_EQ(MetricSamples(state.render(), QStringLiteral("qorvinmon_serverlist_loaded")),
               QStringList({"qorvinmon_serverlist_loaded 0"}));
     EXPECT_EQ(
-        samplesOf(state.render(), QStringLiteral("qorvinmon_shard_info")),
+        MetricSamples(state.render(), QStringLiteral("qorvinmon_shard_info")),
         QStringList({R"(qorvinmon_shard_info{shard="1/1",shard_index="1",shard_count="1"} 1)"}));
     state.setServerListLoaded(true);
     state.setShard(2, 3);
     const QByteArray text = state.render();
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_serverlist_loaded")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_serverlist_loaded")),
               QStringList({"qorvinmon_serverlist_loaded 1"}));
     EXPECT_EQ(
-        samplesOf(text, QStringLiteral("qorvinmon_shard_info")),
+        MetricSamples(text, QStringLiteral("qorvinmon_shard_info")),
         QStringList({R"(qorvinmon_shard_info{shard="2/3",shard_index="2",shard_count="3"} 1)"}));
-    const QStringList build = samplesOf(text, QStringLiteral("qorvinmon_build_info"));
+    const QStringList build = MetricSamples(text, QStringLiteral("qorvinmon_build_info"));
     ASSERT_EQ(build.size(), 1);
     EXPECT_TRUE(build[0].contains(QStringLiteral("qt_version=\"%1\"").arg(qVersion())));
     EXPECT_TRUE(build[0].contains(QStringLiteral("revision=\"")));

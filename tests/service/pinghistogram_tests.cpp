@@ -1,6 +1,7 @@
 // The echo counters and the round-trip histogram of the metrics text, fed with run
 // outcomes of several echoes per run, and checked by Prometheus's own checker.
 
+#include "metricsruns.h"
 #include "service/metricsstate.h"
 
 #include <QProcess>
@@ -31,27 +32,10 @@ RowOutcome echoes(int id, int sent, QList<qint64> roundTripsUs)
     return o;
 }
 
-QStringList samplesOf(const QByteArray &text, const QString &metric)
-{
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(text).split(u'\n')) {
-        if (line.startsWith(metric + u'{') || line.startsWith(metric + u' '))
-            lines << line;
-    }
-    return lines;
-}
-
 class PingMetricsTest : public ::testing::Test
 {
 protected:
-    void run(const std::vector<RowOutcome> &outcomes)
-    {
-        const QDateTime start = QDateTime::currentDateTime();
-        state.runStarted(start, int(outcomes.size()));
-        for (const RowOutcome &o : outcomes)
-            state.rowOutcome(o);
-        state.runFinished(start, 0.5, int(outcomes.size()));
-    }
+    void run(const std::vector<RowOutcome> &outcomes) { RunOutcomes(state, outcomes); }
     MetricsState state;
 };
 
@@ -62,14 +46,14 @@ TEST_F(PingMetricsTest, CountersRiseByEveryEchoAndTheHistogramHoldsEachRoundTrip
     run({echoes(1, 5, {50, 100, 300, 2600, 4999}), echoes(2, 5, {})});
     run({echoes(1, 5, {101, 250, 150000, 7000000}), echoes(2, 5, {})});
     const QByteArray text = state.render();
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_sent_total")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_sent_total")),
               QStringList({QStringLiteral("qorvinmon_ping_sent_total{%1} 10").arg(Labels1),
                            QStringLiteral("qorvinmon_ping_sent_total{id=\"2\",name=\"server2\","
                                           "address=\"127.0.0.1\",port=\"8002\"} 10")}));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_received_total")).first(),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_received_total")).first(),
               QStringLiteral("qorvinmon_ping_received_total{%1} 9").arg(Labels1));
     const QStringList buckets =
-        samplesOf(text, QStringLiteral("qorvinmon_ping_round_trip_seconds_bucket"));
+        MetricSamples(text, QStringLiteral("qorvinmon_ping_round_trip_seconds_bucket"));
     ASSERT_EQ(buckets.size(), 32) << "16 buckets per server, the silent one's all 0";
     // Cumulative counts at or below each bound: 50 100 | 101 250 | 300 | 2600 4999 | ...
     const std::pair<const char *, int> expected[] = {
@@ -82,18 +66,19 @@ TEST_F(PingMetricsTest, CountersRiseByEveryEchoAndTheHistogramHoldsEachRoundTrip
                       .arg(Labels1, QString::fromLatin1(expected[i].first))
                       .arg(expected[i].second));
     EXPECT_EQ(buckets.last().section(u' ', -1), QStringLiteral("0"));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_round_trip_seconds_sum")).first(),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_round_trip_seconds_sum")).first(),
               QStringLiteral("qorvinmon_ping_round_trip_seconds_sum{%1} 7.1584").arg(Labels1));
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_round_trip_seconds_count")).first(),
-              QStringLiteral("qorvinmon_ping_round_trip_seconds_count{%1} 9").arg(Labels1));
+    EXPECT_EQ(
+        MetricSamples(text, QStringLiteral("qorvinmon_ping_round_trip_seconds_count")).first(),
+        QStringLiteral("qorvinmon_ping_round_trip_seconds_count{%1} 9").arg(Labels1));
     // The loss is that of the echoes, 1 of 10 and 10 of 10.
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_loss_ratio")),
               QStringList({QStringLiteral("qorvinmon_ping_loss_ratio{%1} 0.1").arg(Labels1),
                            QStringLiteral("qorvinmon_ping_loss_ratio{id=\"2\",name=\"server2\","
                                           "address=\"127.0.0.1\",port=\"8002\"} 1")}));
     // The gauge keeps its name and type beside the histogram, and gives the median as the
     // row shows it: of 101, 250, 150000 and 7000000 µs the mean of the middle two.
-    EXPECT_EQ(samplesOf(text, QStringLiteral("qorvinmon_ping_rtt_seconds")).first(),
+    EXPECT_EQ(MetricSamples(text, QStringLiteral("qorvinmon_ping_rtt_seconds")).first(),
               QStringLiteral("qorvinmon_ping_rtt_seconds{%1} 0.075125").arg(Labels1));
     EXPECT_TRUE(text.contains("# TYPE qorvinmon_ping_rtt_seconds gauge\n"));
     EXPECT_TRUE(text.contains("# TYPE qorvinmon_ping_round_trip_seconds histogram\n"));
