@@ -1,5 +1,6 @@
 // The alarm webhook against a loopback receiver: what it posts, its retries, its log.
 
+#include "loglines.h"
 #include "residentsize.h"
 #include "service/alarmwebhook.h"
 #include "table/clock.h"
@@ -32,25 +33,6 @@ AlarmEvent refusedAlarm()
     o.socketAlarm = true;
     return {AlarmEvent::Kind::Alarm, AlarmEvent::Probe::Socket, o};
 }
-
-// Log lines of the sending thread.
-struct LogLines
-{
-    QMutex mutex;
-    QStringList lines;
-    AlarmWebhook::Log sink()
-    {
-        return [this](const QString &line) {
-            QMutexLocker lock(&mutex);
-            lines << line;
-        };
-    }
-    int count()
-    {
-        QMutexLocker lock(&mutex);
-        return int(lines.size());
-    }
-};
 
 // QTest::qWaitFor sleeps 10 ms between rounds of events, which would pace a receiver
 // answering thousands of calls: this loop checks after every millisecond instead.

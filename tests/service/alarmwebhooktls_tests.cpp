@@ -2,6 +2,7 @@
 // is checked against the URL's host name (the name is looked up by the webhook itself), and
 // a certificate nobody vouches for makes a failed attempt.
 
+#include "loglines.h"
 #include "metricscertificates.h"
 #include "service/alarmwebhook.h"
 #include "table/clock.h"
@@ -52,24 +53,6 @@ public:
 private:
     QSslServer m_server;
     QByteArray m_data;
-};
-
-struct LogLines
-{
-    QMutex mutex;
-    QStringList lines;
-    AlarmWebhook::Log sink()
-    {
-        return [this](const QString &line) {
-            QMutexLocker lock(&mutex);
-            lines << line;
-        };
-    }
-    int count()
-    {
-        QMutexLocker lock(&mutex);
-        return int(lines.size());
-    }
 };
 
 AlarmEvent alarm()

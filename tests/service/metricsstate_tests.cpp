@@ -4,7 +4,6 @@
 #include "service/metricsrenderer.h"
 #include "service/metricsstate.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -266,14 +265,7 @@ TEST_F(MetricsStateTest, PromtoolAcceptsTheTextWhateverTheNames)
     const QByteArray text = state.render();
     EXPECT_TRUE(text.contains(R"(name="a\"b\\c\nd 本机")")) << text.toStdString();
 
-    QProcess check;
-    check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
-    ASSERT_TRUE(check.waitForStarted(10000));
-    check.write(text);
-    check.closeWriteChannel();
-    ASSERT_TRUE(check.waitForFinished(30000));
-    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
-                                   << check.readAllStandardError().toStdString();
+    EXPECT_TRUE(PromtoolAccepts(promtool, text));
 }
 
 } // namespace

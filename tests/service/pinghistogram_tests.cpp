@@ -4,7 +4,6 @@
 #include "metricsruns.h"
 #include "service/metricsstate.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -86,14 +85,7 @@ TEST_F(PingMetricsTest, CountersRiseByEveryEchoAndTheHistogramHoldsEachRoundTrip
     const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
     if (promtool.isEmpty())
         GTEST_SKIP() << "promtool is not installed (Debian package prometheus)";
-    QProcess check;
-    check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
-    ASSERT_TRUE(check.waitForStarted(10000));
-    check.write(text);
-    check.closeWriteChannel();
-    ASSERT_TRUE(check.waitForFinished(30000));
-    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
-                                   << check.readAllStandardError().toStdString();
+    EXPECT_TRUE(PromtoolAccepts(promtool, text));
 }
 
 } // namespace
